@@ -1,0 +1,10 @@
+#pragma once
+
+#include "numeric/output_stream.h"
+
+namespace huva {
+
+// The start-up banner: the program's name and two notice lines.
+void showBanner(OutputStream& console);
+
+}  // namespace huva

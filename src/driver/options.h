@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/scene_settings.h"
+
+namespace huva {
+
+// Value of the precision while no precision option has been seen.
+inline constexpr int PRECISION_UNSET = 999;
+
+// The parsed command line: the scene settings and the three names, each
+// absent unless given.
+struct Options {
+  Options() { scene.precision = PRECISION_UNSET; }
+  SceneSettings scene;
+  std::optional<std::string> inputNameArg;
+  std::optional<std::string> outputNameArg;
+  std::optional<std::string> objectNameArg;
+};
+
+enum class ParseOutcome {
+  ACCEPTED,            // every argument accepted, no refused combination
+  UNKNOWN_ARGUMENT,    // an argument no rule accepts: show the usage screen
+  HELP,                // an explicit request for help
+  CLOSE_WITH_MULTIPLE, // /m together with /c
+  SPHERES_WITH_TUBES,  // /p together with /t
+  FUDGE_OUT_OF_RANGE,  // a fudge factor of 1e150 or more
+};
+
+// Examines the arguments after the program name in their order, each against
+// the option rules in their order, and fills `options`. The parse ends at the
+// first argument no rule accepts, or at a help request; the combinations of
+// options are checked after the last argument.
+ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options);
+
+}  // namespace huva

@@ -1,0 +1,38 @@
+#include "driver/usage.h"
+
+namespace huva {
+
+void showUsage(OutputStream& console) {
+  console.write(
+      "\nSyntax: HUVA [options]"
+      "\nOptions:"
+      "\n"
+      "\ninfile     --- default name = huva.huv"
+      "\noutfile    --- default name = huva.pov"
+      "\nobjectname --- default name = YourThing"
+      "\n/s         --- use optimized Spheres instead of quadric spheres"
+      "\n/d         --- do not include #declared connectors in output"
+      "\n/c         --- Connect 1st and last dots"
+      "\n/m         --- create multiple autonomous composites"
+      "\n/#         --- precision value of output - default = 6 decimal places"
+      "\n/f#        --- bounding Fudge factor - default = 0 % of primary bound value"
+      "\n/v         --- generate Vivid output instead of PoVRAY"
+      "\n               this option will cause HUVA to ignore PoVRAY-specific options"
+      "\n/x         --- generate PolyRay output instead of PoVRAY"
+      "\n/p         --- generate sPheres only"
+      "\n/t         --- generate connecTors only"
+      "\n/b         --- include bounding summary in output"
+      "\n/c1        --- force use of cylindrical connectors only"
+      "\n/sc        --- add pre-texture-application transforms"
+      "\n");
+}
+
+void showHelp(OutputStream& console) {
+  showUsage(console);
+  console.write(
+      "\nAlso:"
+      "\n/h, /?     --- show this help"
+      "\n");
+}
+
+}  // namespace huva

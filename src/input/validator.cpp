@@ -1,0 +1,166 @@
+#include "input/validator.h"
+
+#include <cmath>
+
+#include "input/dot_line.h"
+#include "input/number_text.h"
+#include "numeric/number_writers.h"
+
+namespace huva {
+namespace {
+
+constexpr std::string_view INVALID_CHARACTER = "Invalid character(s) found on this line\n";
+constexpr std::string_view TOO_FEW_VALUES = "Insufficient number of values on this line\n";
+constexpr std::string_view SAME_COORDINATES =
+    "X, Y, and Z coordinates are the same as the previous line's\n";
+constexpr std::string_view OUT_OF_RANGE = "Value out of range on this line\n";
+// Values at or beyond this magnitude could overflow the scene's arithmetic.
+constexpr double VALUE_LIMIT = 1e150;
+
+struct FieldMessages {
+  std::string_view decimals, minusSigns, misplacedMinus;
+};
+constexpr FieldMessages FIELD_MESSAGES[4] = {
+    {"Too many decimal characters in X value\n", "Too many minus signs in X value\n",
+     "Misplaced minus sign in X value\n"},
+    {"Too many decimal characters in Y value\n", "Too many minus signs in Y value\n",
+     "Misplaced minus sign in Y value\n"},
+    {"Too many decimal characters in Z value\n", "Too many minus signs in Z value\n",
+     "Misplaced minus sign in Z value\n"},
+    {"Too many decimal characters in radius value\n", "Too many minus signs in radius value\n",
+     "Misplaced minus sign in radius value\n"},
+};
+
+bool hasOnlyValidCharacters(std::string_view text) {
+  for (char c : text) {
+    if (!isDigit(c) && !isWhiteSpace(c) && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// Walks a dot line field by field the way the checks need it.
+class FieldScanner {
+ public:
+  explicit FieldScanner(std::string_view text) : text_(text) {
+    while (at_ < text_.size() && isWhiteSpace(text_[at_])) ++at_;
+  }
+  // A field that must be followed by white space; false if the text ends first.
+  bool takeSeparatedField(std::string_view& field) {
+    std::size_t start = at_;
+    while (at_ < text_.size() && !isWhiteSpace(text_[at_])) ++at_;
+    field = text_.substr(start, at_ - start);
+    return at_ < text_.size();
+  }
+  // The white space between two fields; false if a line feed or the end of
+  // the text comes first.
+  bool skipGap() {
+    while (at_ < text_.size() && isWhiteSpace(text_[at_])) {
+      if (text_[at_] == '\n') return false;
+      ++at_;
+    }
+    return at_ < text_.size();
+  }
+  // The radius, which may end the text.
+  std::string_view takeLastField() {
+    std::size_t start = at_;
+    while (at_ < text_.size() && !isWhiteSpace(text_[at_])) ++at_;
+    return text_.substr(start, at_ - start);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::string_view numberFormMessage(std::string_view field, const FieldMessages& messages) {
+  int points = 0;
+  int minusSigns = 0;
+  bool misplaced = false;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '.') ++points;
+    if (field[i] == '-') {
+      ++minusSigns;
+      if (i != 0) misplaced = true;
+    }
+  }
+  if (points > 1) return messages.decimals;
+  if (minusSigns > 1) return messages.minusSigns;
+  if (misplaced) return messages.misplacedMinus;
+  return {};
+}
+
+}  // namespace
+
+std::string_view DotLineChecker::check(std::string_view text, bool compareWithPrevious) {
+  if (!hasOnlyValidCharacters(text)) return INVALID_CHARACTER;
+
+  std::string_view fields[4];
+  FieldScanner scanner(text);
+  if (!scanner.takeSeparatedField(fields[0])) return TOO_FEW_VALUES;
+  for (int i = 1; i < 3; ++i) {
+    if (!scanner.skipGap() || !scanner.takeSeparatedField(fields[i])) return TOO_FEW_VALUES;
+  }
+  if (!scanner.skipGap()) return TOO_FEW_VALUES;
+  fields[3] = scanner.takeLastField();
+
+  bool same = compareWithPrevious && remembered_ && fields[0] == previous_[0] &&
+              fields[1] == previous_[1] && fields[2] == previous_[2];
+  for (int i = 0; i < 3; ++i) previous_[i].assign(fields[i]);
+  remembered_ = true;
+  if (same) return SAME_COORDINATES;
+
+  for (int i = 0; i < 4; ++i) {
+    std::string_view message = numberFormMessage(fields[i], FIELD_MESSAGES[i]);
+    if (!message.empty()) return message;
+  }
+  for (const std::string_view& field : fields) {
+    if (!(std::fabs(parseLeadingDouble(field)) < VALUE_LIMIT)) return OUT_OF_RANGE;
+  }
+  return {};
+}
+
+Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
+                           bool multipleComposites, OutputStream& console) {
+  console.write("\n     Testing input file: ");
+  console.write(inputName);
+  console.write("\nLine 0: ");
+
+  DotLineChecker checker;
+  bool errorsFound = false;
+  bool strandBreak = false;
+  std::int64_t dotLineCount = 0;
+  std::string_view text;
+  ReadStatus status;
+  while ((status = in.readLine(lineSize, text)) == ReadStatus::OK) {
+    LineKind kind = classifyLine(text);
+    if (kind == LineKind::BLANK) {
+      strandBreak = true;
+      continue;
+    }
+    if (kind == LineKind::COMMENT) continue;
+    bool compare = !(multipleComposites && strandBreak);
+    strandBreak = false;
+    std::string_view message = checker.check(text, compare);
+    if (!message.empty()) {
+      console.write(message);
+      errorsFound = true;
+    }
+    ++dotLineCount;
+    console.write("\r   * Line ");
+    writeInteger(console, dotLineCount);
+    console.write(": ");
+  }
+  if (status == ReadStatus::ERROR) return Validation::READ_ERROR;
+
+  console.write("\r                               ");
+  if (errorsFound) {
+    console.write("\n     Input file has errors.");
+    console.write("\n     Please correct them.");
+    console.write("\n     Program aborted.\n");
+    return Validation::FAILED;
+  }
+  console.write("\r     Input file passed error tests.");
+  return in.rewind() ? Validation::PASSED : Validation::READ_ERROR;
+}
+
+}  // namespace huva

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "input/input_file.h"
+#include "numeric/output_stream.h"
+
+namespace huva {
+
+// Checks dot lines one at a time and remembers the coordinate texts of the
+// last line that reached the same-coordinates check.
+class DotLineChecker {
+ public:
+  // The message for the dot line `text` (its first message only), or an empty
+  // view when the line is sound. Unless `compareWithPrevious` is false, a line
+  // whose x, y and z texts equal the remembered ones is reported.
+  std::string_view check(std::string_view text, bool compareWithPrevious);
+
+ private:
+  bool remembered_ = false;
+  std::string previous_[3];
+};
+
+enum class Validation { PASSED, FAILED, READ_ERROR };
+
+// Checks every dot line of `in` from its start, reading lines with the limit
+// `lineSize`. Prints a running line label per dot line and one message per
+// faulty line on `console`, then the verdict. With `multipleComposites` the
+// first dot line after a blank line is not compared with the dot line before
+// it, since nothing joins the two. PASSED leaves `in` rewound to its start.
+Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
+                           bool multipleComposites, OutputStream& console);
+
+}  // namespace huva

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "connectors/extents.h"
+#include "connectors/taper.h"
+#include "numeric/dot_point.h"
+#include "numeric/output_stream.h"
+#include "numeric/segment.h"
+#include "scene/scene_settings.h"
+
+namespace huva {
+
+// Formats the scene in one dialect. The chain walk decides what is written
+// and in which order; a writer only decides how it looks. Dialects without a
+// model frame (composites and bounds) leave the frame calls empty.
+class SceneWriter {
+ public:
+  virtual ~SceneWriter() = default;
+
+  // The header comment box and, unless left out, the declarations.
+  virtual void writePreamble() = 0;
+  // The model's opening and its first strand's; `hasStrands` when the dot
+  // file has a blank line after its first dot.
+  virtual void openModel(bool /*hasStrands*/) {}
+  // A later strand; `separated` when strands stand apart (/m).
+  virtual void openStrand(bool /*separated*/) {}
+  virtual void closeStrand(const Extents& /*strandBox*/) {}
+  virtual void closeModel(const Extents& /*modelBox*/) {}
+
+  virtual void writeDot(const DotPoint& dot) = 0;
+  virtual void writeCylinder(const Segment& segment) = 0;
+  virtual void writeTaper(const Segment& segment, const Taper& taper) = 0;
+};
+
+// The writer of `settings.dialect`, writing to `out`.
+std::unique_ptr<SceneWriter> makeSceneWriter(const SceneSettings& settings, OutputStream& out);
+
+}  // namespace huva
+
+namespace huva {
+
+// One writer per dialect.
+std::unique_ptr<SceneWriter> makePovrayWriter(const SceneSettings& settings, OutputStream& out);
+std::unique_ptr<SceneWriter> makeVividWriter(const SceneSettings& settings, OutputStream& out);
+std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings& settings, OutputStream& out);
+
+}  // namespace huva
