@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace huva {
@@ -46,6 +47,30 @@ bool overflows(std::string_view number) {
   return magnitude + exponent > 0;
 }
 
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::size_t MAX_EXACT_POWER = 22;
+constexpr std::uint64_t MAX_EXACT_INTEGER = std::uint64_t{1} << 53;
+
+// The usual dot-file number: at most 19 digits and no exponent. Its digits
+// form an integer m below 2^53 and the point stands k <= 22 places from the
+// right, so both m and 10^k are exact doubles and their quotient, rounded
+// once by the division, is the correctly rounded value that strtod gives.
+// False when the number has another form.
+bool convertShortDecimal(std::string_view digits, std::size_t point, double& value) {
+  if (digits.size() > 20) return false;  // 19 digits and the point
+  std::uint64_t m = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != point) m = m * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+  }
+  std::size_t count = digits.size() - (point < digits.size() ? 1 : 0);
+  std::size_t places = point < digits.size() ? digits.size() - point - 1 : 0;
+  if (count > 19 || m > MAX_EXACT_INTEGER || places > MAX_EXACT_POWER) return false;
+  value = static_cast<double>(m) / EXACT_POWERS_OF_TEN[places];
+  return true;
+}
+
 }  // namespace
 
 double parseLeadingDouble(std::string_view text) {
@@ -66,10 +91,15 @@ double parseLeadingDouble(std::string_view text) {
     end = fracEnd;
   }
   if (intEnd == start && fracDigits == 0) return 0.0;
-  end += exponentLength(text, end);
+  double value = 0.0;
+  std::size_t exponent = exponentLength(text, end);
+  if (exponent == 0 &&
+      convertShortDecimal(text.substr(start, end - start), intEnd - start, value)) {
+    return negative ? -value : value;
+  }
+  end += exponent;
 
   std::string_view number = text.substr(start, end - start);
-  double value = 0.0;
   auto result = std::from_chars(number.data(), number.data() + number.size(), value,
                                 std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {

@@ -1,6 +1,8 @@
 #include "driver/measure.h"
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,39 @@ TEST(MeasureTest, LongestLinePlusTwo) {
       {std::string(100000, '9') + "\n", 100002},
   };
   for (const Case& c : cases) EXPECT_EQ(c.lineSize, measure(c.bytes)) << c.bytes.size();
+}
+
+// The measurement one byte at a time, as the reference.
+std::size_t referenceLineSize(const std::string& bytes) {
+  std::size_t current = 0, longest = 0;
+  for (char c : bytes) {
+    if (c == '\n' || c == '\0') {
+      longest = std::max(longest, current);
+      current = 0;
+    } else {
+      ++current;
+    }
+  }
+  return std::max(longest, current) + 2;
+}
+
+// Files of several 64 KiB blocks, with lines that run across block ends and
+// some blocks holding NUL bytes, measure as the byte-by-byte reference does.
+TEST(MeasureTest, SameAsByteByByteAcrossBlocks) {
+  std::mt19937 random(7);
+  for (int file = 0; file < 40; ++file) {
+    std::string bytes;
+    bool withNul = file % 2 == 1;
+    while (bytes.size() < 300000) {
+      std::size_t length = random() % 8 == 0 ? random() % 90000 : random() % 120;
+      for (std::size_t i = 0; i < length; ++i) {
+        bytes += withNul && random() % 5000 == 0 ? '\0' : static_cast<char>('a' + random() % 26);
+      }
+      bytes += '\n';
+    }
+    if (file % 4 == 0) bytes.pop_back();  // no line feed at the end
+    EXPECT_EQ(referenceLineSize(bytes), measure(bytes)) << "file " << file;
+  }
 }
 
 TEST(MeasureTest, ReadErrorOnADirectory) {
