@@ -53,21 +53,31 @@ constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 constexpr std::size_t MAX_EXACT_POWER = 22;
 constexpr std::uint64_t MAX_EXACT_INTEGER = std::uint64_t{1} << 53;
 
+// The digits of a number, read as one integer; it wraps around beyond 19
+// digits, where `count` tells that it is of no use.
+struct Digits {
+  std::uint64_t value = 0;
+  std::size_t count = 0;
+};
+
+std::size_t takeDigits(std::string_view text, std::size_t at, Digits& digits) {
+  for (; at < text.size() && isDigit(text[at]); ++at) {
+    digits.value = digits.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    ++digits.count;
+  }
+  return at;
+}
+
 // The usual dot-file number: at most 19 digits and no exponent. Its digits
-// form an integer m below 2^53 and the point stands k <= 22 places from the
+// form an integer m up to 2^53 and the point stands k <= 22 places from the
 // right, so both m and 10^k are exact doubles and their quotient, rounded
 // once by the division, is the correctly rounded value that strtod gives.
 // False when the number has another form.
-bool convertShortDecimal(std::string_view digits, std::size_t point, double& value) {
-  if (digits.size() > 20) return false;  // 19 digits and the point
-  std::uint64_t m = 0;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != point) m = m * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+bool convertShortDecimal(const Digits& digits, std::size_t places, double& value) {
+  if (digits.count > 19 || digits.value > MAX_EXACT_INTEGER || places > MAX_EXACT_POWER) {
+    return false;
   }
-  std::size_t count = digits.size() - (point < digits.size() ? 1 : 0);
-  std::size_t places = point < digits.size() ? digits.size() - point - 1 : 0;
-  if (count > 19 || m > MAX_EXACT_INTEGER || places > MAX_EXACT_POWER) return false;
-  value = static_cast<double>(m) / EXACT_POWERS_OF_TEN[places];
+  value = static_cast<double>(digits.value) / EXACT_POWERS_OF_TEN[places];
   return true;
 }
 
@@ -82,19 +92,19 @@ double parseLeadingDouble(std::string_view text) {
     ++p;
   }
   std::size_t start = p;
-  std::size_t intEnd = skipDigits(text, p);
+  Digits digits;
+  std::size_t intEnd = takeDigits(text, p, digits);
   std::size_t end = intEnd;
   std::size_t fracDigits = 0;
   if (end < text.size() && text[end] == '.') {
-    std::size_t fracEnd = skipDigits(text, end + 1);
+    std::size_t fracEnd = takeDigits(text, end + 1, digits);
     fracDigits = fracEnd - (end + 1);
     end = fracEnd;
   }
   if (intEnd == start && fracDigits == 0) return 0.0;
   double value = 0.0;
   std::size_t exponent = exponentLength(text, end);
-  if (exponent == 0 &&
-      convertShortDecimal(text.substr(start, end - start), intEnd - start, value)) {
+  if (exponent == 0 && convertShortDecimal(digits, fracDigits, value)) {
     return negative ? -value : value;
   }
   end += exponent;

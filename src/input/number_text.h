@@ -6,10 +6,11 @@ namespace huva {
 
 // White space of the dot file and of number texts: blank, tab, line feed,
 // vertical tab, form feed and carriage return; nothing else.
-inline bool isWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// (Tab to carriage return are the codes 9 to 13.)
+constexpr bool isWhiteSpace(char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // Converts the longest beginning of `text` that forms a decimal number:
 // optional white space, an optional sign, digits with an optional '.', and an

@@ -1,5 +1,6 @@
 #include "input/validator.h"
 
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -32,11 +33,28 @@ constexpr FieldMessages FIELD_MESSAGES[4] = {
      "Misplaced minus sign in radius value\n"},
 };
 
+// Digits, white space, '-' and '.': every character a dot line may hold.
+constexpr std::array<bool, 256> VALID_CHARACTERS = [] {
+  std::array<bool, 256> valid{};
+  for (int c = 0; c < 256; ++c) {
+    char ch = static_cast<char>(c);
+    valid[c] = isDigit(ch) || isWhiteSpace(ch) || ch == '-' || ch == '.';
+  }
+  return valid;
+}();
+
 bool hasOnlyValidCharacters(std::string_view text) {
   for (char c : text) {
-    if (!isDigit(c) && !isWhiteSpace(c) && c != '-' && c != '.') return false;
+    if (!VALID_CHARACTERS[static_cast<unsigned char>(c)]) return false;
   }
   return true;
+}
+
+// A field of fewer than 150 characters has at most 149 digits before its
+// point, so its value stays below 10^149 and cannot reach the limit; only
+// longer fields need converting.
+bool isWithinRange(std::string_view field) {
+  return field.size() < 150 || std::fabs(parseLeadingDouble(field)) < VALUE_LIMIT;
 }
 
 // Walks a dot line field by field the way the checks need it.
@@ -115,7 +133,7 @@ std::string_view DotLineChecker::check(std::string_view text, bool compareWithPr
     if (!message.empty()) return message;
   }
   for (const std::string_view& field : fields) {
-    if (!(std::fabs(parseLeadingDouble(field)) < VALUE_LIMIT)) return OUT_OF_RANGE;
+    if (!isWithinRange(field)) return OUT_OF_RANGE;
   }
   return {};
 }

@@ -10,6 +10,16 @@
 namespace huva {
 namespace {
 
+TEST(NumberTextTest, CharacterClasses) {
+  for (int code = 0; code < 256; ++code) {
+    char c = static_cast<char>(code);
+    bool white = code == ' ' || code == '\t' || code == '\n' || code == '\v' || code == '\f' ||
+                 code == '\r';
+    EXPECT_EQ(white, isWhiteSpace(c)) << code;
+    EXPECT_EQ(code >= '0' && code <= '9', isDigit(c)) << code;
+  }
+}
+
 TEST(NumberTextTest, LongestNumberBeginning) {
   struct Case {
     const char* text;

@@ -47,6 +47,11 @@ TEST(DotLineCheckerTest, OneLineAtATime) {
       {"1 2 3 " + std::string(150, '9') + "\n", RANGE},
       {"1 2 -1" + std::string(150, '0') + " 4\n", RANGE},
       {std::string(149, '9') + " 2 3 4\n", ""},
+      {"1 -" + std::string(148, '9') + " 3 4\n", ""},
+      {"1 2 0." + std::string(150, '0') + " 4\n", ""},
+      {"1 2 3 00" + std::string(148, '9') + "\n", ""},
+      {"1 2 3 " + std::string(149, '9') + ".5\n", ""},
+      {"1 2 3 " + std::string(150, '9') + ".5\n", RANGE},
   };
   for (const Case& c : cases) {
     DotLineChecker checker;
