@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   huva::OutputStream console(1);
+  console.throttleRepaintsOnTerminal();
   int status;
   try {
     std::vector<std::string> args(argv + 1, argv + argc);

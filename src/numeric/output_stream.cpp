@@ -1,6 +1,7 @@
 #include "numeric/output_stream.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace huva {
@@ -22,14 +23,15 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
-      memory_(std::move(other.memory_)) {
+      memory_(std::move(other.memory_)),
+      repaint_(std::move(other.repaint_)) {
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
 }
 
 OutputStream::~OutputStream() {
-  if (fd_ >= 0 || toMemory_) drain();
+  if (fd_ >= 0 || toMemory_) flush();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
@@ -53,30 +55,43 @@ void OutputStream::drain() {
   if (used_ == 0) return;
   if (toMemory_) {
     memory_.append(buffer_.data(), used_);
-  } else if (!failed_) {
-    const char* p = buffer_.data();
-    std::size_t left = used_;
-    while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
+  } else if (repaint_) {
+    repaint_->take(std::string_view(buffer_.data(), used_));
+    RepaintFilter::Clock::time_point now = RepaintFilter::Clock::now();
+    if (repaint_->due(now)) {
+      std::string bytes = repaint_->release(now);
+      send(bytes.data(), bytes.size());
     }
+  } else {
+    send(buffer_.data(), used_);
   }
   used_ = 0;
 }
 
+void OutputStream::send(const char* bytes, std::size_t count) {
+  while (count > 0 && !failed_) {
+    ssize_t n = ::write(fd_, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
 bool OutputStream::flush() {
   drain();
+  if (repaint_) {
+    std::string bytes = repaint_->releaseAll();
+    send(bytes.data(), bytes.size());
+  }
   return !failed_;
 }
 
 bool OutputStream::close() {
-  drain();
+  flush();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
@@ -86,5 +101,11 @@ bool OutputStream::close() {
 }
 
 bool OutputStream::isTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
+
+void OutputStream::throttleRepaintsOnTerminal() {
+  struct winsize size {};
+  if (!isTerminal() || ::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;
+  repaint_ = std::make_unique<RepaintFilter>(size.ws_col);
+}
 
 }  // namespace huva

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "numeric/repaint_filter.h"
 
 namespace huva {
 
@@ -48,6 +51,10 @@ class OutputStream {
   bool failed() const { return failed_; }
   // True when the descriptor is a terminal.
   bool isTerminal() const;
+  // On a terminal, shortens repainted rows (see RepaintFilter) so that the
+  // screen is updated at most about 30 times a second; elsewhere every byte
+  // is written as it is.
+  void throttleRepaintsOnTerminal();
   const std::string& contents() const { return memory_; }
 
  private:
@@ -55,6 +62,7 @@ class OutputStream {
   void writeSlow(std::string_view text);
   void makeRoom(std::size_t n);
   void drain();
+  void send(const char* bytes, std::size_t count);
 
   int fd_ = -1;
   bool ownsFd_ = false;
@@ -63,6 +71,7 @@ class OutputStream {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::string memory_;
+  std::unique_ptr<RepaintFilter> repaint_;
 };
 
 }  // namespace huva
