@@ -12,15 +12,6 @@ void writeNumber(OutputStream& out, int precision, double value, bool blankFlag,
   out.commit(formatFixed(place, value, precision, blankFlag, width));
 }
 
-// The three numbers of a group A vector, separated by one blank.
-void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z) {
-  writeBlankNumber(out, precision, x);
-  out.put(' ');
-  writeBlankNumber(out, precision, y);
-  out.put(' ');
-  writeBlankNumber(out, precision, z);
-}
-
 void writeTransform(OutputStream& out, std::string_view prefix, int precision, double x, double y,
                     double z) {
   out.write(prefix);
@@ -45,6 +36,14 @@ void writeIndent12(OutputStream& out) { out.write("            "); }
 
 void writeBlankNumber(OutputStream& out, int precision, double value) {
   writeNumber(out, precision, value, true, 0);
+}
+
+void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z) {
+  writeBlankNumber(out, precision, x);
+  out.put(' ');
+  writeBlankNumber(out, precision, y);
+  out.put(' ');
+  writeBlankNumber(out, precision, z);
 }
 
 void writeTranslate(OutputStream& out, int precision, double x, double y, double z) {

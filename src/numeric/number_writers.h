@@ -20,6 +20,8 @@ void writeIndent12(OutputStream& out);
 
 // One group A number: "% .6f".
 void writeBlankNumber(OutputStream& out, int precision, double value);
+// Three group A numbers separated by one blank: "% .6f % .6f % .6f".
+void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z);
 
 // "translate <x y z>\n", "scale     <x y z>\n", "rotate    <x y z>\n".
 void writeTranslate(OutputStream& out, int precision, double x, double y, double z);
