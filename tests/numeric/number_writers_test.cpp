@@ -1,6 +1,10 @@
 #include "numeric/number_writers.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,18 @@ TEST(NumberWritersTest, ProgressLineCountsPastSixteenBits) {
   EXPECT_EQ("\r     Connecting dot 32767 to dot 32768",
             written([](auto& o) { showConnecting(o, 32767); }));
   EXPECT_EQ("-42", written([](auto& o) { writeInteger(o, -42); }));
+}
+
+TEST(NumberWritersTest, IntegersAsPercentD) {
+  std::vector<std::int64_t> values = {0, 1, 9, 10, 99, 100, -1, -10, 32767, 32768, -32768,
+                                      std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t power = 1; power < 1000000000000000000; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, -power});
+  }
+  for (std::int64_t value : values) {
+    EXPECT_EQ(std::to_string(value), written([&](auto& o) { writeInteger(o, value); }));
+  }
 }
 
 }  // namespace
