@@ -1,8 +1,6 @@
 #include "numeric/number_writers.h"
 
 #include <charconv>
-#include <cstdint>
-#include <iterator>
 
 #include "numeric/fixed_format.h"
 
@@ -96,15 +94,8 @@ void writeWideScalar(OutputStream& out, int precision, double value) {
 }
 
 void writeInteger(OutputStream& out, std::int64_t value) {
-  char text[20];  // the 19 digits of the largest magnitude and a sign
-  char* first = std::end(text);
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
-  out.write(std::string_view(first, static_cast<std::size_t>(std::end(text) - first)));
+  char* place = out.reserve(24);
+  out.commit(static_cast<std::size_t>(std::to_chars(place, place + 24, value).ptr - place));
 }
 
 void showConnecting(OutputStream& console, std::int64_t n) {
