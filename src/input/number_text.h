@@ -1,15 +1,18 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace huva {
 
 // White space of the dot file and of number texts: blank, tab, line feed,
 // vertical tab, form feed and carriage return; nothing else.
-// (Tab to carriage return are the codes 9 to 13.)
-constexpr bool isWhiteSpace(char c) {
-  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
+inline constexpr std::array<bool, 256> WHITE_SPACE = [] {
+  std::array<bool, 256> white{};
+  for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) white[static_cast<unsigned char>(c)] = true;
+  return white;
+}();
+constexpr bool isWhiteSpace(char c) { return WHITE_SPACE[static_cast<unsigned char>(c)]; }
 constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // Converts the longest beginning of `text` that forms a decimal number:
