@@ -38,7 +38,8 @@ dot_file() {
   echo "$file"
 }
 
-# Runs HUVA once on $1 with options $2; sets RUN_SECONDS and RUN_RSS_KB.
+# Runs HUVA once on $1 with options $2; sets RUN_SECONDS (wall clock),
+# RUN_CPU_SECONDS (user and system) and RUN_RSS_KB.
 run_huva() {
   local input=$1 opts=$2 start end
   rm -f "$WORK/scene.out" "$WORK/stdout.out"
@@ -49,6 +50,7 @@ run_huva() {
   end=$(now)
   RUN_SECONDS=$(seconds "$start" "$end")
   RUN_RSS_KB=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$WORK/time.txt")
+  RUN_CPU_SECONDS=$(awk -F: '/(User|System) time/ { t += $2 } END { printf "%.3f", t }' "$WORK/time.txt")
 }
 
 # The I/O floor for input $1 and a scene of $2 bytes; sets FLOOR_SECONDS.
@@ -65,14 +67,16 @@ run_floor() {
 declare -A SECONDS_OF RSS_OF RATIO_OF
 
 echo "HUVA benchmark, $(nproc) cores reported, $(date -u '+%Y-%m-%d %H:%M UTC'), best of $REPEAT"
-printf '%-9s %-8s %9s %12s %11s %10s %9s %8s\n' dots options seconds dots/s "scene MB/s" "RSS MiB" "floor s" "x floor"
+printf '%-9s %-8s %9s %9s %12s %11s %10s %9s %8s\n' dots options seconds "cpu s" dots/s "scene MB/s" \
+  "RSS MiB" "floor s" "x floor"
 for dots in $SIZES; do
   input=$(dot_file "$dots")
   for opts in "${OPTION_SETS[@]}"; do
-    best=999999 floor=999999 rss=0
+    best=999999 cpu=999999 floor=999999 rss=0
     for ((r = 0; r < REPEAT; r++)); do
       run_huva "$input" "$opts"
       best=$(smaller "$RUN_SECONDS" "$best")
+      cpu=$(smaller "$RUN_CPU_SECONDS" "$cpu")
       rss=$RUN_RSS_KB
       scene_bytes=$(stat -c %s "$WORK/scene.out")
       run_floor "$input" "$scene_bytes"
@@ -82,9 +86,10 @@ for dots in $SIZES; do
     SECONDS_OF[$dots$label]=$best
     RSS_OF[$dots$label]=$rss
     RATIO_OF[$dots$label]=$(awk -v a="$best" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')
-    awk -v d="$dots" -v o="$label" -v s="$best" -v b="$scene_bytes" -v m="$rss" -v f="$floor" \
-      -v x="${RATIO_OF[$dots$label]}" 'BEGIN {
-        printf "%-9d %-8s %9.3f %12.0f %11.1f %10.2f %9.3f %8s\n", d, o, s, d / s, b / s / 1e6, m / 1024, f, x }'
+    awk -v d="$dots" -v o="$label" -v s="$best" -v c="$cpu" -v b="$scene_bytes" -v m="$rss" \
+      -v f="$floor" -v x="${RATIO_OF[$dots$label]}" 'BEGIN {
+        printf "%-9d %-8s %9.3f %9.3f %12.0f %11.1f %10.2f %9.3f %8s\n",
+               d, o, s, c, d / s, b / s / 1e6, m / 1024, f, x }'
   done
 done
 
