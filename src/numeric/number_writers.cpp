@@ -94,6 +94,20 @@ void writeWideScalar(OutputStream& out, int precision, double value) {
   writeNumber(out, precision, value, true, 10);
 }
 
+void writePlainNumber(OutputStream& out, int precision, double value) {
+  writeNumber(out, precision, value, false, 0);
+}
+
+void writeCommaVector(OutputStream& out, int precision, double x, double y, double z) {
+  out.put('<');
+  writePlainNumber(out, precision, x);
+  out.write(", ");
+  writePlainNumber(out, precision, y);
+  out.write(", ");
+  writePlainNumber(out, precision, z);
+  out.put('>');
+}
+
 void writeInteger(OutputStream& out, std::int64_t value) {
   char* place = out.reserve(24);
   out.commit(static_cast<std::size_t>(std::to_chars(place, place + 24, value).ptr - place));
