@@ -108,7 +108,7 @@ class Povray37Writer final : public SceneWriter {
 
   void closeModel(const Extents& box) override {
     // A model without any object still declares its name.
-    if (objectsWritten_ == 0 && !outerUnion_) out_.write("   union { }\n");
+    if (objectsWritten_ == 0 && !outerUnion_) out_.write("   union { }\n\n");
     if (hasStrands_ && s_.boundingSummary) {
       writeBoundsSummary(out_, s_.precision, box, s_.fudgePercent);
     }
