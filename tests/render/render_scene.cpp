@@ -81,7 +81,7 @@ std::string sceneAround(const Box& box, std::string_view prelude, std::string_vi
     reach += half * half;
   }
   // Far enough for the box's bounding sphere (and a little more) to fit.
-  const double distance = 2.8 * std::sqrt(reach) + 1.0;
+  const double distance = 2.3 * std::sqrt(reach) + 0.5;
   const double view[3] = {0.35, 0.45, -0.82};
   const double light[3] = {-1.2, 2.0, -1.5};
   std::string scene(prelude);

@@ -104,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}}),
     [](const auto& info) { return caseName(info.param.name); });
 
+// How many pixels differ from the top left one, which shows the background.
+std::size_t pixelsUnlikeTheCorner(const Picture& picture) {
+  Picture corner = picture;
+  for (std::size_t i = 0; i < corner.rgb.size(); ++i) corner.rgb[i] = picture.rgb[i % 3];
+  return countDifferingPixels(picture, corner, LEVEL_TOLERANCE);
+}
+
 struct CompareCase {
   std::string name;
   std::string dotFile;
@@ -111,17 +118,23 @@ struct CompareCase {
   bool visibleTransforms = false;    // give the transform variables real values
 };
 
-class MatchesLegacyPicture : public ::testing::TestWithParam<CompareCase> {};
+// The pixel counts of one comparison of the two forms' pictures.
+struct Comparison {
+  std::size_t pixels = 0;
+  std::size_t differing = 0;  // off by more than the tolerance
+  std::size_t visible = 0;    // unlike the background corner in the /u picture
+};
 
-TEST_P(MatchesLegacyPicture, PixelByPixel) {
-  const CompareCase& k = GetParam();
+// Renders the /u form (after `alter`) and the legacy form of one case from
+// the same scene and counts the differing pixels.
+void compareForms(const CompareCase& k, std::string (*alter)(std::string), Comparison& result) {
   TempDir dir;
   std::vector<std::string> current = k.options;
   current.push_back("/u");
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), k.dotFile, current, "current.inc"));
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), k.dotFile, k.options, "raw-legacy.inc"));
   std::string legacy = withCommas(readFile(dir.path() / "raw-legacy.inc"));
-  std::string modern = readFile(dir.path() / "current.inc");
+  std::string modern = alter(readFile(dir.path() / "current.inc"));
   if (k.visibleTransforms) {
     legacy = withVisibleTransforms(legacy);
     modern = withVisibleTransforms(modern);
@@ -144,11 +157,27 @@ TEST_P(MatchesLegacyPicture, PixelByPixel) {
   std::optional<Picture> b = decodePpm(readFile(dir.path() / "legacy.ppm"));
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->rgb.size(), b->rgb.size());
-  const std::size_t pixels = static_cast<std::size_t>(a->width) * a->height;
-  const std::size_t differing = countDifferingPixels(*a, *b, LEVEL_TOLERANCE);
-  std::printf("%s: %zu of %zu pixels differ\n", k.name.c_str(), differing, pixels);
-  EXPECT_LE(static_cast<double>(differing), DIFFERING_SHARE * static_cast<double>(pixels))
-      << differing << " of " << pixels << " pixels differ";
+  result.pixels = static_cast<std::size_t>(a->width) * a->height;
+  result.differing = countDifferingPixels(*a, *b, LEVEL_TOLERANCE);
+  result.visible = pixelsUnlikeTheCorner(*a);
+  std::printf("%s: %zu of %zu pixels differ; the model covers %zu\n", k.name.c_str(),
+              result.differing, result.pixels, result.visible);
+}
+
+std::string unchanged(std::string text) { return text; }
+
+void PrintTo(const CompareCase& k, std::ostream* out) { *out << k.name; }
+void PrintTo(const RenderCase& k, std::ostream* out) { *out << k.name; }
+
+class MatchesLegacyPicture : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(MatchesLegacyPicture, PixelByPixel) {
+  Comparison c;
+  ASSERT_NO_FATAL_FAILURE(compareForms(GetParam(), unchanged, c));
+  // An empty view would match any model: the model must fill part of it.
+  EXPECT_GT(static_cast<double>(c.visible), 0.02 * static_cast<double>(c.pixels));
+  EXPECT_LE(static_cast<double>(c.differing), DIFFERING_SHARE * static_cast<double>(c.pixels))
+      << c.differing << " of " << c.pixels << " pixels differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,6 +195,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"cylinders_only", "taper_big_first.huv", {"/c1"}},
                       CompareCase{"transform_lines", "bridges.huv", {"/sc", "/s"}, true}),
     [](const auto& info) { return caseName(info.param.name); });
+
+// The first cone of a /u file made 2% longer at its apex end.
+std::string firstConeTooLong(std::string text) {
+  const std::size_t at = text.find("cone {\n");
+  if (at == std::string::npos) return text;
+  const std::size_t line = at + 7, end = text.find('\n', line);
+  double b[3], rb, a[3], ra;
+  if (std::sscanf(text.c_str() + line, " <%lf, %lf, %lf>, %lf, <%lf, %lf, %lf>, %lf", &b[0], &b[1],
+                  &b[2], &rb, &a[0], &a[1], &a[2], &ra) != 8) {
+    return text;
+  }
+  char longer[400];
+  std::snprintf(longer, sizeof longer, "         <%f, %f, %f>, %f, <%f, %f, %f>, %f", b[0], b[1],
+                b[2], rb, b[0] + 1.02 * (a[0] - b[0]), b[1] + 1.02 * (a[1] - b[1]),
+                b[2] + 1.02 * (a[2] - b[2]), ra);
+  return text.replace(line, end - line, longer);
+}
+
+// The comparison is sharp enough to see a small fault in one connector.
+TEST(MatchesLegacyPictureControl, NoticesOneConeTooLong) {
+  Comparison c;
+  ASSERT_NO_FATAL_FAILURE(compareForms(
+      CompareCase{"one_cone_too_long", "taper_big_first.huv", {}}, firstConeTooLong, c));
+  EXPECT_GT(c.differing, 0u);
+}
 
 // The version set inside the /u file does not leak into the including scene.
 TEST(RenderVersion, IncludingSceneKeepsItsVersion) {
