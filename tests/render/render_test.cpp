@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"vertical", "vertical.huv", {}},
                       CompareCase{"axis_aligned", "axis_aligned.huv", {}},
                       CompareCase{"bridges", "bridges.huv", {}},
+                      CompareCase{"every_direction", "directions.huv", {"/m"}},
+                      CompareCase{"every_direction_cylinders", "directions.huv", {"/m", "/c1"}},
                       CompareCase{"helix", "examples/helix.huv", {}},
                       CompareCase{"knot_closed", "examples/knot.huv", {"/c"}},
                       CompareCase{"tree_apart", "examples/tree.huv", {"/m"}},
