@@ -97,21 +97,17 @@ class Povray37Writer final : public SceneWriter {
   void closeStrand(const Extents& box) override {
     const std::int64_t objects = strand_.objects();
     objectsWritten_ += objects;
-    if (objects == 1 && s_.spheresOnly) out_.write("   object {\n");
-    strand_.release();
-    if (s_.spheresOnly && objects > 0) writeSpheresTexture(objects);
-    if (s_.boundingSummary) writeBoundsSummary(out_, s_.precision, box, s_.fudgePercent);
-    // Under /p the object that carries the texture stands even around one sphere.
-    if (objects >= 2 || (s_.spheresOnly && objects == 1)) out_.write("   }\n");
-    if (objects > 0) out_.write("\n");
+    if (s_.spheresOnly) {
+      closeSpheresGroup(objects, box);
+    } else {
+      closeObjectsGroup(objects, box);
+    }
   }
 
   void closeModel(const Extents& box) override {
     // A model without any object still declares its name.
     if (objectsWritten_ == 0 && !outerUnion_) out_.write("   union { }\n\n");
-    if (hasStrands_ && s_.boundingSummary) {
-      writeBoundsSummary(out_, s_.precision, box, s_.fudgePercent);
-    }
+    if (hasStrands_) writeSummary(box);
     if (outerUnion_) out_.write("}\n\n");
     out_.write(VERSION_CLOSING);
   }
@@ -134,12 +130,36 @@ class Povray37Writer final : public SceneWriter {
  private:
   void openGroup() { strand_.start(s_.spheresOnly ? "   object {\n      union {\n" : "   union {\n"); }
 
-  // Under /p the strand's spheres are bare: their group gets the pre-texture
-  // transforms and the texture once.
-  void writeSpheresTexture(std::int64_t objects) {
-    if (objects >= 2) out_.write("      }\n");
+  // Objects that carry their own texture: a union around two or more.
+  void closeObjectsGroup(std::int64_t objects, const Extents& box) {
+    strand_.release();
+    writeSummary(box);
+    if (objects >= 2) out_.write("   }\n");
+    if (objects > 0) out_.write("\n");
+  }
+
+  // Bare spheres (/p): one object gives them all the pre-texture transforms
+  // and the texture, around their union or around the lone sphere.
+  void closeSpheresGroup(std::int64_t objects, const Extents& box) {
+    if (objects == 0) {
+      writeSummary(box);
+      return;
+    }
+    if (objects == 1) {
+      out_.write("   object {\n");
+      strand_.release();
+    } else {
+      out_.write("      }\n");
+    }
     if (s_.pretextureTransforms) writeCommaPretextureTransforms(out_, INDENT_6);
     out_.write("      texture { YourTexture }\n");
+    writeSummary(box);
+    out_.write("   }\n\n");
+  }
+
+  // The bounding summary comment (/b) where the legacy form has its bounds.
+  void writeSummary(const Extents& box) {
+    if (s_.boundingSummary) writeBoundsSummary(out_, s_.precision, box, s_.fudgePercent);
   }
 
   const SceneSettings& s_;
