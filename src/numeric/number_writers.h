@@ -42,6 +42,8 @@ void writeWideScalar(OutputStream& out, int precision, double value);
 // numbers.
 void writePlainNumber(OutputStream& out, int precision, double value);
 void writeCommaVector(OutputStream& out, int precision, double x, double y, double z);
+// Whether writePlainNumber writes `a` and `b` as the same text.
+bool writtenAlike(int precision, double a, double b);
 
 // A decimal integer, as "%d" writes it.
 void writeInteger(OutputStream& out, std::int64_t value);

@@ -5,6 +5,7 @@
 #include "connectors/cone_forms.h"
 #include "connectors/cylindrical_connector.h"
 #include "connectors/pretexture.h"
+#include "numeric/number_writers.h"
 #include "scene/dot_sphere.h"
 #include "scene/preamble.h"
 #include "scene/scene_writer.h"
@@ -118,17 +119,27 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void writeCylinder(const Segment& segment) override {
-    writePov37Cylinder(strand_.next(), s_.precision, cylinderEnds(segment),
-                       s_.pretextureTransforms);
+    const ConeEnds ends = cylinderEnds(segment);
+    if (endsWrittenAlike(ends)) return;
+    writePov37Cylinder(strand_.next(), s_.precision, ends, s_.pretextureTransforms);
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    writePov37Cone(strand_.next(), s_.precision, taperEnds(taper, segment, degToRad_),
-                   s_.pretextureTransforms);
+    const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+    if (endsWrittenAlike(ends)) return;
+    writePov37Cone(strand_.next(), s_.precision, ends, s_.pretextureTransforms);
   }
 
  private:
   void openGroup() { strand_.start(s_.spheresOnly ? "   object {\n      union {\n" : "   union {\n"); }
+
+  // A connector shorter than the precision shows: POV-Ray refuses a cylinder
+  // or cone whose two ends are the same point, and it would draw nothing.
+  bool endsWrittenAlike(const ConeEnds& e) const {
+    return writtenAlike(s_.precision, e.base.x, e.apex.x) &&
+           writtenAlike(s_.precision, e.base.y, e.apex.y) &&
+           writtenAlike(s_.precision, e.base.z, e.apex.z);
+  }
 
   // Objects that carry their own texture: a union around two or more.
   void closeObjectsGroup(std::int64_t objects, const Extents& box) {

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"no_declarations", "modes.huv", {"/u", "/d", "/sc"}},
                       RenderCase{"precision_0", "modes.huv", {"/u", "/0"}},
                       RenderCase{"precision_10", "modes.huv", {"/u", "/10"}},
+                      RenderCase{"precision_0_short_segments", "short_segments.huv", {"/u", "/0"}},
                       RenderCase{"summary_plain_spheres", "modes.huv", {"/u", "/b", "/s", "/f", "10"}},
                       RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}}),
     [](const auto& info) { return caseName(info.param.name); });

@@ -242,6 +242,34 @@ TEST(Povray37Writer, ConnectorsAreOpenAndCarryTheTransformLines) {
             c.text());
 }
 
+TEST(Povray37Writer, AConnectorWhoseEndsAreWrittenAlikeIsLeftOut) {
+  const DotPoint start{0.0, 0.0, 0.0, 1.0};
+  const DotPoint nearSameRadius{0.3, 0.0, 0.0, 1.0};
+  const DotPoint nearSmaller{0.2, 0.0, 0.0, 0.95};
+  Capture c(pov37(0));
+  c.writer->openModel({false, 1});
+  c.writer->writeCylinder(prepareSegment(start, nearSameRadius));
+  Segment taperSegment = prepareSegment(start, nearSmaller);
+  c.writer->writeTaper(taperSegment, *computeTaper(1.0, 0.95, taperSegment.length));
+  c.writer->writeDot(start);
+  c.writer->closeStrand(boxOf(start));
+  c.writer->closeModel(boxOf(start));
+  // The lone sphere is left, without a union.
+  EXPECT_EQ("#declare YourThing =\n"
+            "      sphere {\n"
+            "         <0, 0, 0>, 1\n"
+            "         texture { YourTexture }\n"
+            "      }\n\n" + RESET,
+            c.text());
+  // One decimal more tells the ends apart.
+  Capture finer(pov37(1));
+  finer.writer->openModel({false, 1});
+  finer.writer->writeCylinder(prepareSegment(start, nearSameRadius));
+  finer.writer->closeStrand(boxOf(start));
+  finer.writer->closeModel(boxOf(start));
+  EXPECT_NE(std::string::npos, finer.text().find("<0.0, 0.0, 0.0>, <0.3, 0.0, 0.0>, 1.0\n"));
+}
+
 TEST(Povray37Writer, NumbersKeepThePrecision) {
   const DotPoint dot{1.25, -2.5, 0.125, 0.75};
   struct Case {
