@@ -45,20 +45,21 @@ void writePovDotSphere(OutputStream& out, const DotPoint& dot, const SphereStyle
 }
 
 void writePov37DotSphere(OutputStream& out, const DotPoint& dot, const SphereStyle& style) {
-  if (style.spheresOnly) {
-    // The bare shape: its group carries the texture.
-    out.write("         sphere { ");
+  auto writeCentreAndRadius = [&] {
     writeCommaVector(out, style.precision, dot.x, dot.y, dot.z);
     out.write(", ");
     writePlainNumber(out, style.precision, dot.radius);
+  };
+  if (style.spheresOnly) {
+    // The bare shape: its group carries the texture.
+    out.write("         sphere { ");
+    writeCentreAndRadius();
     out.write(" }\n");
     return;
   }
   out.write("      sphere {\n");
   writeIndent9(out);
-  writeCommaVector(out, style.precision, dot.x, dot.y, dot.z);
-  out.write(", ");
-  writePlainNumber(out, style.precision, dot.radius);
+  writeCentreAndRadius();
   out.write("\n");
   if (style.pretextureTransforms) writeCommaPretextureTransforms(out, INDENT_9);
   out.write("         texture { YourTexture }\n");
