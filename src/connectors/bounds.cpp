@@ -97,4 +97,9 @@ void writeBounds(OutputStream& out, const BoundsStyle& style, const Extents& box
   if (style.boundingSummary) writeSummary(out, p, box, s, fudgePercent);
 }
 
+void writeBoundsSummary(OutputStream& out, int precision, const Extents& box,
+                        double fudgePercent) {
+  writeSummary(out, precision, box, boundingSphere(box, fudgePercent), fudgePercent);
+}
+
 }  // namespace huva

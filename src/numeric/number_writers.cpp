@@ -93,6 +93,26 @@ void writeWideScalar(OutputStream& out, int precision, double value) {
   writeNumber(out, precision, value, true, 10);
 }
 
+void writePlainNumber(OutputStream& out, int precision, double value) {
+  writeNumber(out, precision, value, false, 0);
+}
+
+void writeCommaVector(OutputStream& out, int precision, double x, double y, double z) {
+  out.put('<');
+  writePlainNumber(out, precision, x);
+  out.write(", ");
+  writePlainNumber(out, precision, y);
+  out.write(", ");
+  writePlainNumber(out, precision, z);
+  out.put('>');
+}
+
+bool writtenAlike(int precision, double a, double b) {
+  char textA[FIXED_TEXT_MAX], textB[FIXED_TEXT_MAX];
+  std::string_view first(textA, formatFixed(textA, a, precision, false, 0));
+  return first == std::string_view(textB, formatFixed(textB, b, precision, false, 0));
+}
+
 void writeInteger(OutputStream& out, std::int64_t value) {
   char* place = out.reserve(24);
   out.commit(static_cast<std::size_t>(std::to_chars(place, place + 24, value).ptr - place));

@@ -40,6 +40,13 @@ void writeWideVector(OutputStream& out, int precision, double a, double b, doubl
 void writeBracketVector(OutputStream& out, int precision, double a, double b, double c);
 void writeWideScalar(OutputStream& out, int precision, double value);
 
+// POV-Ray 3.7 forms: one number as "%.6f", and a vector "<x, y, z>" of such
+// numbers.
+void writePlainNumber(OutputStream& out, int precision, double value);
+void writeCommaVector(OutputStream& out, int precision, double x, double y, double z);
+// Whether writePlainNumber writes `a` and `b` as the same text.
+bool writtenAlike(int precision, double a, double b);
+
 // A decimal integer, as "%d" writes it.
 void writeInteger(OutputStream& out, std::int64_t value);
 
