@@ -1,6 +1,8 @@
 #include "input/input_file.h"
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,45 @@ TEST_F(InputFileTest, LinesAcrossBlockBoundariesAreWhole) {
   ASSERT_EQ(6u, got.size());
   EXPECT_EQ(longLine + "\n", got[4]);
   EXPECT_EQ("1 2 3 4\n", got[5]);
+}
+
+// What fgets with `limit` gives line after line, each text cut at its
+// first NUL byte: the reference for reading in blocks.
+std::vector<std::string> referenceLines(const std::string& bytes, std::size_t limit) {
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = std::min(bytes.size(), at + limit - 1);
+    std::size_t feed = bytes.find('\n', at);
+    if (feed != std::string::npos && feed < end) end = feed + 1;
+    std::string line = bytes.substr(at, end - at);
+    texts.push_back(line.substr(0, line.find('\0')));
+    at = end;
+  }
+  return texts;
+}
+
+// Random files with lines of every length up to beyond a block, some NUL
+// bytes and limits both above and below the longest line: reading in 64 KiB
+// blocks gives exactly the lines of fgets, also where a line spans blocks.
+TEST_F(InputFileTest, SameLinesAsFgetsAtEveryBlockBoundary) {
+  std::mt19937 random(11);
+  for (int file = 0; file < 10; ++file) {
+    std::string bytes;
+    while (bytes.size() < 250000) {
+      std::size_t length = random() % 10 == 0 ? random() % 140000 : random() % 100;
+      for (std::size_t i = 0; i < length; ++i) {
+        bytes += random() % 3000 == 0 ? '\0' : static_cast<char>('0' + random() % 10);
+      }
+      bytes += '\n';
+    }
+    if (file % 3 == 0) bytes.pop_back();
+    write(bytes);
+    for (std::size_t limit : {std::size_t{2}, std::size_t{81}, std::size_t{65536},
+                              std::size_t{65537}, std::size_t{1} + random() % 200000}) {
+      ASSERT_EQ(referenceLines(bytes, limit), lines(limit)) << "file " << file << ", limit " << limit;
+    }
+  }
 }
 
 TEST_F(InputFileTest, RewindStartsOver) {
