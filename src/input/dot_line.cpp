@@ -40,11 +40,10 @@ DotFields splitDotLine(std::string_view text) {
 LineKind parseDotLine(std::string_view text, DotPoint& dot) {
   LineKind kind = classifyLine(text);
   if (kind != LineKind::DOT) return kind;
-  DotFields fields = splitDotLine(text);
-  dot.x = parseLeadingDouble(fields.x);
-  dot.y = parseLeadingDouble(fields.y);
-  dot.z = parseLeadingDouble(fields.z);
-  dot.radius = parseLeadingDouble(fields.radius);
+  std::size_t at = 0;
+  for (double* value : {&dot.x, &dot.y, &dot.z, &dot.radius}) {
+    at = convertField(text, skipWhiteSpace(text, at), *value);
+  }
   return LineKind::DOT;
 }
 

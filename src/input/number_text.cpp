@@ -61,11 +61,16 @@ struct Digits {
 };
 
 std::size_t takeDigits(std::string_view text, std::size_t at, Digits& digits) {
-  for (; at < text.size() && isDigit(text[at]); ++at) {
-    digits.value = digits.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-    ++digits.count;
+  const char* const first = text.data() + at;
+  const char* const end = text.data() + text.size();
+  const char* p = first;
+  for (; p != end; ++p) {
+    unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    digits.value = digits.value * 10 + digit;
   }
-  return at;
+  digits.count += static_cast<std::size_t>(p - first);
+  return at + static_cast<std::size_t>(p - first);
 }
 
 // The usual dot-file number: at most 19 digits and no exponent. Its digits
@@ -116,6 +121,30 @@ double parseLeadingDouble(std::string_view text) {
     value = overflows(number) ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
+}
+
+std::size_t convertField(std::string_view text, std::size_t at, double& value) {
+  // The usual field, "-12.345": one pass reads and converts it.
+  std::size_t p = at;
+  bool negative = p < text.size() && text[p] == '-';
+  if (negative) ++p;
+  Digits digits;
+  p = takeDigits(text, p, digits);
+  std::size_t fracDigits = 0;
+  if (p < text.size() && text[p] == '.') {
+    std::size_t fracStart = p + 1;
+    p = takeDigits(text, fracStart, digits);
+    fracDigits = p - fracStart;
+  }
+  bool fieldEnds = p == text.size() || isWhiteSpace(text[p]);
+  if (fieldEnds && digits.count > 0 && convertShortDecimal(digits, fracDigits, value)) {
+    if (negative) value = -value;
+    return p;
+  }
+  // Any other field is converted as a whole.
+  while (p < text.size() && !isWhiteSpace(text[p])) ++p;
+  value = parseLeadingDouble(text.substr(at, p - at));
+  return p;
 }
 
 }  // namespace huva

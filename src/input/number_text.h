@@ -22,4 +22,9 @@ constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9
 // Too large a magnitude gives an infinity, too small a zero, as strtod does.
 double parseLeadingDouble(std::string_view text);
 
+// Converts the field of `text` that starts at `at` and runs to the next white
+// space or the end, exactly as parseLeadingDouble converts the field's text,
+// and returns where the field ends.
+std::size_t convertField(std::string_view text, std::size_t at, double& value);
+
 }  // namespace huva
