@@ -91,6 +91,36 @@ class FieldScanner {
   std::size_t at_ = 0;
 };
 
+// The usual sound dot line in one pass: four plain numbers ("-12.5", "3",
+// ".5") shorter than 150 characters, separated by white space other than a
+// line feed, then nothing but white space. Such a line passes every check
+// but the comparison with the line before; true and its fields for it, false
+// for any other line, which the checks then judge one by one.
+bool readPlainDotLine(std::string_view text, std::string_view (&fields)[4]) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && isWhiteSpace(*p)) ++p;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      const char* gap = p;
+      while (p != end && isWhiteSpace(*p) && *p != '\n') ++p;
+      if (p == gap) return false;  // the line ends before the next field
+    }
+    const char* start = p;
+    if (p != end && *p == '-') ++p;
+    while (p != end && isDigit(*p)) ++p;
+    if (p != end && *p == '.') {
+      for (++p; p != end && isDigit(*p);) ++p;
+    }
+    if (p == start || p - start >= 150 || (p != end && !isWhiteSpace(*p))) return false;
+    fields[i] = std::string_view(start, static_cast<std::size_t>(p - start));
+  }
+  for (; p != end; ++p) {
+    if (!isWhiteSpace(*p)) return false;
+  }
+  return true;
+}
+
 std::string_view numberFormMessage(std::string_view field, const FieldMessages& messages) {
   int points = 0;
   int minusSigns = 0;
@@ -110,10 +140,23 @@ std::string_view numberFormMessage(std::string_view field, const FieldMessages& 
 
 }  // namespace
 
+bool DotLineChecker::repeatsPrevious(const std::string_view (&fields)[4],
+                                     bool compareWithPrevious) {
+  bool same = compareWithPrevious && remembered_ && fields[0] == previous_[0] &&
+              fields[1] == previous_[1] && fields[2] == previous_[2];
+  for (int i = 0; i < 3; ++i) previous_[i].assign(fields[i]);
+  remembered_ = true;
+  return same;
+}
+
 std::string_view DotLineChecker::check(std::string_view text, bool compareWithPrevious) {
+  std::string_view fields[4];
+  if (readPlainDotLine(text, fields)) {
+    return repeatsPrevious(fields, compareWithPrevious) ? SAME_COORDINATES : std::string_view();
+  }
+
   if (!hasOnlyValidCharacters(text)) return INVALID_CHARACTER;
 
-  std::string_view fields[4];
   FieldScanner scanner(text);
   if (!scanner.takeSeparatedField(fields[0])) return TOO_FEW_VALUES;
   for (int i = 1; i < 3; ++i) {
@@ -122,11 +165,7 @@ std::string_view DotLineChecker::check(std::string_view text, bool compareWithPr
   if (!scanner.skipGap()) return TOO_FEW_VALUES;
   fields[3] = scanner.takeLastField();
 
-  bool same = compareWithPrevious && remembered_ && fields[0] == previous_[0] &&
-              fields[1] == previous_[1] && fields[2] == previous_[2];
-  for (int i = 0; i < 3; ++i) previous_[i].assign(fields[i]);
-  remembered_ = true;
-  if (same) return SAME_COORDINATES;
+  if (repeatsPrevious(fields, compareWithPrevious)) return SAME_COORDINATES;
 
   for (int i = 0; i < 4; ++i) {
     std::string_view message = numberFormMessage(fields[i], FIELD_MESSAGES[i]);

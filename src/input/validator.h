@@ -19,6 +19,9 @@ class DotLineChecker {
   std::string_view check(std::string_view text, bool compareWithPrevious);
 
  private:
+  // Whether x, y and z repeat the remembered texts; then remembers these.
+  bool repeatsPrevious(const std::string_view (&fields)[4], bool compareWithPrevious);
+
   bool remembered_ = false;
   std::string previous_[3];
 };

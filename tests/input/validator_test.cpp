@@ -1,10 +1,15 @@
 #include "input/validator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "input/number_text.h"
 
 namespace huva {
 namespace {
@@ -56,6 +61,105 @@ TEST(DotLineCheckerTest, OneLineAtATime) {
   for (const Case& c : cases) {
     DotLineChecker checker;
     EXPECT_EQ(c.message, std::string(checker.check(c.text, true))) << c.text;
+  }
+}
+
+// The rules of a dot line, checked one after the other in the plainest way:
+// the reference for the checker.
+class ReferenceChecker {
+ public:
+  std::string check(const std::string& text, bool compare) {
+    for (char c : text) {
+      bool valid = (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' ' || c == '\t' ||
+                   c == '\n' || c == '\v' || c == '\f' || c == '\r';
+      if (!valid) return INVALID;
+    }
+    auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t at = 0;
+    auto field = [&] {
+      std::size_t start = at;
+      while (at < text.size() && !white(text[at])) ++at;
+      return text.substr(start, at - start);
+    };
+    auto gap = [&] {  // false at a line feed or the end
+      while (at < text.size() && white(text[at]) && text[at] != '\n') ++at;
+      return at < text.size() && text[at] != '\n';
+    };
+    while (at < text.size() && white(text[at])) ++at;
+    std::string fields[4];
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0 && !gap()) return TOO_FEW;
+      fields[i] = field();
+      if (at == text.size()) return TOO_FEW;
+    }
+    if (!gap()) return TOO_FEW;
+    fields[3] = field();
+    bool same = compare && hasPrevious_ && fields[0] == previous_[0] &&
+                fields[1] == previous_[1] && fields[2] == previous_[2];
+    for (int i = 0; i < 3; ++i) previous_[i] = fields[i];
+    hasPrevious_ = true;
+    if (same) return SAME;
+    const char* names[] = {"X", "Y", "Z", "radius"};
+    for (int i = 0; i < 4; ++i) {
+      const std::string& f = fields[i];
+      std::size_t points = std::count(f.begin(), f.end(), '.');
+      std::size_t minus = std::count(f.begin(), f.end(), '-');
+      std::string name = names[i];
+      if (points > 1) return "Too many decimal characters in " + name + " value\n";
+      if (minus > 1) return "Too many minus signs in " + name + " value\n";
+      if (minus == 1 && f[0] != '-') return "Misplaced minus sign in " + name + " value\n";
+    }
+    for (const std::string& f : fields) {
+      if (!(std::fabs(parseLeadingDouble(f)) < 1e150)) return RANGE;
+    }
+    return "";
+  }
+
+ private:
+  bool hasPrevious_ = false;
+  std::string previous_[3];
+};
+
+// Random lines near the usual form, with now and then an odd character, a
+// doubled sign or point, a missing field, a line feed inside, a fifth value,
+// a long number or the coordinates of the line before.
+TEST(DotLineCheckerTest, SameMessagesAsTheRulesOneByOne) {
+  std::mt19937 random(3);
+  const std::string gaps[] = {" ", "  ", "\t", " \r ", "\v", "\f", "\n "};
+  const std::string odd[] = {"-", ".", "x", "+", "e", ";", "--", ".."};
+  auto number = [&] {
+    std::string text;
+    if (random() % 3 == 0) text += '-';
+    int digits = static_cast<int>(random() % (random() % 20 == 0 ? 160 : 4));
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 2) text += '.';
+    for (int d = 0, n = static_cast<int>(random() % 4); d < n; ++d) text += '7';
+    if (random() % 15 == 0) text.insert(random() % (text.size() + 1), odd[random() % 8]);
+    return text;
+  };
+  DotLineChecker checker;
+  ReferenceChecker reference;
+  std::string previous = "1 2 3 4\n";
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    if (random() % 10 == 0) {
+      line = previous.substr(0, previous.rfind(' ') + 1) + number();  // same x, y and z
+    } else {
+      if (random() % 5 == 0) line += gaps[random() % 4];
+      int fields = random() % 20 == 0 ? static_cast<int>(random() % 6) : 4;
+      for (int f = 0; f < fields; ++f) {
+        if (f > 0) line += random() % 30 == 0 ? gaps[random() % 7] : " ";
+        line += number();
+      }
+    }
+    if (random() % 8 == 0) line += gaps[random() % 6];
+    if (random() % 2) line += '\n';
+    if (line.find_first_not_of(" \t\n\v\f\r") == std::string::npos) continue;
+    if (line[line.find_first_not_of(" \t\n\v\f\r")] == ';') continue;
+    bool compare = random() % 10 != 0;
+    ASSERT_EQ(reference.check(line, compare), std::string(checker.check(line, compare)))
+        << "line " << i << ": " << line;
+    previous = line;
   }
 }
 
