@@ -1,5 +1,6 @@
 #include "numeric/number_writers.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "numeric/fixed_format.h"
@@ -10,6 +11,58 @@ namespace {
 void writeNumber(OutputStream& out, int precision, double value, bool blankFlag, int width) {
   char* place = out.reserve(FIXED_TEXT_MAX);
   out.commit(formatFixed(place, value, precision, blankFlag, width));
+}
+
+// Three numbers in one form, with short texts around and between them,
+// written straight into the stream's buffer.
+class TripleInPlace {
+ public:
+  TripleInPlace(OutputStream& out, int precision, bool blankFlag, int width)
+      : out_(out),
+        start_(out.reserve(3 * FIXED_TEXT_MAX + TEXT_ROOM)),
+        at_(start_),
+        precision_(precision),
+        blankFlag_(blankFlag),
+        width_(width) {}
+  ~TripleInPlace() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
+  TripleInPlace(const TripleInPlace&) = delete;
+  TripleInPlace& operator=(const TripleInPlace&) = delete;
+
+  void number(double value) { at_ += formatFixed(at_, value, precision_, blankFlag_, width_); }
+  // The texts of one triple hold at most TEXT_ROOM characters in all.
+  void text(std::string_view piece) { at_ = std::copy(piece.begin(), piece.end(), at_); }
+
+ private:
+  static constexpr std::size_t TEXT_ROOM = 6;
+  OutputStream& out_;
+  char* const start_;
+  char* at_;
+  int precision_;
+  bool blankFlag_;
+  int width_;
+};
+
+// "<a, b, c>" with every number in one form.
+void writeBracketed(OutputStream& out, int precision, bool blankFlag, int width, double a,
+                    double b, double c) {
+  TripleInPlace triple(out, precision, blankFlag, width);
+  triple.text("<");
+  triple.number(a);
+  triple.text(", ");
+  triple.number(b);
+  triple.text(", ");
+  triple.number(c);
+  triple.text(">");
+}
+
+// "a b c" with every number in one form.
+void writeSpaced(OutputStream& out, int precision, int width, double a, double b, double c) {
+  TripleInPlace triple(out, precision, true, width);
+  triple.number(a);
+  triple.text(" ");
+  triple.number(b);
+  triple.text(" ");
+  triple.number(c);
 }
 
 void writeTransform(OutputStream& out, std::string_view prefix, int precision, double x, double y,
@@ -39,11 +92,7 @@ void writeBlankNumber(OutputStream& out, int precision, double value) {
 }
 
 void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z) {
-  writeBlankNumber(out, precision, x);
-  out.put(' ');
-  writeBlankNumber(out, precision, y);
-  out.put(' ');
-  writeBlankNumber(out, precision, z);
+  writeSpaced(out, precision, 0, x, y, z);
 }
 
 void writeTranslate(OutputStream& out, int precision, double x, double y, double z) {
@@ -72,21 +121,11 @@ void writeInversePlane(OutputStream& out, int precision, double x, double y, dou
 }
 
 void writeWideVector(OutputStream& out, int precision, double a, double b, double c) {
-  writeNumber(out, precision, a, true, 10);
-  out.put(' ');
-  writeNumber(out, precision, b, true, 10);
-  out.put(' ');
-  writeNumber(out, precision, c, true, 10);
+  writeSpaced(out, precision, 10, a, b, c);
 }
 
 void writeBracketVector(OutputStream& out, int precision, double a, double b, double c) {
-  out.put('<');
-  writeNumber(out, precision, a, false, 10);
-  out.write(", ");
-  writeNumber(out, precision, b, false, 10);
-  out.write(", ");
-  writeNumber(out, precision, c, false, 10);
-  out.put('>');
+  writeBracketed(out, precision, false, 10, a, b, c);
 }
 
 void writeWideScalar(OutputStream& out, int precision, double value) {
@@ -98,13 +137,7 @@ void writePlainNumber(OutputStream& out, int precision, double value) {
 }
 
 void writeCommaVector(OutputStream& out, int precision, double x, double y, double z) {
-  out.put('<');
-  writePlainNumber(out, precision, x);
-  out.write(", ");
-  writePlainNumber(out, precision, y);
-  out.write(", ");
-  writePlainNumber(out, precision, z);
-  out.put('>');
+  writeBracketed(out, precision, false, 0, x, y, z);
 }
 
 bool writtenAlike(int precision, double a, double b) {
