@@ -1,13 +1,21 @@
 #include "numeric/repaint_filter.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "numeric/output_stream.h"
 
 namespace huva {
 namespace {
@@ -168,6 +176,43 @@ TEST(RepaintFilterTest, InBetweenAWholeProgressLineIsShown) {
   screen.feed(filter.release(Clock::time_point{} + std::chrono::seconds(1)));
   EXPECT_EQ("     Connecting dot 299 to dot 300" + std::string(45, ' '), screen.rows.back());
   EXPECT_EQ(34u, screen.column);
+}
+
+// The console stream on a real terminal (a pseudo-terminal of 80 columns):
+// far fewer bytes arrive, and they leave the same screen.
+TEST(RepaintFilterTest, AConsoleOnATerminalLeavesTheSameScreen) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, ::grantpt(master));
+  ASSERT_EQ(0, ::unlockpt(master));
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  ASSERT_EQ(0, ::ioctl(slave, TIOCSWINSZ, &size));
+  termios mode{};
+  ASSERT_EQ(0, ::tcgetattr(slave, &mode));
+  mode.c_oflag &= ~OPOST;  // the bytes as they are written
+  ASSERT_EQ(0, ::tcsetattr(slave, TCSANOW, &mode));
+
+  std::string received;
+  std::thread reader([&] {
+    char bytes[4096];
+    ssize_t n;
+    while ((n = ::read(master, bytes, sizeof bytes)) > 0) received.append(bytes, n);
+  });
+  const std::string text = consoleText(99990, 20000);
+  {
+    OutputStream console(slave, 1 << 16, true);
+    console.throttleRepaintsOnTerminal();
+    for (std::size_t at = 0; at < text.size(); at += 1000) console.write(text.substr(at, 1000));
+    console.flush();
+  }  // closing the terminal's other end ends the reader
+  reader.join();
+  ::close(master);
+  EXPECT_EQ(screenOf(text, 80), screenOf(received, 80));
+  EXPECT_LT(received.size(), text.size() / 10);
 }
 
 TEST(RepaintFilterTest, MuchOtherTextIsSentAtOnce) {
