@@ -13,27 +13,36 @@ void writeNumber(OutputStream& out, int precision, double value, bool blankFlag,
   out.commit(formatFixed(place, value, precision, blankFlag, width));
 }
 
-// Three numbers in one form, with short texts around and between them,
-// written straight into the stream's buffer.
-class TripleInPlace {
+// Up to four numbers in one form, with short texts around and between them,
+// written straight into the stream's buffer after one room check.
+class InPlace {
  public:
-  TripleInPlace(OutputStream& out, int precision, bool blankFlag, int width)
+  InPlace(OutputStream& out, int precision, bool blankFlag, int width)
       : out_(out),
-        start_(out.reserve(3 * FIXED_TEXT_MAX + TEXT_ROOM)),
+        start_(out.reserve(MAX_NUMBERS * FIXED_TEXT_MAX + TEXT_ROOM)),
         at_(start_),
         precision_(precision),
         blankFlag_(blankFlag),
         width_(width) {}
-  ~TripleInPlace() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
-  TripleInPlace(const TripleInPlace&) = delete;
-  TripleInPlace& operator=(const TripleInPlace&) = delete;
+  ~InPlace() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
 
   void number(double value) { at_ += formatFixed(at_, value, precision_, blankFlag_, width_); }
-  // The texts of one triple hold at most TEXT_ROOM characters in all.
+  // The texts of one piece hold at most TEXT_ROOM characters in all.
   void text(std::string_view piece) { at_ = std::copy(piece.begin(), piece.end(), at_); }
+  // "a b c".
+  void spaced(double a, double b, double c) {
+    number(a);
+    text(" ");
+    number(b);
+    text(" ");
+    number(c);
+  }
 
  private:
-  static constexpr std::size_t TEXT_ROOM = 6;
+  static constexpr std::size_t MAX_NUMBERS = 4;
+  static constexpr std::size_t TEXT_ROOM = 32;
   OutputStream& out_;
   char* const start_;
   char* at_;
@@ -45,40 +54,32 @@ class TripleInPlace {
 // "<a, b, c>" with every number in one form.
 void writeBracketed(OutputStream& out, int precision, bool blankFlag, int width, double a,
                     double b, double c) {
-  TripleInPlace triple(out, precision, blankFlag, width);
-  triple.text("<");
-  triple.number(a);
-  triple.text(", ");
-  triple.number(b);
-  triple.text(", ");
-  triple.number(c);
-  triple.text(">");
-}
-
-// "a b c" with every number in one form.
-void writeSpaced(OutputStream& out, int precision, int width, double a, double b, double c) {
-  TripleInPlace triple(out, precision, true, width);
-  triple.number(a);
-  triple.text(" ");
-  triple.number(b);
-  triple.text(" ");
-  triple.number(c);
+  InPlace piece(out, precision, blankFlag, width);
+  piece.text("<");
+  piece.number(a);
+  piece.text(", ");
+  piece.number(b);
+  piece.text(", ");
+  piece.number(c);
+  piece.text(">");
 }
 
 void writeTransform(OutputStream& out, std::string_view prefix, int precision, double x, double y,
                     double z) {
-  out.write(prefix);
-  writeBlankTriple(out, precision, x, y, z);
-  out.write(">\n");
+  InPlace piece(out, precision, true, 0);
+  piece.text(prefix);
+  piece.spaced(x, y, z);
+  piece.text(">\n");
 }
 
 void writeVectorAndNumber(OutputStream& out, std::string_view prefix, int precision, double x,
                           double y, double z, double last, std::string_view suffix) {
-  out.write(prefix);
-  writeBlankTriple(out, precision, x, y, z);
-  out.write("> ");
-  writeBlankNumber(out, precision, last);
-  out.write(suffix);
+  InPlace piece(out, precision, true, 0);
+  piece.text(prefix);
+  piece.spaced(x, y, z);
+  piece.text("> ");
+  piece.number(last);
+  piece.text(suffix);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ void writeBlankNumber(OutputStream& out, int precision, double value) {
 }
 
 void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z) {
-  writeSpaced(out, precision, 0, x, y, z);
+  InPlace(out, precision, true, 0).spaced(x, y, z);
 }
 
 void writeTranslate(OutputStream& out, int precision, double x, double y, double z) {
@@ -121,7 +122,7 @@ void writeInversePlane(OutputStream& out, int precision, double x, double y, dou
 }
 
 void writeWideVector(OutputStream& out, int precision, double a, double b, double c) {
-  writeSpaced(out, precision, 10, a, b, c);
+  InPlace(out, precision, true, 10).spaced(a, b, c);
 }
 
 void writeBracketVector(OutputStream& out, int precision, double a, double b, double c) {
