@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The bounded fuzz run of CI: both targets from their seed corpora with a
+# fixed seed, about two minutes in all. Any finding (a crash, a sanitizer
+# report, a violated property, a hang) fails the run and leaves the input
+# that caused it in the artifact folder.
+#   fuzz/run_bounded.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+seconds="${2:-120}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+"$root/fuzz/make_seeds.sh" "$work/seeds"
+artifacts="$build/fuzz-findings"
+mkdir -p "$artifacts" "$work/corpus/pipeline" "$work/corpus/arguments"
+
+# Prints the run's figures; fails when the fuzzer reported a finding.
+run_target() {
+  local name="$1" share="$2" max_len="$3" dict="$4"
+  local log="$work/$name.log" status=0
+  echo "== fuzzing $name for $share seconds"
+  "$build/fuzz/${name}_fuzzer" -seed=1 -max_total_time="$share" -max_len="$max_len" \
+    -timeout=10 -dict="$root/fuzz/$dict" -artifact_prefix="$artifacts/$name-" \
+    -print_final_stats=1 "$work/corpus/$name" "$work/seeds/$name" > "$log" 2>&1 || status=$?
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "== $name: finding (status $status), input kept in $artifacts"
+    return 1
+  fi
+}
+
+# Two thirds of the time for the slower whole-conversion target.
+run_target pipeline $((seconds * 2 / 3)) 4096 dot_file.dict
+run_target arguments $((seconds / 3)) 1024 arguments.dict
+echo "== no findings"
