@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the seed corpora of both fuzz targets from the shipped examples, the
 # program fixtures and the hand-made seeds of fuzz/seeds.
-#   fuzz/make_seeds.sh OUT_DIR    makes OUT_DIR/pipeline and OUT_DIR/arguments
+#   fuzz/make_seeds.sh OUT_DIR    makes one folder of seeds per target in OUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
-mkdir -p "$out/pipeline" "$out/arguments"
+mkdir -p "$out/pipeline" "$out/arguments" "$out/reading" "$out/number_format"
 
 # Option selector bytes for the pipeline target (see pipeline_fuzzer.cpp):
 # defaults at 6 decimals; /s /d /c /b at 2; /m /p at 0; /c1 /sc at 10 with a
@@ -19,6 +19,8 @@ for dots in "$root"/examples/*.huv "$root"/tests/program/cases/*/in/* "$root"/fu
     n=$((n + 1))
     { printf "$s"; cat "$dots"; } > "$out/pipeline/seed-$n"
   done
+  # The reading target: a line limit byte, then the file.
+  { printf '\x07'; cat "$dots"; } > "$out/reading/seed-$n"
 done
 
 n=0
@@ -29,3 +31,15 @@ for args in "$root"/tests/program/cases/*/args; do
   tr '\n' '\0' < "$args" > "$out/arguments/fixture-$n"
 done
 cp "$root"/fuzz/seeds/*.args "$out/arguments/"
+
+# The number formatting target: a double's bytes (little end first), the
+# precision, then the width and blank flag.
+n=0
+for value in '\x00\x00\x00\x00\x00\x00\xe0\x3f' '\x00\x00\x00\x00\x00\x00\x04\x40' \
+             '\x00\x00\x00\x00\x00\x00\x00\x80' '\x01\x00\x00\x00\x00\x00\x00\x00' \
+             '\xff\xff\xff\xff\xff\xff\xef\x7f' '\x9a\x99\x99\x99\x99\x99\xb9\x3f'; do
+  for format in '\x06\x00' '\x00\x15' '\x0a\x14'; do
+    n=$((n + 1))
+    printf "$value$format" > "$out/number_format/seed-$n"
+  done
+done

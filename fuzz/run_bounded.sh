@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The bounded fuzz run of CI: both targets from their seed corpora with a
+# The bounded fuzz run of CI: every target from its seed corpus with a
 # fixed seed, about two minutes in all. Any finding (a crash, a sanitizer
 # report, a violated property, a hang) fails the run and leaves the input
 # that caused it in the artifact folder.
@@ -13,15 +13,16 @@ trap 'rm -rf "$work"' EXIT
 
 "$root/fuzz/make_seeds.sh" "$work/seeds"
 artifacts="$build/fuzz-findings"
-mkdir -p "$artifacts" "$work/corpus/pipeline" "$work/corpus/arguments"
+mkdir -p "$artifacts"
 
 # Prints the run's figures; fails when the fuzzer reported a finding.
 run_target() {
   local name="$1" share="$2" max_len="$3" dict="$4"
   local log="$work/$name.log" status=0
+  mkdir -p "$work/corpus/$name"
   echo "== fuzzing $name for $share seconds"
   "$build/fuzz/${name}_fuzzer" -seed=1 -max_total_time="$share" -max_len="$max_len" \
-    -timeout=10 -dict="$root/fuzz/$dict" -artifact_prefix="$artifacts/$name-" \
+    -timeout=10 ${dict:+-dict="$root/fuzz/$dict"} -artifact_prefix="$artifacts/$name-" \
     -print_final_stats=1 "$work/corpus/$name" "$work/seeds/$name" > "$log" 2>&1 || status=$?
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' "$log" || true
   if [ "$status" -ne 0 ]; then
@@ -31,7 +32,10 @@ run_target() {
   fi
 }
 
-# Two thirds of the time for the slower whole-conversion target.
-run_target pipeline $((seconds * 2 / 3)) 4096 dot_file.dict
-run_target arguments $((seconds / 3)) 1024 arguments.dict
+# Most of the time for the slow whole conversion; the small targets run
+# thousands of times faster.
+run_target pipeline $((seconds * 60 / 100)) 4096 dot_file.dict
+run_target arguments $((seconds * 20 / 100)) 1024 arguments.dict
+run_target reading $((seconds * 12 / 100)) 4096 dot_file.dict
+run_target number_format $((seconds * 8 / 100)) 16 ""
 echo "== no findings"
