@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
-mkdir -p "$out/pipeline" "$out/arguments" "$out/reading" "$out/number_format"
+mkdir -p "$out/pipeline" "$out/arguments" "$out/reading" "$out/validator" "$out/number_format"
 
 # Option selector bytes for the pipeline target (see pipeline_fuzzer.cpp):
 # defaults at 6 decimals; /s /d /c /b at 2; /m /p at 0; /c1 /sc at 10 with a
@@ -21,6 +21,9 @@ for dots in "$root"/examples/*.huv "$root"/tests/program/cases/*/in/* "$root"/fu
   done
   # The reading target: a line limit byte, then the file.
   { printf '\x07'; cat "$dots"; } > "$out/reading/seed-$n"
+  # The validator target: the /m bit, then the file.
+  { printf '\x00'; cat "$dots"; } > "$out/validator/seed-$n"
+  { printf '\x01'; cat "$dots"; } > "$out/validator/seed-m-$n"
 done
 
 n=0

@@ -34,8 +34,9 @@ run_target() {
 
 # Most of the time for the slow whole conversion; the small targets run
 # thousands of times faster.
-run_target pipeline $((seconds * 60 / 100)) 4096 dot_file.dict
-run_target arguments $((seconds * 20 / 100)) 1024 arguments.dict
-run_target reading $((seconds * 12 / 100)) 4096 dot_file.dict
-run_target number_format $((seconds * 8 / 100)) 16 ""
+run_target pipeline $((seconds * 55 / 100)) 4096 dot_file.dict
+run_target arguments $((seconds * 18 / 100)) 1024 arguments.dict
+run_target validator $((seconds * 12 / 100)) 4096 dot_file.dict
+run_target reading $((seconds * 8 / 100)) 4096 dot_file.dict
+run_target number_format $((seconds * 7 / 100)) 16 ""
 echo "== no findings"
