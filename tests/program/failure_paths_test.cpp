@@ -4,18 +4,19 @@
 // lost or changed.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "console_texts.h"
 #include "folder_snapshot.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
 namespace text = huva::testing::console;
+using huva::testing::nameOfCase;
 using huva::testing::ProgramRun;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
@@ -34,23 +35,13 @@ std::string dotLines(int count) {
   return lines;
 }
 
-// A test name made of the case's description.
-std::string nameOf(const char* what) {
-  std::string name;
-  for (const char* p = what; *p != '\0'; ++p) {
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  }
-  return name;
-}
-const auto nameOfCase = [](const auto& info) { return nameOf(info.param.what); };
-
 // ---------------------------------------------------------------- writing
 
 struct FullDiskCase {
   const char* what;
-  friend void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
   int dots;
   bool quiet;
+  friend void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
 };
 
 // A full disk is seen at the latest when the scene is closed: the count is
@@ -118,9 +109,9 @@ TEST(ReadError, QuietKeepsTheReadError) {
 
 struct OpenFailureCase {
   const char* what;
-  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.what; }
   std::vector<std::string> args;
   const std::string& console;  // after the banner
+  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.what; }
 };
 
 const std::string LONG_NAME(1000, 'n');
@@ -166,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SameFileCase {
   const char* what;
-  friend void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.what; }
   std::vector<std::string> args;  // "@" stands for the work folder's absolute path
+  friend void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.what; }
 };
 
 // The work folder holds HUVA.HUV, a symbolic link and a hard link to it, and

@@ -5,18 +5,20 @@
 // files left behind.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "console_texts.h"
 #include "folder_snapshot.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
 namespace text = huva::testing::console;
+using huva::testing::nameOf;
+using huva::testing::nameOfCase;
 using huva::testing::ProgramRun;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
@@ -29,15 +31,6 @@ namespace {
 constexpr std::size_t LONG = 100000;
 const std::string TWO_DOTS = "1 2 3 4\n5 6 7 8\n";
 const std::string TWO_STRANDS = "1 2 3 4\n5 6 7 8\n\n9 10 11 4\n";
-
-std::string nameOf(const char* what) {
-  std::string name;
-  for (const char* p = what; *p != '\0'; ++p) {
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  }
-  return name;
-}
-const auto nameOfCase = [](const auto& info) { return nameOf(info.param.what); };
 
 // Every line end of `lines` made CR LF.
 std::string withCrLf(const std::string& lines) {
