@@ -40,6 +40,11 @@ class WorkingFolder {
 
 ScratchFolder::ScratchFolder() : path_(makePrivateFolder()) {}
 
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
 void ScratchFolder::clear() const {
   for (const auto& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
 }

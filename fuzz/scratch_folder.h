@@ -20,6 +20,9 @@ struct RunResult {
 class ScratchFolder {
  public:
   ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
   // Empties the folder.
