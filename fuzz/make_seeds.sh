@@ -5,7 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
-mkdir -p "$out/pipeline" "$out/arguments" "$out/reading" "$out/validator" "$out/number_format"
+mkdir -p "$out/pipeline" "$out/arguments" "$out/options" "$out/reading" "$out/validator" \
+  "$out/number_format"
 
 # Option selector bytes for the pipeline target (see pipeline_fuzzer.cpp):
 # defaults at 6 decimals; /s /d /c /b at 2; /m /p at 0; /c1 /sc at 10 with a
@@ -34,6 +35,8 @@ for args in "$root"/tests/program/cases/*/args; do
   tr '\n' '\0' < "$args" > "$out/arguments/fixture-$n"
 done
 cp "$root"/fuzz/seeds/*.args "$out/arguments/"
+# The option parser target reads argument lists the same way.
+cp "$out"/arguments/* "$out/options/"
 
 # The number formatting target: a double's bytes (little end first), the
 # precision, then the width and blank flag.

@@ -15,9 +15,10 @@ trap 'rm -rf "$work"' EXIT
 artifacts="$build/fuzz-findings"
 mkdir -p "$artifacts"
 
-# Prints the run's figures; fails when the fuzzer reported a finding.
+# Prints the run's figures; fails when the fuzzer reported a finding. A run
+# of at least one second: libFuzzer takes 0 for no limit at all.
 run_target() {
-  local name="$1" share="$2" max_len="$3" dict="$4"
+  local name="$1" share="$(( $2 > 0 ? $2 : 1 ))" max_len="$3" dict="$4"
   local log="$work/$name.log" status=0
   mkdir -p "$work/corpus/$name"
   echo "== fuzzing $name for $share seconds"
@@ -34,9 +35,10 @@ run_target() {
 
 # Most of the time for the slow whole conversion; the small targets run
 # thousands of times faster.
-run_target pipeline $((seconds * 55 / 100)) 4096 dot_file.dict
-run_target arguments $((seconds * 18 / 100)) 1024 arguments.dict
-run_target validator $((seconds * 12 / 100)) 4096 dot_file.dict
-run_target reading $((seconds * 8 / 100)) 4096 dot_file.dict
+run_target pipeline $((seconds * 50 / 100)) 4096 dot_file.dict
+run_target arguments $((seconds * 16 / 100)) 1024 arguments.dict
+run_target options $((seconds * 10 / 100)) 1024 arguments.dict
+run_target validator $((seconds * 10 / 100)) 4096 dot_file.dict
+run_target reading $((seconds * 7 / 100)) 4096 dot_file.dict
 run_target number_format $((seconds * 7 / 100)) 16 ""
 echo "== no findings"
