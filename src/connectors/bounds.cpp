@@ -28,11 +28,7 @@ BoundingSphere boundingSphere(const Extents& b, double fudgePercent) {
 
 // "x y z>\n" in the blank-flag form.
 void writeVectorLine(OutputStream& out, int precision, double x, double y, double z) {
-  writeBlankNumber(out, precision, x);
-  out.put(' ');
-  writeBlankNumber(out, precision, y);
-  out.put(' ');
-  writeBlankNumber(out, precision, z);
+  writeBlankTriple(out, precision, x, y, z);
   out.write(">\n");
 }
 
@@ -76,11 +72,7 @@ void writeBounds(OutputStream& out, const BoundsStyle& style, const Extents& box
   if (style.optimizedSpheres) {
     out.write(inner);
     out.write("sphere { <");
-    writeBlankNumber(out, p, s.cx);
-    out.put(' ');
-    writeBlankNumber(out, p, s.cy);
-    out.put(' ');
-    writeBlankNumber(out, p, s.cz);
+    writeBlankTriple(out, p, s.cx, s.cy, s.cz);
     out.write("> ");
     writeBlankNumber(out, p, s.radius);
     out.write(" }\n");
@@ -103,6 +95,11 @@ void writeBounds(OutputStream& out, const BoundsStyle& style, const Extents& box
   out.write(outer);
   out.write("}\n");
   if (style.boundingSummary) writeSummary(out, p, box, s, fudgePercent);
+}
+
+void writeBoundsSummary(OutputStream& out, int precision, const Extents& box,
+                        double fudgePercent) {
+  writeSummary(out, precision, box, boundingSphere(box, fudgePercent), fudgePercent);
 }
 
 }  // namespace huva

@@ -18,4 +18,9 @@ struct BoundsStyle {
 void writeBounds(OutputStream& out, const BoundsStyle& style, const Extents& box,
                  double fudgePercent);
 
+// The bounding summary comment alone (/b without a bounded_by block): the
+// fudge factor, the box and the centre of its bounding sphere.
+void writeBoundsSummary(OutputStream& out, int precision, const Extents& box,
+                        double fudgePercent);
+
 }  // namespace huva

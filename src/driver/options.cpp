@@ -140,6 +140,10 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
     scene.quiet = true;
     return Verdict::ACCEPTED;
   }
+  if (isLetterFamily(arg, 'u')) {
+    scene.dialect = Dialect::POVRAY37;
+    return Verdict::ACCEPTED;
+  }
   if (isHelpRequest(arg)) return Verdict::HELP;
   return Verdict::REJECTED;
 }

@@ -31,6 +31,7 @@ void showHelp(OutputStream& console) {
   showUsage(console);
   console.write(
       "\nAlso:"
+      "\n/u         --- generate POV-Ray 3.7 output instead of PoVRAY"
       "\n/h, /?     --- show this help"
       "\n");
 }

@@ -1,6 +1,7 @@
 #include "input/validator.h"
 
 #include <cmath>
+#include <new>
 
 #include "input/dot_line.h"
 #include "input/number_text.h"
@@ -119,8 +120,10 @@ std::string_view DotLineChecker::check(std::string_view text, bool compareWithPr
   return {};
 }
 
-Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
-                           bool multipleComposites, OutputStream& console) {
+namespace {
+
+Validation checkEveryLine(InputFile& in, std::size_t lineSize, const std::string& inputName,
+                          bool multipleComposites, OutputStream& console) {
   console.write("\n     Testing input file: ");
   console.write(inputName);
   console.write("\nLine 0: ");
@@ -161,6 +164,18 @@ Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::strin
   }
   console.write("\r     Input file passed error tests.");
   return in.rewind() ? Validation::PASSED : Validation::READ_ERROR;
+}
+
+}  // namespace
+
+Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
+                           bool multipleComposites, OutputStream& console) {
+  try {
+    return checkEveryLine(in, lineSize, inputName, multipleComposites, console);
+  } catch (const std::bad_alloc&) {
+    console.write("HUVA: Memory allocation error occurred.\nSorry, program aborted\n");
+    return Validation::FAILED;
+  }
 }
 
 }  // namespace huva

@@ -30,6 +30,7 @@ enum class Validation { PASSED, FAILED, READ_ERROR };
 // faulty line on `console`, then the verdict. With `multipleComposites` the
 // first dot line after a blank line is not compared with the dot line before
 // it, since nothing joins the two. PASSED leaves `in` rewound to its start.
+// FAILED also when memory for a line runs out, after its own message.
 Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
                            bool multipleComposites, OutputStream& console);
 

@@ -64,17 +64,19 @@ constexpr int FAST_PATH_MAX_EXPONENT = 11;
 
 using Wide = unsigned __int128;
 
-// Rounds integerPart + remainder / divisor up when the remainder is above one half, or
-// exactly one half and the last digit (of the fraction, or of the integer part when the
-// precision is 0) is odd.
+// Given the truncated digits and the exact rest below the last digit (with `half` the rest
+// that is exactly one half of it), rounds up when the rest is above one half, or exactly one
+// half and the last digit is odd. The last digit is the fraction's, or the integer part's
+// when the precision is 0.
 DecimalValue roundHalfToEven(std::uint64_t integerPart, std::uint64_t fractionDigits,
-                             int precision, Wide remainder, Wide half) {
-    const std::uint64_t lastDigits = precision == 0 ? integerPart : fractionDigits;
-    if (remainder > half || (remainder == half && (lastDigits & 1) != 0)) {
-        ++fractionDigits;
-        if (fractionDigits == POWERS_OF_TEN[precision]) {  // carries, e.g. 9.996 -> 10.00
-            return {integerPart + 1, 0};
-        }
+                             int precision, Wide rest, Wide half) {
+    const std::uint64_t lastDigitSource = precision == 0 ? integerPart : fractionDigits;
+    const bool lastDigitOdd = (lastDigitSource & 1) != 0;
+    // Branch-free on purpose: whether to round up is as unpredictable as the data.
+    const bool roundUp = (rest > half) | ((rest == half) & lastDigitOdd);
+    fractionDigits += roundUp ? 1 : 0;
+    if (fractionDigits == POWERS_OF_TEN[precision]) {  // carries, e.g. 9.996 -> 10.00
+        return {integerPart + 1, 0};
     }
     return {integerPart, fractionDigits};
 }
@@ -120,81 +122,127 @@ int decimalLength(std::uint64_t value) {
     return guess + 1 - (nonZero < POWERS_OF_TEN[guess] ? 1 : 0);
 }
 
-// Writes the eight decimal digits of `value` (< 10^8), zero-padded, at `first`. The two
-// halves are independent, which shortens the chain of divisions.
+// Writes the four decimal digits of `value` (< 10^4), zero-padded, at `first`.
+void writeFourDigits(char* first, std::uint32_t value) {
+    std::memcpy(first, &DIGIT_PAIRS[2 * (value / 100)], 2);
+    std::memcpy(first + 2, &DIGIT_PAIRS[2 * (value % 100)], 2);
+}
+
+// Writes the eight decimal digits of `value` (< 10^8), zero-padded, at `first`.
 void writeEightDigits(char* first, std::uint32_t value) {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    std::memcpy(first, &DIGIT_PAIRS[2 * (high / 100)], 2);
-    std::memcpy(first + 2, &DIGIT_PAIRS[2 * (high % 100)], 2);
-    std::memcpy(first + 4, &DIGIT_PAIRS[2 * (low / 100)], 2);
-    std::memcpy(first + 6, &DIGIT_PAIRS[2 * (low % 100)], 2);
+    writeFourDigits(first, value / 10000);
+    writeFourDigits(first + 4, value % 10000);
 }
 
-// Writes `value` (< 10^count) as exactly `count` decimal digits, zero-padded, ending just
-// before `end`. Groups of eight digits keep the arithmetic in 32 bits.
-void writeDigitsBackward(char* end, std::uint64_t value, int count) {
-    for (; count > 8; count -= 8) {
-        end -= 8;
-        writeEightDigits(end, static_cast<std::uint32_t>(value % 100000000));
-        value /= 100000000;
-    }
-    auto rest = static_cast<std::uint32_t>(value);
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        std::memcpy(end, &DIGIT_PAIRS[2 * (rest % 100)], 2);
-        rest /= 100;
-    }
-    if (count == 1) {
-        end[-1] = static_cast<char>('0' + rest);
-    }
+// Writes the ten decimal digits of `value` (< 10^10), zero-padded, at `first`.
+void writeTenDigits(char* first, std::uint64_t value) {
+    std::memcpy(first, &DIGIT_PAIRS[2 * (value / 100000000)], 2);
+    writeEightDigits(first + 2, static_cast<std::uint32_t>(value % 100000000));
 }
 
-// Writes the padding blanks and the sign (if any) for a number of `digitsLength`
-// characters; returns where the digits go.
-char* writeLead(char* out, char sign, std::size_t digitsLength, int width) {
-    const std::size_t bodyLength = digitsLength + (sign != 0 ? 1 : 0);
-    const std::size_t fieldWidth = static_cast<std::size_t>(width);
-    if (bodyLength < fieldWidth) {
-        std::memset(out, ' ', fieldWidth - bodyLength);
-        out += fieldWidth - bodyLength;
+// Writes the twenty decimal digits of `value`, zero-padded, at `first`.
+void writeTwentyDigits(char* first, std::uint64_t value) {
+    const auto top = static_cast<std::uint32_t>(value / 10000000000000000);  // < 1845
+    std::memcpy(first, &DIGIT_PAIRS[2 * (top / 100)], 2);
+    std::memcpy(first + 2, &DIGIT_PAIRS[2 * (top % 100)], 2);
+    writeEightDigits(first + 4, static_cast<std::uint32_t>(value / 100000000 % 100000000));
+    writeEightDigits(first + 12, static_cast<std::uint32_t>(value % 100000000));
+}
+
+// Copies `count` (1..32) bytes with at most two overlapping fixed-size copies, cheaper
+// than a library call for such short texts.
+void copyShort(char* out, const char* from, std::size_t count) {
+    if (count >= 16) {
+        std::memcpy(out, from, 16);
+        std::memcpy(out + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + count - 4, from + count - 4, 4);
+    } else {
+        out[0] = from[0];
+        out[count / 2] = from[count / 2];
+        out[count - 1] = from[count - 1];
     }
-    if (sign != 0) {
-        *out++ = sign;
-    }
-    return out;
 }
 
 char signCharacter(bool negative, bool blankFlag) {
     return negative ? '-' : blankFlag ? ' ' : 0;
 }
 
+// The writers below fill whole blocks of 4, 8, 10 or 20 digits ending just before `end`:
+// fixed-size blocks need no loops, at the cost of leading zeros written in front of the
+// digits that matter, which is harmless in a scratch area.
+
+void writeFractionBackward(char* end, std::uint64_t fractionDigits, int precision) {
+    if (precision <= 4) {
+        writeFourDigits(end - 4, static_cast<std::uint32_t>(fractionDigits));
+    } else if (precision <= 8) {
+        writeEightDigits(end - 8, static_cast<std::uint32_t>(fractionDigits));
+    } else {
+        writeTenDigits(end - 10, fractionDigits);
+    }
+}
+
+void writeIntegerBackward(char* end, std::uint64_t integerPart) {
+    if (integerPart < 10000) {
+        writeFourDigits(end - 4, static_cast<std::uint32_t>(integerPart));
+    } else if (integerPart < 100000000) {
+        writeEightDigits(end - 8, static_cast<std::uint32_t>(integerPart));
+    } else {
+        writeTwentyDigits(end - 20, integerPart);
+    }
+}
+
+// Writes the digits of `decimal`, with the decimal point when precision > 0, so that they
+// end just before `end`; returns where they start. Up to 20 bytes in front of the returned
+// position are overwritten as well.
+char* writeDecimalBackward(char* end, const DecimalValue& decimal, int precision) {
+    char* integerEnd = end;
+    if (precision > 0) {
+        writeFractionBackward(end, decimal.fractionDigits, precision);
+        integerEnd = end - precision - 1;
+        *integerEnd = '.';
+    }
+    writeIntegerBackward(integerEnd, decimal.integerPart);
+    return integerEnd - decimalLength(decimal.integerPart);
+}
+
+// The fast-path text is at most 32 bytes (sign, 20 integer digits, point, 10 decimals).
+// Its digits start at least 31 bytes before the end, the blocks and the blanks reach at
+// most 20 + 1 + 16 bytes further in front: 64 bytes hold it all.
+constexpr std::size_t SCRATCH_SIZE = 64;
+
 std::size_t formatExactly(char* out, const BinaryValue& binary, int precision, bool blankFlag,
                           int width) {
     const DecimalValue decimal = roundToDecimal(binary.mantissa, binary.exponent, precision);
-    const int integerLength = decimalLength(decimal.integerPart);
-    const int digitsLength = integerLength + (precision > 0 ? 1 + precision : 0);
-
-    char* const digits =
-        writeLead(out, signCharacter(binary.negative, blankFlag), digitsLength, width);
-    writeDigitsBackward(digits + integerLength, decimal.integerPart, integerLength);
-    if (precision > 0) {
-        digits[integerLength] = '.';
-        writeDigitsBackward(digits + digitsLength, decimal.fractionDigits, precision);
+    char scratch[SCRATCH_SIZE];
+    char* const end = scratch + SCRATCH_SIZE;
+    char* first = writeDecimalBackward(end, decimal, precision);
+    if (const char sign = signCharacter(binary.negative, blankFlag); sign != 0) {
+        *--first = sign;
     }
-    return static_cast<std::size_t>(digits + digitsLength - out);
+    // Blank the 16 bytes in front (width <= 10), then widen the text to the field if needed.
+    std::memset(first - 16, ' ', 16);
+    first = std::min(first, end - width);
+
+    const auto length = static_cast<std::size_t>(end - first);
+    copyShort(out, first, length);
+    return length;
 }
 
+// At least 2^64 in magnitude, so at least 20 digits: wider than any supported field.
 // std::to_chars gives the exact, correctly rounded digits for any finite double.
-std::size_t formatLarge(char* out, double value, bool negative, int precision, bool blankFlag,
-                        int width) {
-    char digits[FIXED_TEXT_MAX];
-    const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
+std::size_t formatLarge(char* out, double value, bool negative, int precision, bool blankFlag) {
+    char* digits = out;
+    if (const char sign = signCharacter(negative, blankFlag); sign != 0) {
+        *digits++ = sign;
+    }
+    const auto result = std::to_chars(digits, out + FIXED_TEXT_MAX, std::fabs(value),
                                       std::chars_format::fixed, precision);
-    const auto digitsLength = static_cast<std::size_t>(result.ptr - digits);
-    char* const body = writeLead(out, signCharacter(negative, blankFlag), digitsLength, width);
-    std::memcpy(body, digits, digitsLength);
-    return static_cast<std::size_t>(body + digitsLength - out);
+    return static_cast<std::size_t>(result.ptr - out);
 }
 
 // For NaN, infinity and arguments outside the supported range; never writes more than
@@ -214,12 +262,13 @@ std::size_t formatWithPrintf(char* out, double value, int precision, bool blankF
 std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, int width) {
     const bool supportedArguments =
         precision >= 0 && precision <= MAX_PRECISION && width >= 0 && width <= MAX_WIDTH;
-    if (!supportedArguments || !std::isfinite(value)) {
+    if (!supportedArguments) {
         return formatWithPrintf(out, value, precision, blankFlag, width);
     }
     const BinaryValue binary = decompose(value);
-    if (binary.exponent > FAST_PATH_MAX_EXPONENT) {
-        return formatLarge(out, value, binary.negative, precision, blankFlag, width);
+    if (binary.exponent > FAST_PATH_MAX_EXPONENT) {  // also NaN and infinity
+        return std::isfinite(value) ? formatLarge(out, value, binary.negative, precision, blankFlag)
+                                    : formatWithPrintf(out, value, precision, blankFlag, width);
     }
     return formatExactly(out, binary, precision, blankFlag, width);
 }

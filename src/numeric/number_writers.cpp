@@ -12,15 +12,6 @@ void writeNumber(OutputStream& out, int precision, double value, bool blankFlag,
   out.commit(formatFixed(place, value, precision, blankFlag, width));
 }
 
-// The three numbers of a group A vector, separated by one blank.
-void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z) {
-  writeBlankNumber(out, precision, x);
-  out.put(' ');
-  writeBlankNumber(out, precision, y);
-  out.put(' ');
-  writeBlankNumber(out, precision, z);
-}
-
 void writeTransform(OutputStream& out, std::string_view prefix, int precision, double x, double y,
                     double z) {
   out.write(prefix);
@@ -45,6 +36,14 @@ void writeIndent12(OutputStream& out) { out.write("            "); }
 
 void writeBlankNumber(OutputStream& out, int precision, double value) {
   writeNumber(out, precision, value, true, 0);
+}
+
+void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z) {
+  writeBlankNumber(out, precision, x);
+  out.put(' ');
+  writeBlankNumber(out, precision, y);
+  out.put(' ');
+  writeBlankNumber(out, precision, z);
 }
 
 void writeTranslate(OutputStream& out, int precision, double x, double y, double z) {
@@ -92,6 +91,26 @@ void writeBracketVector(OutputStream& out, int precision, double a, double b, do
 
 void writeWideScalar(OutputStream& out, int precision, double value) {
   writeNumber(out, precision, value, true, 10);
+}
+
+void writePlainNumber(OutputStream& out, int precision, double value) {
+  writeNumber(out, precision, value, false, 0);
+}
+
+void writeCommaVector(OutputStream& out, int precision, double x, double y, double z) {
+  out.put('<');
+  writePlainNumber(out, precision, x);
+  out.write(", ");
+  writePlainNumber(out, precision, y);
+  out.write(", ");
+  writePlainNumber(out, precision, z);
+  out.put('>');
+}
+
+bool writtenAlike(int precision, double a, double b) {
+  char textA[FIXED_TEXT_MAX], textB[FIXED_TEXT_MAX];
+  std::string_view first(textA, formatFixed(textA, a, precision, false, 0));
+  return first == std::string_view(textB, formatFixed(textB, b, precision, false, 0));
 }
 
 void writeInteger(OutputStream& out, std::int64_t value) {

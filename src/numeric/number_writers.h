@@ -20,6 +20,8 @@ void writeIndent12(OutputStream& out);
 
 // One group A number: "% .6f".
 void writeBlankNumber(OutputStream& out, int precision, double value);
+// Three group A numbers separated by one blank: "% .6f % .6f % .6f".
+void writeBlankTriple(OutputStream& out, int precision, double x, double y, double z);
 
 // "translate <x y z>\n", "scale     <x y z>\n", "rotate    <x y z>\n".
 void writeTranslate(OutputStream& out, int precision, double x, double y, double z);
@@ -37,6 +39,13 @@ void writeInversePlane(OutputStream& out, int precision, double x, double y, dou
 void writeWideVector(OutputStream& out, int precision, double a, double b, double c);
 void writeBracketVector(OutputStream& out, int precision, double a, double b, double c);
 void writeWideScalar(OutputStream& out, int precision, double value);
+
+// POV-Ray 3.7 forms: one number as "%.6f", and a vector "<x, y, z>" of such
+// numbers.
+void writePlainNumber(OutputStream& out, int precision, double value);
+void writeCommaVector(OutputStream& out, int precision, double x, double y, double z);
+// Whether writePlainNumber writes `a` and `b` as the same text.
+bool writtenAlike(int precision, double a, double b);
 
 // A decimal integer, as "%d" writes it.
 void writeInteger(OutputStream& out, std::int64_t value);

@@ -37,8 +37,10 @@ class ChainWalk {
   // Reads up to the next dot line; `blankSeen` tells whether a blank line
   // came before it. END when no dot is left.
   ReadStatus readDot(DotPoint& dot, bool& blankSeen);
-  // Reads the rest of the file; whether any of its lines is blank.
-  ReadStatus scanForBlankLine(bool& found);
+  // Reads the rest of the file: whether any of its lines is blank, and how
+  // many strands will hold an object.
+  ReadStatus outlineModel(ModelOutline& outline);
+  bool strandHoldsObject(std::int64_t dots, bool firstStrand) const;
 
   void startStrand();
   void continueStrand();
@@ -71,13 +73,37 @@ ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
   return status;
 }
 
-ReadStatus ChainWalk::scanForBlankLine(bool& found) {
+ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
   std::string_view text;
   ReadStatus status;
+  std::int64_t dotsInStrand = 1;  // the first dot is already read
+  bool firstStrand = true;
+  bool breakPending = false;
   while ((status = in_.readLine(lineSize_, text)) == ReadStatus::OK) {
-    if (classifyLine(text) == LineKind::BLANK) found = true;
+    LineKind kind = classifyLine(text);
+    if (kind == LineKind::BLANK) {
+      outline.hasStrands = true;
+      breakPending = true;
+    } else if (kind == LineKind::DOT) {
+      if (breakPending) {
+        if (strandHoldsObject(dotsInStrand, firstStrand)) ++outline.filledStrands;
+        dotsInStrand = 0;
+        firstStrand = false;
+        breakPending = false;
+      }
+      ++dotsInStrand;
+    }
   }
+  if (strandHoldsObject(dotsInStrand, firstStrand)) ++outline.filledStrands;
   return status;
+}
+
+// Every strand holds its dots' spheres. Without them (/t) a strand holds a
+// connector when it has a second dot or a bridge leads into it; the closing
+// connection of /c only ever lands in a strand that already has one.
+bool ChainWalk::strandHoldsObject(std::int64_t dots, bool firstStrand) const {
+  if (!s_.connectorsOnly) return true;
+  return dots > 1 || (!firstStrand && !s_.multipleComposites);
 }
 
 void ChainWalk::joinCurToNext(const Segment& segment) {
@@ -144,8 +170,8 @@ ChainResult ChainWalk::run() {
     say("\n     No data found!\n");
     return ChainResult::DONE;
   }
-  bool hasBlankLine = false;
-  if (scanForBlankLine(hasBlankLine) == ReadStatus::ERROR || !in_.rewind() ||
+  ModelOutline outline;
+  if (outlineModel(outline) == ReadStatus::ERROR || !in_.rewind() ||
       readDot(cur_, blankSeen) != ReadStatus::OK) {
     return ChainResult::READ_ERROR;
   }
@@ -153,7 +179,7 @@ ChainResult ChainWalk::run() {
   first_ = cur_;
   strandBox_ = modelBox_ = boxOf(cur_);
   writer_->writePreamble();
-  writer_->openModel(hasBlankLine);
+  writer_->openModel(outline);
   if (!s_.connectorsOnly) writer_->writeDot(cur_);
   say(BLANK_GENERATING_LINE);
 

@@ -44,6 +44,28 @@ void writePovDotSphere(OutputStream& out, const DotPoint& dot, const SphereStyle
   out.write("      }\n");
 }
 
+void writePov37DotSphere(OutputStream& out, const DotPoint& dot, const SphereStyle& style) {
+  auto writeCentreAndRadius = [&] {
+    writeCommaVector(out, style.precision, dot.x, dot.y, dot.z);
+    out.write(", ");
+    writePlainNumber(out, style.precision, dot.radius);
+  };
+  if (style.spheresOnly) {
+    // The bare shape: its group carries the texture.
+    out.write("         sphere { ");
+    writeCentreAndRadius();
+    out.write(" }\n");
+    return;
+  }
+  out.write("      sphere {\n");
+  writeIndent9(out);
+  writeCentreAndRadius();
+  out.write("\n");
+  if (style.pretextureTransforms) writeCommaPretextureTransforms(out, INDENT_9);
+  out.write("         texture { YourTexture }\n");
+  out.write("      }\n");
+}
+
 void writeVividDotSphere(OutputStream& out, const DotPoint& dot, int precision) {
   out.write("sphere = { center = ");
   writeWideVector(out, precision, dot.x, dot.z, dot.y);

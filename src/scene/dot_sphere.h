@@ -14,6 +14,8 @@ struct SphereStyle {
 
 // The sphere of one dot in each dialect; Vivid exchanges y and z.
 void writePovDotSphere(OutputStream& out, const DotPoint& dot, const SphereStyle& style);
+// POV-Ray 3.7's native sphere; `optimizedSpheres` changes nothing here.
+void writePov37DotSphere(OutputStream& out, const DotPoint& dot, const SphereStyle& style);
 void writeVividDotSphere(OutputStream& out, const DotPoint& dot, int precision);
 void writePolyrayDotSphere(OutputStream& out, const DotPoint& dot, int precision);
 

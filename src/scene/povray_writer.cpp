@@ -21,12 +21,12 @@ class PovrayWriter final : public SceneWriter {
     if (!s_.noDeclarations) writeDeclarations(out_, Dialect::POVRAY);
   }
 
-  void openModel(bool hasStrands) override {
-    hasStrands_ = hasStrands;
+  void openModel(const ModelOutline& outline) override {
+    hasStrands_ = outline.hasStrands;
     out_.write("#declare ");
     out_.write(s_.objectName);
     out_.write(" =");
-    out_.write(hasStrands ? " composite {\n" : "\n");
+    out_.write(hasStrands_ ? " composite {\n" : "\n");
     openGroup();
   }
 

@@ -95,6 +95,23 @@ constexpr std::string_view POVRAY_DECLARATIONS =
     "#declare scalez1 = 1\n\n"
     "/*----------------------------------------------------------------------------*/\n\n";
 
+// The texture and the transform variables in POV-Ray 3.7's syntax; the
+// templates are not needed, as that form uses the native shapes.
+constexpr std::string_view POVRAY37_DECLARATIONS =
+    "#declare YourTexture =\n"
+    "    texture { pigment { color rgb <0.556863, 0.419608, 0.137255> }"
+    " finish { ambient 0.0 diffuse 0.6 specular 1.0 roughness 0.001 } }\n\n"
+    "#declare transx1 = 0;\n"
+    "#declare transy1 = 0;\n"
+    "#declare transz1 = 0;\n\n"
+    "#declare transx2 = 0;\n"
+    "#declare transy2 = 0;\n"
+    "#declare transz2 = 0;\n\n"
+    "#declare scalex1 = 1;\n"
+    "#declare scaley1 = 1;\n"
+    "#declare scalez1 = 1;\n\n"
+    "/*----------------------------------------------------------------------------*/\n\n";
+
 constexpr std::string_view POLYRAY_DECLARATIONS =
     "define YourTexture\n"
     "   texture {\n"
@@ -114,6 +131,7 @@ constexpr std::string_view POLYRAY_DECLARATIONS =
 void writeHeader(OutputStream& out, Dialect dialect) {
   switch (dialect) {
     case Dialect::POVRAY:
+    case Dialect::POVRAY37:
       writePovrayHeader(out);
       break;
     case Dialect::VIVID:
@@ -129,6 +147,9 @@ void writeDeclarations(OutputStream& out, Dialect dialect) {
   switch (dialect) {
     case Dialect::POVRAY:
       out.write(POVRAY_DECLARATIONS);
+      break;
+    case Dialect::POVRAY37:
+      out.write(POVRAY37_DECLARATIONS);
       break;
     case Dialect::VIVID:
       break;

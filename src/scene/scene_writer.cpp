@@ -8,6 +8,8 @@ std::unique_ptr<SceneWriter> makeSceneWriter(const SceneSettings& settings, Outp
       return makeVividWriter(settings, out);
     case Dialect::POLYRAY:
       return makePolyrayWriter(settings, out);
+    case Dialect::POVRAY37:
+      return makePovray37Writer(settings, out);
     case Dialect::POVRAY:
       break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "connectors/extents.h"
@@ -11,6 +12,12 @@
 
 namespace huva {
 
+// What the chain walk's first pass learns before anything is written.
+struct ModelOutline {
+  bool hasStrands = false;           // a blank line follows the first dot
+  std::int64_t filledStrands = 0;    // strands that will hold at least one object
+};
+
 // Formats the scene in one dialect. The chain walk decides what is written
 // and in which order; a writer only decides how it looks. Dialects without a
 // model frame (composites and bounds) leave the frame calls empty.
@@ -20,9 +27,8 @@ class SceneWriter {
 
   // The header comment box and, unless left out, the declarations.
   virtual void writePreamble() = 0;
-  // The model's opening and its first strand's; `hasStrands` when the dot
-  // file has a blank line after its first dot.
-  virtual void openModel(bool /*hasStrands*/) {}
+  // The model's opening and its first strand's.
+  virtual void openModel(const ModelOutline& /*outline*/) {}
   // A later strand; `separated` when strands stand apart (/m).
   virtual void openStrand(bool /*separated*/) {}
   virtual void closeStrand(const Extents& /*strandBox*/) {}
@@ -44,5 +50,6 @@ namespace huva {
 std::unique_ptr<SceneWriter> makePovrayWriter(const SceneSettings& settings, OutputStream& out);
 std::unique_ptr<SceneWriter> makeVividWriter(const SceneSettings& settings, OutputStream& out);
 std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings& settings, OutputStream& out);
+std::unique_ptr<SceneWriter> makePovray37Writer(const SceneSettings& settings, OutputStream& out);
 
 }  // namespace huva

@@ -1,0 +1,110 @@
+#include "driver/options.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace huva {
+namespace {
+
+struct RuleCase {
+  std::vector<std::string> args;
+  std::function<bool(const Options&)> holds;
+  const char* what;
+};
+
+Options parsed(const std::vector<std::string>& args) {
+  Options options;
+  EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions(args, options)) << args.front();
+  return options;
+}
+
+TEST(OptionsTest, EverySpellingOfEveryRule) {
+  const RuleCase cases[] = {
+      {{"/C1"}, [](auto& o) { return o.scene.cylindersOnly; }, "c1"},
+      {{"-c1"}, [](auto& o) { return o.scene.cylindersOnly; }, "c1"},
+      {{"C1"}, [](auto& o) { return o.scene.cylindersOnly && !o.scene.closeChain; }, "c1"},
+      {{"/SC"}, [](auto& o) { return o.scene.pretextureTransforms && !o.scene.optimizedSpheres; }, "sc"},
+      {{"sC"}, [](auto& o) { return o.scene.pretextureTransforms && !o.scene.closeChain; }, "sc"},
+      {{"-Sc"}, [](auto& o) { return o.scene.pretextureTransforms; }, "sc"},
+      {{"/S"}, [](auto& o) { return o.scene.optimizedSpheres; }, "s"},
+      {{"d"}, [](auto& o) { return o.scene.noDeclarations; }, "d"},
+      {{"-C"}, [](auto& o) { return o.scene.closeChain; }, "c"},
+      {{"M"}, [](auto& o) { return o.scene.multipleComposites; }, "m"},
+      {{"/k", "-K"}, [](auto& o) { return !o.scene.closeChain && o.scene.precision == PRECISION_UNSET; }, "k"},
+      {{"/p"}, [](auto& o) { return o.scene.spheresOnly; }, "p"},
+      {{"T"}, [](auto& o) { return o.scene.connectorsOnly; }, "t"},
+      {{"-b"}, [](auto& o) { return o.scene.boundingSummary; }, "b"},
+      {{"/v", "/x"}, [](auto& o) { return o.scene.dialect == Dialect::POLYRAY; }, "later dialect wins"},
+      {{"/x", "V"}, [](auto& o) { return o.scene.dialect == Dialect::VIVID; }, "later dialect wins"},
+      {{"/0"}, [](auto& o) { return o.scene.precision == 0; }, "precision"},
+      {{"-10"}, [](auto& o) { return o.scene.precision == 10; }, "precision"},
+      {{"10"}, [](auto& o) { return o.scene.precision == 10; }, "precision"},
+      {{"/3", "7"}, [](auto& o) { return o.scene.precision == 7; }, "later precision wins"},
+      {{"/^"}, [](auto& o) { return o.scene.quiet; }, "quiet"},
+      {{"-^"}, [](auto& o) { return o.scene.quiet; }, "quiet"},
+      {{"^"}, [](auto& o) { return o.scene.quiet; }, "quiet"},
+      {{"/o", "scene.pov"}, [](auto& o) { return o.outputNameArg == "scene.pov"; }, "separate"},
+      {{"/oscene.pov"}, [](auto& o) { return o.outputNameArg == "scene.pov"; }, "attached"},
+      {{"-Ofoo.pov"}, [](auto& o) { return o.outputNameArg == "foo.pov"; }, "attached"},
+      {{"/omy-scene.pov"}, [](auto& o) { return o.outputNameArg == "my"; }, "value ends at -"},
+      {{"out.pov"}, [](auto& o) { return o.outputNameArg == "ut.pov"; }, "bare word"},
+      {{"input.huv"}, [](auto& o) { return o.inputNameArg == "nput.huv"; }, "bare word"},
+      {{"/o", "/v"}, [](auto& o) { return o.outputNameArg == "/v" && o.scene.dialect == Dialect::POVRAY; }, "value taken whole"},
+      {{"/o"}, [](auto& o) { return o.outputNameArg == ""; }, "last separate form"},
+      {{"/i", "a b/c-d"}, [](auto& o) { return o.inputNameArg == "a b/c-d"; }, "value taken whole"},
+      {{"-- / i"}, [](auto& o) { return o.inputNameArg == ""; }, "separators skipped"},
+      {{"/N", "Model"}, [](auto& o) { return o.objectNameArg == "Model"; }, "object name"},
+      {{"nModel/x"}, [](auto& o) { return o.objectNameArg == "Model"; }, "object name"},
+      {{"/f", "-5"}, [](auto& o) { return o.scene.fudgePercent == 5; }, "fudge"},
+      {{"/f5"}, [](auto& o) { return o.scene.fudgePercent == 5; }, "fudge"},
+      {{"/f-5"}, [](auto& o) { return o.scene.fudgePercent == 0; }, "minus ends the value"},
+      {{"/f"}, [](auto& o) { return o.scene.fudgePercent == 0; }, "no value"},
+      {{"/f", " 12.5e1abc"}, [](auto& o) { return o.scene.fudgePercent == 125; }, "number beginning"},
+      {{"/f", "0x10"}, [](auto& o) { return o.scene.fudgePercent == 0; }, "no hexadecimal"},
+      {{"/f", "inf"}, [](auto& o) { return o.scene.fudgePercent == 0; }, "no words"},
+      {{std::string(1000, '/') + "o" + std::string(300, 'x')},
+       [](auto& o) { return o.outputNameArg == std::string(300, 'x'); }, "long argument used whole"},
+  };
+  for (const RuleCase& c : cases) EXPECT_TRUE(c.holds(parsed(c.args))) << c.what << ": " << c.args.front();
+}
+
+TEST(OptionsTest, OutcomesThatStopTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+  } cases[] = {
+      {{"/11"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"/q"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"scene.huv"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"//s"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"/07"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"-help"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"/m", "/c"}, ParseOutcome::CLOSE_WITH_MULTIPLE},
+      {{"/c", "/m", "/p", "/t"}, ParseOutcome::CLOSE_WITH_MULTIPLE},
+      {{"/m", "/c", "/q"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"/p", "/t"}, ParseOutcome::SPHERES_WITH_TUBES},
+      {{"/f", "1e150"}, ParseOutcome::FUDGE_OUT_OF_RANGE},
+      {{"/f", "1e400"}, ParseOutcome::FUDGE_OUT_OF_RANGE},
+      {{"/p", "/t", "/f", "1e200"}, ParseOutcome::SPHERES_WITH_TUBES},
+      {{"/h"}, ParseOutcome::HELP},
+      {{"H"}, ParseOutcome::HELP},
+      {{"-?"}, ParseOutcome::HELP},
+      {{"?"}, ParseOutcome::HELP},
+      {{"--help"}, ParseOutcome::HELP},
+      {{"/m", "/c", "/h"}, ParseOutcome::HELP},
+      {{"/q", "/h"}, ParseOutcome::UNKNOWN_ARGUMENT},
+      {{"/h", "/q"}, ParseOutcome::HELP},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    EXPECT_EQ(c.outcome, parseOptions(c.args, options)) << c.args.front();
+  }
+  Options options;
+  EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/o", "/h"}, options));
+  EXPECT_EQ("/h", options.outputNameArg);
+  EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/f", "9.9e149"}, options));
+}
+
+}  // namespace
+}  // namespace huva

@@ -1,0 +1,78 @@
+#include "input/input_file.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace huva {
+namespace {
+
+class InputFileTest : public ::testing::Test {
+ protected:
+  std::string path_ = ::testing::TempDir() + "/input_file_test.huv";
+
+  void write(const std::string& bytes) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  // Every line's text as readLine hands it out with `limit`.
+  std::vector<std::string> lines(std::size_t limit) {
+    InputFile in;
+    EXPECT_TRUE(in.open(path_));
+    std::vector<std::string> texts;
+    std::string_view text;
+    while (in.readLine(limit, text) == ReadStatus::OK) texts.emplace_back(text);
+    return texts;
+  }
+};
+
+TEST_F(InputFileTest, LinesKeepTheirLineFeed) {
+  write("1 2 3 4\n\n5 6 7 8");
+  EXPECT_EQ((std::vector<std::string>{"1 2 3 4\n", "\n", "5 6 7 8"}), lines(10));
+}
+
+TEST_F(InputFileTest, AtMostLimitMinusOneBytesALine) {
+  write("abcdef\ngh\n");
+  EXPECT_EQ((std::vector<std::string>{"abcd", "ef\n", "gh\n"}), lines(5));
+}
+
+TEST_F(InputFileTest, TextEndsAtTheFirstNul) {
+  write(std::string("ab\0cd\nef\n", 9));
+  EXPECT_EQ((std::vector<std::string>{"ab", "ef\n"}), lines(10));
+}
+
+TEST_F(InputFileTest, LinesAcrossBlockBoundariesAreWhole) {
+  std::string longLine(200000, 'x');
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) bytes += longLine + "\n" + "1 2 3 4\n";
+  write(bytes);
+  std::vector<std::string> got = lines(longLine.size() + 2);
+  ASSERT_EQ(6u, got.size());
+  EXPECT_EQ(longLine + "\n", got[4]);
+  EXPECT_EQ("1 2 3 4\n", got[5]);
+}
+
+TEST_F(InputFileTest, RewindStartsOver) {
+  write("one\ntwo\n");
+  InputFile in;
+  ASSERT_TRUE(in.open(path_));
+  std::string_view text;
+  ASSERT_EQ(ReadStatus::OK, in.readLine(10, text));
+  ASSERT_EQ(ReadStatus::OK, in.readLine(10, text));
+  EXPECT_EQ(ReadStatus::END, in.readLine(10, text));
+  ASSERT_TRUE(in.rewind());
+  ASSERT_EQ(ReadStatus::OK, in.readLine(10, text));
+  EXPECT_EQ("one\n", text);
+}
+
+TEST(InputFileErrorTest, DirectoryGivesReadError) {
+  InputFile in;
+  ASSERT_TRUE(in.open(::testing::TempDir()));
+  std::string_view text;
+  EXPECT_EQ(ReadStatus::ERROR, in.readLine(10, text));
+  EXPECT_FALSE(in.open("/no/such/file.huv"));
+}
+
+}  // namespace
+}  // namespace huva

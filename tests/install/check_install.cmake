@@ -1,0 +1,17 @@
+# Installs the build into a fresh prefix and checks what arrived there.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(file bin/huva ${MAN_DIR}/man1/huva.1)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "${file} was not installed")
+  endif()
+endforeach()
+execute_process(COMMAND ${PREFIX}/bin/huva /h RESULT_VARIABLE status OUTPUT_VARIABLE help)
+if(NOT status EQUAL 0 OR NOT help MATCHES "/u ")
+  message(FATAL_ERROR "the installed huva does not show its help: ${status}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace huva::testing {
+
+struct PovrayRun {
+  bool started = false;  // false when povray could not be run at all
+  int status = -1;       // exit status, or -1 if it did not exit normally
+  std::string output;    // standard output and standard error together
+};
+
+// Runs POV-Ray with `args` in `workDir`, standard input closed.
+PovrayRun runPovrayIn(const std::filesystem::path& workDir, const std::vector<std::string>& args);
+
+// Renders `scene` (in `workDir`) at `width` x `height` without antialiasing
+// or display into the PPM file `picture`.
+PovrayRun renderPpm(const std::filesystem::path& workDir, const std::string& scene,
+                    const std::string& picture, int width, int height);
+
+// The lines of POV-Ray's output that report a parse warning or error.
+std::string parseComplaints(const std::string& output);
+
+}  // namespace huva::testing
