@@ -107,6 +107,7 @@ ModelResult model(const std::vector<std::string>& args) {
     }
     if (taken) continue;
     if (a == "/^" || a == "-^" || a == "^") { r.s.quiet = true; continue; }
+    if (is('u')) { r.s.dialect = huva::Dialect::POVRAY37; continue; }
     if (is('h') || a == "/?" || a == "-?" || a == "?" || a == "--help") {
       r.outcome = huva::ParseOutcome::HELP;
       return r;

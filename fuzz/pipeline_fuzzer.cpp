@@ -27,7 +27,7 @@ using huva::fuzz::require;
 
 constexpr const char* DOT_FILE = "dots.huv";
 constexpr const char* SCENE_FILE = "scene.out";
-constexpr const char* DIALECTS[] = {"/k", "/v", "/x"};  // /k: the default dialect
+constexpr const char* DIALECTS[] = {"/k", "/v", "/x", "/u"};  // /k: the default dialect
 constexpr const char* FUDGE_FACTORS[] = {"0", "12.5", "0.001", "1e149"};
 
 constexpr std::string_view REFUSED = "\n     Input file has errors.";
