@@ -14,6 +14,12 @@ if(HUVA_SANITIZE OR HUVA_FUZZ)
                            -fno-omit-frame-pointer)
   add_compile_options(${HUVA_SANITIZER_FLAGS} -g)
   add_link_options(${HUVA_SANITIZER_FLAGS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # With AddressSanitizer, g++ 12 warns of uninitialized members inside
+    # libstdc++'s std::regex that are set; the plain build shows the warning
+    # where it is real.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 if(HUVA_FUZZ)
