@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../scratch_file.h"
+
 namespace huva {
 namespace {
 
 std::optional<std::size_t> measure(const std::string& bytes) {
-  std::string path = ::testing::TempDir() + "/measure_test.huv";
+  std::string path = testing::scratchFile("measure_test");
   std::ofstream(path, std::ios::binary) << bytes;
   InputFile in;
   EXPECT_TRUE(in.open(path));

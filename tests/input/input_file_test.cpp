@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../scratch_file.h"
+
 namespace huva {
 namespace {
 
 class InputFileTest : public ::testing::Test {
  protected:
-  std::string path_ = ::testing::TempDir() + "/input_file_test.huv";
+  std::string path_ = testing::scratchFile("input_file_test");
 
   void write(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;

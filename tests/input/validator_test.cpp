@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../scratch_file.h"
 #include "input/number_text.h"
 
 namespace huva {
@@ -193,7 +194,7 @@ TEST(DotLineCheckerTest, UncomparedLineIsStillRecorded) {
 
 class ValidateDotFileTest : public ::testing::Test {
  protected:
-  std::string path_ = ::testing::TempDir() + "/validator_test.huv";
+  std::string path_ = testing::scratchFile("validator_test");
 
   // Runs the validator on `bytes`; returns the console text.
   std::string validate(const std::string& bytes, bool multiple, Validation expected) {

@@ -1,0 +1,168 @@
+// Fuzzes the option parser against a plain model of its rules, written
+// spelling by spelling: for every list of arguments (separated by NUL bytes)
+// the outcome and every setting and name must be the model's.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/options.h"
+#include "input/number_text.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using huva::fuzz::require;
+
+// "/s", "/S", "-s", "-S", "s", "S" for the letter s.
+std::set<std::string> letterSpellings(char letter) {
+  std::set<std::string> spellings;
+  for (char c : {letter, static_cast<char>(letter - 'a' + 'A')}) {
+    for (std::string prefix : {"/", "-", ""}) spellings.insert(prefix + c);
+  }
+  return spellings;
+}
+
+std::set<std::string> wordSpellings(std::string_view upperCaseOptions) {
+  std::set<std::string> words = {""};
+  for (char c : upperCaseOptions) {
+    std::set<std::string> longer;
+    for (const std::string& w : words) {
+      longer.insert(w + c);
+      if (c >= 'a' && c <= 'z') longer.insert(w + static_cast<char>(c - 'a' + 'A'));
+    }
+    words = longer;
+  }
+  std::set<std::string> spellings;
+  for (const std::string& w : words) {
+    for (std::string prefix : {"/", "-", ""}) spellings.insert(prefix + w);
+  }
+  return spellings;
+}
+
+bool isSeparator(char c) { return c == '/' || c == '-' || c == ' '; }
+
+std::optional<std::string> attached(const std::string& arg, char letter) {
+  std::size_t at = 0;
+  while (at < arg.size() && isSeparator(arg[at])) ++at;
+  if (at == arg.size() || (arg[at] != letter && arg[at] != letter - 'a' + 'A')) return {};
+  std::size_t end = ++at;
+  while (end < arg.size() && !isSeparator(arg[end])) ++end;
+  return arg.substr(at, end - at);
+}
+
+struct ModelResult {
+  huva::ParseOutcome outcome = huva::ParseOutcome::ACCEPTED;
+  huva::SceneSettings s;
+  std::optional<std::string> input, output, object;
+};
+
+ModelResult model(const std::vector<std::string>& args) {
+  ModelResult r;
+  r.s.precision = huva::PRECISION_UNSET;
+  const std::set<std::string> c1 = wordSpellings("c1"), sc = wordSpellings("sc");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool last = i + 1 == args.size();
+    auto is = [&](char letter) { return letterSpellings(letter).count(a) == 1; };
+    if (c1.count(a)) { r.s.cylindersOnly = true; continue; }
+    if (sc.count(a)) { r.s.pretextureTransforms = true; continue; }
+    if (is('s')) { r.s.optimizedSpheres = true; continue; }
+    if (is('d')) { r.s.noDeclarations = true; continue; }
+    if (is('c')) { r.s.closeChain = true; continue; }
+    if (is('m')) { r.s.multipleComposites = true; continue; }
+    if (is('k')) continue;
+    if (is('p')) { r.s.spheresOnly = true; continue; }
+    if (is('t')) { r.s.connectorsOnly = true; continue; }
+    if (is('v')) { r.s.dialect = huva::Dialect::VIVID; continue; }
+    if (is('x')) { r.s.dialect = huva::Dialect::POLYRAY; continue; }
+    if (is('b')) { r.s.boundingSummary = true; continue; }
+    bool precision = false;
+    for (int n = 0; n <= 10 && !precision; ++n) {
+      std::string digits = std::to_string(n);
+      if (a == "/" + digits || a == "-" + digits || a == digits) {
+        r.s.precision = n;
+        precision = true;
+      }
+    }
+    if (precision) continue;
+    bool taken = false;
+    for (char letter : {'o', 'i', 'n', 'f'}) {
+      std::optional<std::string> value;
+      if (!last && is(letter)) {
+        value = args[++i];
+      } else {
+        value = attached(a, letter);
+      }
+      if (!value) continue;
+      if (letter == 'o') r.output = value;
+      if (letter == 'i') r.input = value;
+      if (letter == 'n') r.object = value;
+      if (letter == 'f') r.s.fudgePercent = std::fabs(huva::parseLeadingDouble(*value));
+      taken = true;
+      break;
+    }
+    if (taken) continue;
+    if (a == "/^" || a == "-^" || a == "^") { r.s.quiet = true; continue; }
+    if (is('u')) { r.s.dialect = huva::Dialect::POVRAY37; continue; }
+    if (is('h') || a == "/?" || a == "-?" || a == "?" || a == "--help") {
+      r.outcome = huva::ParseOutcome::HELP;
+      return r;
+    }
+    r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
+    return r;
+  }
+  if (r.s.closeChain && r.s.multipleComposites) {
+    r.outcome = huva::ParseOutcome::CLOSE_WITH_MULTIPLE;
+  } else if (r.s.spheresOnly && r.s.connectorsOnly) {
+    r.outcome = huva::ParseOutcome::SPHERES_WITH_TUBES;
+  } else if (!(r.s.fudgePercent < 1e150)) {
+    r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
+  }
+  return r;
+}
+
+void compare(const ModelResult& m, const huva::Options& o) {
+  const huva::SceneSettings& s = o.scene;
+  require(s.optimizedSpheres == m.s.optimizedSpheres, "/s");
+  require(s.noDeclarations == m.s.noDeclarations, "/d");
+  require(s.closeChain == m.s.closeChain, "/c");
+  require(s.multipleComposites == m.s.multipleComposites, "/m");
+  require(s.spheresOnly == m.s.spheresOnly, "/p");
+  require(s.connectorsOnly == m.s.connectorsOnly, "/t");
+  require(s.boundingSummary == m.s.boundingSummary, "/b");
+  require(s.cylindersOnly == m.s.cylindersOnly, "/c1");
+  require(s.pretextureTransforms == m.s.pretextureTransforms, "/sc");
+  require(s.quiet == m.s.quiet, "/^");
+  require(s.dialect == m.s.dialect, "the dialect");
+  require(s.precision == m.s.precision, "the precision");
+  require(s.fudgePercent == m.s.fudgePercent ||
+              (std::isnan(s.fudgePercent) && std::isnan(m.s.fudgePercent)),
+          "the fudge factor");
+  require(o.inputNameArg == m.input, "the input name");
+  require(o.outputNameArg == m.output, "the output name");
+  require(o.objectNameArg == m.object, "the object name");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args;
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  while (!rest.empty() && args.size() < 32) {
+    std::size_t end = rest.find('\0');
+    args.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  huva::Options options;
+  huva::ParseOutcome outcome = huva::parseOptions(args, options);
+  ModelResult expected = model(args);
+  require(outcome == expected.outcome, "the parse outcome");
+  // Settings are only used after an accepted parse; help and an unknown
+  // argument end the parse where they stand.
+  compare(expected, options);
+  return 0;
+}

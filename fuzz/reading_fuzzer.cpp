@@ -1,0 +1,110 @@
+// Fuzzes the reading of a dot file against the C library it must match: the
+// line reader against fgets with the same limit, the longest-line
+// measurement against a count done byte by byte, and the text-to-double
+// conversion against strtod (for texts strtod reads the same way).
+//
+// The first byte chooses the line limit; the rest is the file.
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/measure.h"
+#include "input/input_file.h"
+#include "input/number_text.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using huva::fuzz::require;
+
+constexpr const char* FILE_NAME = "lines.txt";
+
+// The longest line, a line feed or a NUL byte ending each, plus 2.
+std::size_t longestLinePlus2(std::string_view bytes) {
+  std::size_t current = 0, longest = 0;
+  for (char c : bytes) {
+    if (c == '\n' || c == '\0') {
+      longest = std::max(longest, current);
+      current = 0;
+    } else {
+      ++current;
+    }
+  }
+  return std::max(longest, current) + 2;
+}
+
+void compareLineReads(const std::string& path, std::size_t limit) {
+  huva::InputFile ours;
+  require(ours.open(path), "the file opens");
+  std::FILE* theirs = std::fopen(path.c_str(), "r");
+  require(theirs != nullptr, "fopen opens the file");
+  std::vector<char> buffer(limit);
+  for (;;) {
+    std::string_view text;
+    huva::ReadStatus status = ours.readLine(limit, text);
+    char* line = std::fgets(buffer.data(), static_cast<int>(limit), theirs);
+    require(status != huva::ReadStatus::ERROR, "no read error on a plain file");
+    require((status == huva::ReadStatus::OK) == (line != nullptr), "a line where fgets has one");
+    if (line == nullptr) break;
+    require(text == std::string_view(line), "the same line text as fgets");
+  }
+  std::fclose(theirs);
+}
+
+void compareMeasurement(const std::string& path, std::string_view bytes) {
+  huva::InputFile in;
+  require(in.open(path), "the file opens");
+  std::optional<std::size_t> measured = huva::measureLongestLine(in);
+  require(measured && *measured == longestLinePlus2(bytes), "the longest line plus 2");
+  std::string_view first;
+  if (in.readLine(*measured, first) == huva::ReadStatus::OK) {
+    require(bytes.substr(0, first.size()) == first, "measuring leaves the file rewound");
+  }
+}
+
+// strtod also reads hexadecimal numbers and the words inf and nan, which a
+// dot file's numbers never are.
+bool strtodReadsTheSameWay(const std::string& text) {
+  std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+  if (at == std::string::npos) return true;
+  if (text[at] == '+' || text[at] == '-') ++at;
+  if (at < text.size() && std::strchr("iInN", text[at]) != nullptr) return false;
+  return !(text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0);
+}
+
+void compareNumberText(std::string_view bytes) {
+  std::string text(bytes.substr(0, bytes.find('\0')));
+  if (!strtodReadsTheSameWay(text)) return;
+  double expected = std::strtod(text.c_str(), nullptr);
+  double parsed = huva::parseLeadingDouble(text);
+  require(std::memcmp(&expected, &parsed, sizeof expected) == 0, "the same double as strtod");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_ALL, "C");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const huva::fuzz::ScratchFolder folder;
+  if (size < 1) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string path = (folder.path() / FILE_NAME).string();
+  folder.writeFile(FILE_NAME, bytes);
+
+  // Limits from 2 (one character a read) up past the longest line.
+  const std::size_t limit = 2 + data[0] % (longestLinePlus2(bytes) + 1);
+  compareLineReads(path, limit);
+  compareMeasurement(path, bytes);
+  compareNumberText(bytes);
+  return 0;
+}

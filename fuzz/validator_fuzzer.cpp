@@ -1,0 +1,172 @@
+// Fuzzes the validator against a plain model of its rules: the exact console
+// text (start line, running labels, one message per faulty dot line, the
+// verdict) and the verdict itself must match the model's for every file.
+//
+// The first byte's lowest bit is the /m setting; the rest is the file.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "input/input_file.h"
+#include "input/validator.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using huva::fuzz::require;
+
+constexpr const char* FILE_NAME = "dots.huv";
+
+bool isWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The model reads lines as fgets does with the limit `limit`, each line's
+// text ending at its first NUL byte.
+struct LineSplitter {
+  std::string_view bytes;
+  std::size_t limit;
+  std::size_t at = 0;
+  bool next(std::string_view& text) {
+    if (at == bytes.size()) return false;
+    std::size_t end = at;
+    while (end < bytes.size() && end - at < limit - 1) {
+      if (bytes[end++] == '\n') break;
+    }
+    text = bytes.substr(at, end - at);
+    text = text.substr(0, text.find('\0'));
+    at = end;
+    return true;
+  }
+};
+
+std::size_t measure(std::string_view bytes) {
+  std::size_t current = 0, longest = 0;
+  for (char c : bytes) {
+    if (c == '\n' || c == '\0') {
+      longest = std::max(longest, current);
+      current = 0;
+    } else {
+      ++current;
+    }
+  }
+  return std::max(longest, current) + 2;
+}
+
+struct Model {
+  explicit Model(bool multipleComposites) : multiple(multipleComposites) {}
+  bool multiple;
+  bool recorded = false;
+  std::string previous[3];
+
+  // The message for one dot line, or an empty text.
+  std::string check(std::string_view t, bool afterBlank) {
+    for (char c : t) {
+      if (!isDigit(c) && !isWhite(c) && c != '-' && c != '.') {
+        return "Invalid character(s) found on this line\n";
+      }
+    }
+    std::string field[4];
+    std::size_t p = 0;
+    while (p < t.size() && isWhite(t[p])) ++p;
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) {  // the gap before this field
+        while (p < t.size() && isWhite(t[p]) && t[p] != '\n') ++p;
+        if (p == t.size() || t[p] == '\n') return "Insufficient number of values on this line\n";
+      }
+      while (p < t.size() && !isWhite(t[p])) field[i] += t[p++];
+      if (p == t.size()) return "Insufficient number of values on this line\n";
+    }
+    while (p < t.size() && isWhite(t[p]) && t[p] != '\n') ++p;
+    if (p == t.size() || t[p] == '\n') return "Insufficient number of values on this line\n";
+    while (p < t.size() && !isWhite(t[p])) field[3] += t[p++];
+
+    bool compare = !(multiple && afterBlank);
+    bool same = compare && recorded && field[0] == previous[0] && field[1] == previous[1] &&
+                field[2] == previous[2];
+    for (int i = 0; i < 3; ++i) previous[i] = field[i];
+    recorded = true;
+    if (same) return "X, Y, and Z coordinates are the same as the previous line's\n";
+
+    const char* names[4] = {"X", "Y", "Z", "radius"};
+    for (int i = 0; i < 4; ++i) {
+      int points = 0, minus = 0;
+      bool misplaced = false;
+      for (std::size_t k = 0; k < field[i].size(); ++k) {
+        points += field[i][k] == '.';
+        if (field[i][k] == '-') {
+          ++minus;
+          misplaced |= k != 0;
+        }
+      }
+      std::string name = names[i];
+      if (points > 1) return "Too many decimal characters in " + name + " value\n";
+      if (minus > 1) return "Too many minus signs in " + name + " value\n";
+      if (misplaced) return "Misplaced minus sign in " + name + " value\n";
+    }
+    for (const std::string& f : field) {
+      if (!(std::fabs(std::strtod(f.c_str(), nullptr)) < 1e150)) {
+        return "Value out of range on this line\n";
+      }
+    }
+    return {};
+  }
+};
+
+std::string modelConsole(std::string_view bytes, bool multiple, bool& passed) {
+  std::string console = "\n     Testing input file: " + std::string(FILE_NAME) + "\nLine 0: ";
+  Model model(multiple);
+  LineSplitter lines{bytes, measure(bytes)};
+  bool errors = false, afterBlank = false;
+  long count = 0;
+  std::string_view text;
+  while (lines.next(text)) {
+    std::size_t p = 0;
+    while (p < text.size() && isWhite(text[p])) ++p;
+    if (p == text.size()) {
+      afterBlank = true;
+      continue;
+    }
+    if (text[p] == ';') continue;
+    std::string message = model.check(text, afterBlank);
+    afterBlank = false;
+    console += message;
+    errors |= !message.empty();
+    console += "\r   * Line " + std::to_string(++count) + ": ";
+  }
+  console += "\r" + std::string(31, ' ');
+  passed = !errors;
+  if (errors) {
+    return console +
+           "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
+  }
+  return console + "\r     Input file passed error tests.";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const huva::fuzz::ScratchFolder folder;
+  if (size < 1) return 0;
+  const bool multiple = data[0] & 1;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  folder.writeFile(FILE_NAME, bytes);
+
+  huva::InputFile in;
+  require(in.open((folder.path() / FILE_NAME).string()), "the file opens");
+  huva::OutputStream console = huva::OutputStream::inMemory();
+  huva::Validation verdict =
+      huva::validateDotFile(in, measure(bytes), FILE_NAME, multiple, console);
+  console.flush();
+
+  bool passed = false;
+  const std::string expected = modelConsole(bytes, multiple, passed);
+  require(verdict != huva::Validation::READ_ERROR, "no read error on a plain file");
+  require((verdict == huva::Validation::PASSED) == passed, "the model's verdict");
+  require(console.contents() == expected, "the model's console text");
+  return 0;
+}
