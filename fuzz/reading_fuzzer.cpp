@@ -18,6 +18,7 @@
 #include "driver/measure.h"
 #include "input/input_file.h"
 #include "input/number_text.h"
+#include "reference_line_size.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -25,20 +26,6 @@ namespace {
 using huva::fuzz::require;
 
 constexpr const char* FILE_NAME = "lines.txt";
-
-// The longest line, a line feed or a NUL byte ending each, plus 2.
-std::size_t longestLinePlus2(std::string_view bytes) {
-  std::size_t current = 0, longest = 0;
-  for (char c : bytes) {
-    if (c == '\n' || c == '\0') {
-      longest = std::max(longest, current);
-      current = 0;
-    } else {
-      ++current;
-    }
-  }
-  return std::max(longest, current) + 2;
-}
 
 void compareLineReads(const std::string& path, std::size_t limit) {
   huva::InputFile ours;
@@ -62,7 +49,7 @@ void compareMeasurement(const std::string& path, std::string_view bytes) {
   huva::InputFile in;
   require(in.open(path), "the file opens");
   std::optional<std::size_t> measured = huva::measureLongestLine(in);
-  require(measured && *measured == longestLinePlus2(bytes), "the longest line plus 2");
+  require(measured && *measured == huva::fuzzing::referenceLineSize(bytes), "the longest line plus 2");
   std::string_view first;
   if (in.readLine(*measured, first) == huva::ReadStatus::OK) {
     require(bytes.substr(0, first.size()) == first, "measuring leaves the file rewound");
@@ -102,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder.writeFile(FILE_NAME, bytes);
 
   // Limits from 2 (one character a read) up past the longest line.
-  const std::size_t limit = 2 + data[0] % (longestLinePlus2(bytes) + 1);
+  const std::size_t limit = 2 + data[0] % (huva::fuzzing::referenceLineSize(bytes) + 1);
   compareLineReads(path, limit);
   compareMeasurement(path, bytes);
   compareNumberText(bytes);

@@ -12,6 +12,7 @@
 
 #include "input/input_file.h"
 #include "input/validator.h"
+#include "reference_line_size.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -43,19 +44,6 @@ struct LineSplitter {
     return true;
   }
 };
-
-std::size_t measure(std::string_view bytes) {
-  std::size_t current = 0, longest = 0;
-  for (char c : bytes) {
-    if (c == '\n' || c == '\0') {
-      longest = std::max(longest, current);
-      current = 0;
-    } else {
-      ++current;
-    }
-  }
-  return std::max(longest, current) + 2;
-}
 
 struct Model {
   explicit Model(bool multipleComposites) : multiple(multipleComposites) {}
@@ -120,7 +108,7 @@ struct Model {
 std::string modelConsole(std::string_view bytes, bool multiple, bool& passed) {
   std::string console = "\n     Testing input file: " + std::string(FILE_NAME) + "\nLine 0: ";
   Model model(multiple);
-  LineSplitter lines{bytes, measure(bytes)};
+  LineSplitter lines{bytes, huva::fuzzing::referenceLineSize(bytes)};
   bool errors = false, afterBlank = false;
   long count = 0;
   std::string_view text;
@@ -160,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(in.open((folder.path() / FILE_NAME).string()), "the file opens");
   huva::OutputStream console = huva::OutputStream::inMemory();
   huva::Validation verdict =
-      huva::validateDotFile(in, measure(bytes), FILE_NAME, multiple, console);
+      huva::validateDotFile(in, huva::fuzzing::referenceLineSize(bytes), FILE_NAME, multiple, console);
   console.flush();
 
   bool passed = false;
