@@ -51,7 +51,7 @@ struct LineLengths {
 
 }  // namespace
 
-std::optional<std::size_t> measureLongestLine(InputFile& in) {
+std::optional<std::size_t> measureLongestLine(LineSource& in) {
   LineLengths lengths;
   std::string_view block;
   ReadStatus status;

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-namespace huva {
+#include "input/line_source.h"
 
-enum class ReadStatus { OK, END, ERROR };
+namespace huva {
 
 // The dot file, read in large blocks and rewound between passes.
 // Lines are read as C's fgets reads them with a limit: at most limit - 1
 // bytes, up to and including a line feed.
-class InputFile {
+class InputFile final : public LineSource {
  public:
   InputFile() = default;
   ~InputFile();
@@ -26,14 +26,14 @@ class InputFile {
   // Reads one line. On OK, `text` is the line's text, which ends at its first
   // NUL byte (a line feed that is read stays in it); it stays valid until the
   // next call. END when no byte is left; ERROR on a read error.
-  ReadStatus readLine(std::size_t limit, std::string_view& text);
+  ReadStatus readLine(std::size_t limit, std::string_view& text) override;
 
   // Hands out the rest of the current block and the following ones; END when
   // the file is exhausted, ERROR on a read error.
-  ReadStatus readBlock(std::string_view& block);
+  ReadStatus readBlock(std::string_view& block) override;
 
   // Back to the first byte; false if that fails.
-  bool rewind();
+  bool rewind() override;
   void close();
 
  private:

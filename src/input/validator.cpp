@@ -179,7 +179,7 @@ std::string_view DotLineChecker::check(std::string_view text, bool compareWithPr
 
 namespace {
 
-Validation checkEveryLine(InputFile& in, std::size_t lineSize, const std::string& inputName,
+Validation checkEveryLine(LineSource& in, std::size_t lineSize, const std::string& inputName,
                           bool multipleComposites, OutputStream& console) {
   console.write("\n     Testing input file: ");
   console.write(inputName);
@@ -225,7 +225,7 @@ Validation checkEveryLine(InputFile& in, std::size_t lineSize, const std::string
 
 }  // namespace
 
-Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
+Validation validateDotFile(LineSource& in, std::size_t lineSize, const std::string& inputName,
                            bool multipleComposites, OutputStream& console) {
   try {
     return checkEveryLine(in, lineSize, inputName, multipleComposites, console);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/input_file.h"
+#include "input/line_source.h"
 #include "numeric/output_stream.h"
 
 namespace huva {
@@ -34,7 +34,7 @@ enum class Validation { PASSED, FAILED, READ_ERROR };
 // first dot line after a blank line is not compared with the dot line before
 // it, since nothing joins the two. PASSED leaves `in` rewound to its start.
 // FAILED also when memory for a line runs out, after its own message.
-Validation validateDotFile(InputFile& in, std::size_t lineSize, const std::string& inputName,
+Validation validateDotFile(LineSource& in, std::size_t lineSize, const std::string& inputName,
                            bool multipleComposites, OutputStream& console);
 
 }  // namespace huva

@@ -23,7 +23,7 @@ constexpr std::string_view BLANK_BEFORE_COUNT =
 
 class ChainWalk {
  public:
-  ChainWalk(InputFile& in, std::size_t lineSize, const SceneSettings& settings, OutputStream& out,
+  ChainWalk(LineSource& in, std::size_t lineSize, const SceneSettings& settings, OutputStream& out,
             OutputStream& console)
       : in_(in),
         lineSize_(lineSize),
@@ -51,7 +51,7 @@ class ChainWalk {
     if (!s_.quiet) console_.write(text);
   }
 
-  InputFile& in_;
+  LineSource& in_;
   std::size_t lineSize_;
   const SceneSettings& s_;
   OutputStream& console_;
@@ -206,7 +206,7 @@ ChainResult ChainWalk::run() {
 
 }  // namespace
 
-ChainResult writeChain(InputFile& in, std::size_t lineSize, const SceneSettings& settings,
+ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
                        OutputStream& out, OutputStream& console) {
   return ChainWalk(in, lineSize, settings, out, console).run();
 }

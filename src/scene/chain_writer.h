@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "input/input_file.h"
+#include "input/line_source.h"
 #include "numeric/output_stream.h"
 #include "scene/scene_settings.h"
 
@@ -15,7 +15,7 @@ enum class ChainResult { DONE, READ_ERROR };
 // follows the first dot, then the walk writes every dot's sphere and joins
 // each dot to the one before it. Progress and the count go to `console`.
 // Only the current, the next and the first dot are held at any time.
-ChainResult writeChain(InputFile& in, std::size_t lineSize, const SceneSettings& settings,
+ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
                        OutputStream& out, OutputStream& console);
 
 }  // namespace huva

@@ -1,3 +1,4 @@
+#include "input/input_file.h"
 #include "driver/measure.h"
 
 #include <algorithm>

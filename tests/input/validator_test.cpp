@@ -1,3 +1,4 @@
+#include "input/input_file.h"
 #include "input/validator.h"
 
 #include <algorithm>

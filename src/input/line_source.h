@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace huva {
+
+enum class ReadStatus { OK, END, ERROR };
+
+// Where the passes over a dot file read it from: the file itself, or text
+// held in memory (a converted input, a test). Every pass starts at the first
+// byte after `rewind`.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+
+  // Reads one line as C's fgets reads it with a limit: at most limit - 1
+  // bytes, up to and including a line feed. On OK, `text` is the line's text,
+  // which ends at its first NUL byte; it stays valid until the next call.
+  // END when no byte is left; ERROR on a read error.
+  virtual ReadStatus readLine(std::size_t limit, std::string_view& text) = 0;
+
+  // Hands out the rest of the current block and the following ones; END when
+  // the source is exhausted, ERROR on a read error.
+  virtual ReadStatus readBlock(std::string_view& block) = 0;
+
+  // Back to the first byte; false if that fails.
+  virtual bool rewind() = 0;
+};
+
+}  // namespace huva
