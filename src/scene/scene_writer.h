@@ -34,6 +34,13 @@ class SceneWriter {
   virtual void closeStrand(const Extents& /*strandBox*/) {}
   virtual void closeModel(const Extents& /*modelBox*/) {}
 
+  // A form whose header needs the whole model's counts or bounds asks for a
+  // measuring pass: the walk then makes every call of the model twice, first
+  // after beginPass(true), when nothing may be written, then after
+  // beginPass(false) for real. Console lines come only with the second pass.
+  virtual bool wantsMeasuringPass() const { return false; }
+  virtual void beginPass(bool /*measuring*/) {}
+
   virtual void writeDot(const DotPoint& dot) = 0;
   virtual void writeCylinder(const Segment& segment) = 0;
   virtual void writeTaper(const Segment& segment, const Taper& taper) = 0;
