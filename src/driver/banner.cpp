@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "version.h"
+
 namespace huva {
 namespace {
 
@@ -15,7 +17,7 @@ void showNotice(OutputStream& console, std::string text) {
 }  // namespace
 
 void showBanner(OutputStream& console) {
-  console.write("\n>>   Huva Bead Chain Generator 2.0d");
+  console.write("\n>>   Huva Bead Chain Generator " HUVA_VERSION_TEXT);
   showNotice(console, "Dot files to tubes of spheres");
   showNotice(console, "Free to use, copy and share");
 }

@@ -1,24 +1,25 @@
 #include "driver/driver.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 
 #include "driver/banner.h"
 #include "driver/measure.h"
 #include "driver/options.h"
+#include "driver/scene_file.h"
 #include "driver/usage.h"
 #include "input/input_file.h"
+#include "input/unchanged_input.h"
 #include "input/validator.h"
+#include "numeric/fixed_format.h"
 #include "scene/chain_writer.h"
+#include "version.h"
 
 namespace huva {
 namespace {
 
 constexpr int EXIT_NORMAL = 0;
 constexpr int EXIT_FAILURE_STATUS = 1;
-constexpr std::size_t SCENE_BUFFER_SIZE = 1 << 20;
 
 int refuse(OutputStream& console, std::string_view message) {
   console.write(message);
@@ -29,11 +30,22 @@ int readError(OutputStream& console) {
   return refuse(console, "\nError reading input file\nProgram aborting\n");
 }
 
+int inputChanged(OutputStream& console) {
+  return refuse(console, "\nError: the input file changed while it was read\n");
+}
+
+int writeError(OutputStream& console) {
+  return refuse(console, "\nError writing output file\nProgram aborting\n");
+}
+
 // Handles every parse outcome except acceptance; returns the exit status.
 int stopParsing(ParseOutcome outcome, OutputStream& console) {
   switch (outcome) {
     case ParseOutcome::HELP:
       showHelp(console);
+      return EXIT_NORMAL;
+    case ParseOutcome::VERSION:
+      console.write("HUVA " HUVA_VERSION_TEXT "\n");
       return EXIT_NORMAL;
     case ParseOutcome::CLOSE_WITH_MULTIPLE:
       return refuse(console, "\nSorry, you cannot combine the /m and /c parameters\n");
@@ -41,6 +53,8 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
       return refuse(console, "\nSorry, you cannot combine the /p and /t parameters\n");
     case ParseOutcome::FUDGE_OUT_OF_RANGE:
       return refuse(console, "\nSorry, the fudge factor is out of range\n");
+    case ParseOutcome::UNDECLARABLE_NAME:
+      return refuse(console, "\nSorry, the object name is not a name POV-Ray can declare\n");
     case ParseOutcome::UNKNOWN_ARGUMENT:
     case ParseOutcome::ACCEPTED:
       break;
@@ -59,12 +73,30 @@ bool isSameFile(const InputFile& in, const std::string& outputName) {
   return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
 
-int openOutput(const std::string& name) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+bool isFileOf(int fd, const struct stat& file) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+}
+
+// When standard output or standard error is the open input, a regular file,
+// the run would read its own messages: it is refused before anything is
+// read. Nothing may then be written into the input, so with standard output
+// there, the message goes to standard error unless that is the input too.
+// Returns whether the run is refused.
+bool refuseConsoleIntoInput(const InputFile& in, OutputStream& console) {
+  struct stat input {};
+  if (::fstat(in.descriptor(), &input) != 0 || !S_ISREG(input.st_mode)) return false;
+  const bool outputIsInput = isFileOf(1, input);
+  const bool errorIsInput = isFileOf(2, input);
+  if (!outputIsInput && !errorIsInput) return false;
+  constexpr std::string_view MESSAGE = "\nError: the console output goes into the input file\n";
+  if (!outputIsInput) {
+    console.write(MESSAGE);
+    return true;
+  }
+  console.discard();
+  if (!errorIsInput) OutputStream(2).write(MESSAGE);
+  return true;
 }
 
 }  // namespace
@@ -83,24 +115,28 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
 
   if (!settings.quiet) showBanner(console);
 
-  InputFile in;
-  if (!in.open(inputName)) {
+  InputFile file;
+  if (!file.open(inputName)) {
     console.write("\nError occurred opening input file\n");
     showUsage(console);
     return EXIT_FAILURE_STATUS;
   }
-  // Opening the output empties it: never when it is the input itself.
-  if (isSameFile(in, outputName)) {
+  if (refuseConsoleIntoInput(file, console)) return EXIT_FAILURE_STATUS;
+  // The output must never take the input's place.
+  if (isSameFile(file, outputName)) {
     return refuse(console, "\nError: the output file is the input file\n");
   }
-  int outFd = openOutput(outputName);
-  if (outFd < 0) {
+  // Until `commit`, a failure on any path (a return, a thrown bad_alloc)
+  // leaves an existing output as it was.
+  SceneFile scene;
+  if (!scene.open(outputName)) {
     console.write("\nError occurred opening output file\n");
     showUsage(console);
     return EXIT_FAILURE_STATUS;
   }
-  OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
 
+  // Every pass after the validation must read what the validation read.
+  UnchangedInput in(file);
   std::optional<std::size_t> lineSize = measureLongestLine(in);
   if (!lineSize) return readError(console);
   switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console)) {
@@ -111,17 +147,22 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     case Validation::PASSED:
       break;
   }
+  if (!scene.begin()) return writeError(console);
 
   console.write("\n     Generating output file: ");
   console.write(outputName);
-  lineSize = measureLongestLine(in);
-  if (!lineSize) return readError(console);
-  if (writeChain(in, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
-    return readError(console);
+  std::optional<std::size_t> walkLineSize = measureLongestLine(in);
+  if (!walkLineSize) return readError(console);
+  if (*walkLineSize != *lineSize) return inputChanged(console);
+  clearNonFinite();
+  if (writeChain(in, *lineSize, settings, scene.stream(), console) == ChainResult::READ_ERROR) {
+    return in.changed() ? inputChanged(console) : readError(console);
   }
+  // The last defence: a number no validated line can give.
+  if (nonFiniteFormatted()) return inputChanged(console);
 
-  in.close();
-  if (!scene.close()) return refuse(console, "\nError writing output file\nProgram aborting\n");
+  file.close();
+  if (!scene.commit()) return writeError(console);
   console.write("\n     Thank you for using HUVA!\n");
   return EXIT_NORMAL;
 }

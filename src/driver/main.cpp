@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/signals.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void keepStandardStreamsOpen() {
 
 int main(int argc, char** argv) {
   keepStandardStreamsOpen();
+  huva::setUpSignals();
   huva::OutputStream console(1);
   console.throttleRepaintsOnTerminal();
   int status;

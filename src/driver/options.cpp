@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "forms/povray_names.h"
 #include "input/number_text.h"
 
 namespace huva {
@@ -69,7 +70,7 @@ int precisionValue(std::string_view arg) {
   return std::abs(std::atoi(number.c_str()));
 }
 
-enum class Verdict { REJECTED, ACCEPTED, ACCEPTED_WITH_NEXT, HELP };
+enum class Verdict { REJECTED, ACCEPTED, ACCEPTED_WITH_NEXT, HELP, VERSION };
 
 // A value option: its letter and where its value goes.
 struct ValueOption {
@@ -145,6 +146,7 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
+  if (arg == "--version") return Verdict::VERSION;
   return Verdict::REJECTED;
 }
 
@@ -158,6 +160,8 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
         return ParseOutcome::UNKNOWN_ARGUMENT;
       case Verdict::HELP:
         return ParseOutcome::HELP;
+      case Verdict::VERSION:
+        return ParseOutcome::VERSION;
       case Verdict::ACCEPTED_WITH_NEXT:
         ++i;
         break;
@@ -169,6 +173,10 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
   if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
+  if (scene.dialect == Dialect::POVRAY37 && options.objectNameArg &&
+      !isPovrayDeclarableName(*options.objectNameArg)) {
+    return ParseOutcome::UNDECLARABLE_NAME;
+  }
   return ParseOutcome::ACCEPTED;
 }
 

@@ -25,9 +25,11 @@ enum class ParseOutcome {
   ACCEPTED,            // every argument accepted, no refused combination
   UNKNOWN_ARGUMENT,    // an argument no rule accepts: show the usage screen
   HELP,                // an explicit request for help
+  VERSION,             // --version: show the version
   CLOSE_WITH_MULTIPLE, // /m together with /c
   SPHERES_WITH_TUBES,  // /p together with /t
   FUDGE_OUT_OF_RANGE,  // a fudge factor of 1e150 or more
+  UNDECLARABLE_NAME,   // /u with an object name POV-Ray cannot declare
 };
 
 // Examines the arguments after the program name in their order, each against

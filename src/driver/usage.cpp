@@ -33,6 +33,7 @@ void showHelp(OutputStream& console) {
       "\nAlso:"
       "\n/u         --- generate POV-Ray 3.7 output instead of PoVRAY"
       "\n/h, /?     --- show this help"
+      "\n--version  --- show the version"
       "\n");
 }
 

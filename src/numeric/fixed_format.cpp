@@ -12,6 +12,14 @@
 namespace huva {
 namespace {
 
+bool nonFiniteSeen = false;
+
+// A NaN or an infinity: noted, and no text.
+std::size_t noteNonFinite() {
+    nonFiniteSeen = true;
+    return 0;
+}
+
 constexpr int MAX_PRECISION = 10;
 constexpr int MAX_WIDTH = 10;
 
@@ -245,8 +253,7 @@ std::size_t formatLarge(char* out, double value, bool negative, int precision, b
     return static_cast<std::size_t>(result.ptr - out);
 }
 
-// For NaN, infinity and arguments outside the supported range; never writes more than
-// FIXED_TEXT_MAX bytes.
+// For arguments outside the supported range; never writes more than FIXED_TEXT_MAX bytes.
 std::size_t formatWithPrintf(char* out, double value, int precision, bool blankFlag, int width) {
     char text[FIXED_TEXT_MAX + 1];
     const int length = blankFlag
@@ -263,14 +270,19 @@ std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, 
     const bool supportedArguments =
         precision >= 0 && precision <= MAX_PRECISION && width >= 0 && width <= MAX_WIDTH;
     if (!supportedArguments) {
-        return formatWithPrintf(out, value, precision, blankFlag, width);
+        return std::isfinite(value) ? formatWithPrintf(out, value, precision, blankFlag, width)
+                                    : noteNonFinite();
     }
     const BinaryValue binary = decompose(value);
     if (binary.exponent > FAST_PATH_MAX_EXPONENT) {  // also NaN and infinity
         return std::isfinite(value) ? formatLarge(out, value, binary.negative, precision, blankFlag)
-                                    : formatWithPrintf(out, value, precision, blankFlag, width);
+                                    : noteNonFinite();
     }
     return formatExactly(out, binary, precision, blankFlag, width);
 }
+
+bool nonFiniteFormatted() { return nonFiniteSeen; }
+
+void clearNonFinite() { nonFiniteSeen = false; }
 
 }  // namespace huva

@@ -9,7 +9,11 @@
 //
 // Preconditions: `out` holds at least FIXED_TEXT_MAX bytes, 0 <= precision <= 10 and
 // 0 <= width <= 10. Values with magnitude below 2^64 take an exact integer fast path;
-// larger values go through std::to_chars, NaN and infinity through snprintf.
+// larger values go through std::to_chars.
+//
+// NaN and infinity are never written: they give no text at all and are noted instead, so
+// that no such number reaches a scene. A run asks `nonFiniteFormatted` before it keeps
+// what it wrote.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +25,9 @@ inline constexpr std::size_t FIXED_TEXT_MAX = 400;
 
 // Returns the number of characters written to `out`.
 std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, int width);
+
+// Whether formatFixed was handed a NaN or an infinity since the last clearNonFinite.
+bool nonFiniteFormatted();
+void clearNonFinite();
 
 }  // namespace huva

@@ -100,6 +100,12 @@ bool OutputStream::close() {
   return !failed_;
 }
 
+void OutputStream::discard() {
+  used_ = 0;
+  failed_ = true;
+  repaint_.reset();
+}
+
 bool OutputStream::isTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
 void OutputStream::throttleRepaintsOnTerminal() {

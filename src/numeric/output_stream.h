@@ -49,6 +49,10 @@ class OutputStream {
   // Flushes and closes an owned descriptor; false if anything failed.
   bool close();
   bool failed() const { return failed_; }
+  // Drops the buffered bytes and everything written later, as after a
+  // failed write; the descriptor stays as it is.
+  void discard();
+  int descriptor() const { return fd_; }
   // True when the descriptor is a terminal.
   bool isTerminal() const;
   // On a terminal, shortens repainted rows (see RepaintFilter) so that the

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "version.h"
+
 namespace huva {
 namespace {
 
-constexpr std::string_view GENERATOR = "Huva Bead Chain Generator v2.0d";
+constexpr std::string_view GENERATOR = "Huva Bead Chain Generator v" HUVA_VERSION_TEXT;
 
 // `text` padded with blanks to `width` characters.
 std::string padded(std::string_view text, std::size_t width) {

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 #include "case_names.h"
@@ -27,6 +30,14 @@ using huva::testing::writeFile;
 namespace {
 
 const std::string TWO_DOTS = "1 2 3 4\n5 6 7 8\n";
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 // `count` dot lines of one strand, each dot one unit further along x.
 std::string dotLines(int count) {
@@ -49,27 +60,34 @@ struct FullDiskCase {
 std::string fullDiskConsole(const FullDiskCase& c) {
   std::string console = c.quiet ? "" : text::BANNER;
   console += text::testing("HUVA.HUV") + text::labels(c.dots) + text::PASSED +
-             text::generating("/dev/full");
+             text::generating("full");
   console += c.quiet ? text::quietChain(c.dots) : text::chain(c.dots);
   return console + text::WRITE_ERROR;
 }
 
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
 
+// The full device is a node of the test's own folder (making one needs
+// root), so that a run that replaced its output could never replace the
+// machine's /dev/full.
 TEST_P(FullDisk, ReportsTheWriteErrorWithStatus1) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const FullDiskCase& c = GetParam();
   TempDir work;
+  if (::mknod((work.path() / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a full device here (needs root)";
+  }
   writeFile(work.path() / "HUVA.HUV", dotLines(c.dots));
-  const auto before = snapshot(work.path());
 
-  std::vector<std::string> args = {"/o", "/dev/full"};
+  std::vector<std::string> args = {"/o", "full"};
   if (c.quiet) args.push_back("/^");
   ProgramRun run = runHuvaIn(work.path(), args);
 
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(fullDiskConsole(c), run.output);
-  EXPECT_EQ(before, snapshot(work.path()));
+  struct stat node {};
+  ASSERT_EQ(0, ::lstat((work.path() / "full").c_str(), &node));
+  EXPECT_TRUE(S_ISCHR(node.st_mode)) << "the device was replaced";
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "full"}), namesIn(work.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,16 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- reading
 
-TEST(ReadError, AFolderAsInputIsAReadErrorAndLeavesTheOutputEmpty) {
+TEST(ReadError, AFolderAsInputIsAReadErrorAndLeavesNoOutput) {
   TempDir work;
   fs::create_directory(work.path() / "dots");
+  const auto before = snapshot(work.path());
   ProgramRun run = runHuvaIn(work.path(), {"/i", "dots"});
 
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(text::BANNER + text::READ_ERROR, run.output);
-  ASSERT_TRUE(fs::exists(work.path() / "HUVA.POV"));
-  EXPECT_EQ("", readFile(work.path() / "HUVA.POV"));
-  EXPECT_TRUE(fs::is_directory(work.path() / "dots"));
+  EXPECT_EQ(before, snapshot(work.path()));
 }
 
 TEST(ReadError, QuietKeepsTheReadError) {
@@ -102,7 +119,7 @@ TEST(ReadError, QuietKeepsTheReadError) {
 
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(text::READ_ERROR, run.output);
-  EXPECT_EQ("", readFile(work.path() / "scene.pov"));
+  EXPECT_FALSE(fs::exists(work.path() / "scene.pov"));
 }
 
 // ---------------------------------------------------------------- opening
