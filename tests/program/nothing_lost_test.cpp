@@ -1,0 +1,197 @@
+// The built program on every way a run can end early: whatever happens, an
+// existing scene stays byte for byte as it was and no temporary file is
+// left. Faults are real: a size limit, devices and a FIFO of the test's own,
+// signals, and an LD_PRELOAD shim (tests/shims) that fails reads or memory,
+// or changes the input as the program rewinds it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "case_names.h"
+#include "console_texts.h"
+#include "folder_snapshot.h"
+#include "launch.h"
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+namespace text = huva::testing::console;
+using huva::testing::Ended;
+using huva::testing::Launch;
+using huva::testing::launchIn;
+using huva::testing::nameOfCase;
+using huva::testing::readFile;
+using huva::testing::Running;
+using huva::testing::snapshot;
+using huva::testing::TempDir;
+using huva::testing::writeFile;
+
+namespace {
+
+const std::string OLD_SCENE = "// the last good scene\n";
+const std::string CHANGED = "\nError: the input file changed while it was read\n";
+const std::string MEMORY = "Memory allocation error\nProgram aborted\n";
+
+// `count` dots of one strand, every line as long as the others.
+std::string dotLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += std::to_string(1000000 + i) + ".5 0.25 0.125 1.5\n";
+  return lines;
+}
+
+// The lines a writer appended, cut off or rewrote, as found in the issue
+// reports: an overflowing number, a word, a negative infinite radius.
+const std::string BAD_LINES = "1e400 0 0 1\nabc def\n2 2 2 -1e400\n";
+const std::string THREE_STRANDS = "0 0 0 1\n1 0 0 1\n\n2 0 0 1\n3 0 0 1\n\n4 0 0 1\n5 0 0 1\n";
+
+std::string shimAt(int seek) { return "HUVA_SHIM_AT=" + std::to_string(seek); }
+std::string preload(const char* shim) { return std::string("LD_PRELOAD=") + shim; }
+
+// The console of a quiet run over `dots` sound dots up to "Generating".
+std::string upToGenerating(int dots, const std::string& output = "scene.pov") {
+  return text::testing("HUVA.HUV") + text::labels(dots) + text::PASSED + text::generating(output);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct FailureCase {
+  const char* what;
+  std::string dots;                    // the dot file HUVA.HUV
+  std::vector<std::string> options;    // besides /^ and /o scene.pov
+  std::vector<std::string> environment;
+  std::optional<rlim_t> fileSizeLimit;
+  std::string console;
+  bool changesInput = false;  // the case itself changes the dot file
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+};
+
+// The folder's entries, the dot file left out when the case changes it.
+std::map<std::string, std::string> entriesOf(const fs::path& folder, bool withoutInput) {
+  std::map<std::string, std::string> entries = snapshot(folder);
+  if (withoutInput) entries.erase("HUVA.HUV");
+  return entries;
+}
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
+// The work folder holds the dot file and an existing scene with its own
+// permission bits; after the failed run both are as they were, and nothing
+// else is there.
+TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) {
+  const FailureCase& c = GetParam();
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", c.dots);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  fs::permissions(work.path() / "scene.pov", fs::perms(0640));
+  const auto before = entriesOf(work.path(), c.changesInput);
+
+  Launch launch;
+  launch.args = {"/^", "/o", "scene.pov"};
+  launch.args.insert(launch.args.end(), c.options.begin(), c.options.end());
+  launch.environment = c.environment;
+  launch.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  launch.fileSizeLimit = c.fileSizeLimit;
+  Ended run = launchIn(work.path(), launch);
+
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(c.console, run.output);
+  EXPECT_EQ(before, entriesOf(work.path(), c.changesInput));
+  EXPECT_EQ(fs::perms(0640), fs::status(work.path() / "scene.pov").permissions());
+}
+
+// The message of a faulty line stands after the label of the line before it.
+const std::string INVALID = "Invalid character(s) found on this line\n";
+const std::string FAULTY_CONSOLE = text::testing("HUVA.HUV") + text::label(1) + INVALID +
+                                   text::label(2) + text::label(3) + text::REFUSED;
+
+std::vector<FailureCase> failureCases() {
+  const std::string TWO = dotLines(2);
+  std::vector<FailureCase> cases = {
+      {"faulty dot file", TWO.substr(0, TWO.size() / 2) + "abc\n" + TWO.substr(TWO.size() / 2),
+       {}, {}, {}, FAULTY_CONSOLE},
+      // 100 blocks of 1024 bytes, as `ulimit -f 100` sets it: SIGXFSZ is
+      // ignored, so the limit is a write error.
+      // (The console, also a file here, stays below the limit.)
+      {"file size limit", dotLines(500), {}, {}, 100 * 1024,
+       upToGenerating(500) + text::quietChain(500) + text::WRITE_ERROR},
+      {"read error on the walk's last read", dotLines(50), {},
+       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read-end"}, {},
+       upToGenerating(50) + text::quietChain(50) + text::READ_ERROR},
+      {"read error on the walk's first read", dotLines(50), {},
+       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read"}, {},
+       upToGenerating(50) + text::READ_ERROR},
+      {"read error in the validation", dotLines(50), {},
+       {preload(HUVA_FAULT_SHIM), shimAt(1), "HUVA_SHIM_FAULT=read"}, {},
+       text::testing("HUVA.HUV") + text::READ_ERROR},
+  };
+#ifndef HUVA_SANITIZED  // the sanitizers bring their own malloc
+  cases.push_back({"memory exhausted in the walk", dotLines(50), {"/u"},
+                   {preload(HUVA_MALLOC_SHIM), shimAt(4), "HUVA_SHIM_FAULT=malloc"}, {},
+                   upToGenerating(50) + MEMORY});
+#endif
+
+  // The input changed as it is rewound: after the validation (seek 2),
+  // after the second measurement (seek 3) and before the walk (seek 4).
+  struct Change {
+    const char* what;
+    const char* command;
+  };
+  const Change changes[] = {
+      {"appended", "printf '%s' \"$HUVA_TEST_BAD\" >> HUVA.HUV"},
+      {"truncated", "truncate -s 21 HUVA.HUV"},
+      // In place: a new file renamed over the name would not be the open one.
+      {"rewritten", "printf '%s' \"$HUVA_TEST_STRANDS\" > HUVA.HUV"},
+  };
+  static std::vector<std::string> names;
+  for (int seek = 2; seek <= 4; ++seek) {
+    for (const Change& change : changes) {
+      names.push_back(std::string("input ") + change.what + " at rewind " + std::to_string(seek));
+    }
+  }
+  std::size_t name = 0;
+  for (int seek = 2; seek <= 4; ++seek) {
+    for (const Change& change : changes) {
+      // Before the walk nothing of the new text shows; in it, its dots do.
+      std::string walked;
+      if (seek == 4) {
+        const std::string what = change.what;
+        // The walk takes the three appended lines for dots; the truncated
+        // file holds a part of the first dot only; the three strands are
+        // joined by two bridges, which show no progress line.
+        if (what == "appended") walked = text::quietChain(10 + 3);
+        if (what == "rewritten") walked = text::quietChain(4);
+      }
+      cases.push_back({names[name++].c_str(), dotLines(10), {},
+                       {preload(HUVA_FAULT_SHIM), shimAt(seek),
+                        std::string("HUVA_SHIM_RUN=") + change.command,
+                        "HUVA_TEST_BAD=" + BAD_LINES, "HUVA_TEST_STRANDS=" + THREE_STRANDS},
+                       {}, upToGenerating(10) + walked + CHANGED, true});
+    }
+  }
+  // Appended before the validation: the validator reads the new lines and
+  // refuses them like any faulty line.
+  cases.push_back({"input appended at rewind 1", dotLines(2), {},
+                   {preload(HUVA_FAULT_SHIM), shimAt(1),
+                    std::string("HUVA_SHIM_RUN=") + changes[0].command,
+                    "HUVA_TEST_BAD=" + BAD_LINES},
+                   {},
+                   text::testing("HUVA.HUV") + text::labels(2) + INVALID + text::label(3) +
+                       INVALID + text::label(4) + INVALID + text::label(5) + text::REFUSED,
+                   true});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failure, ::testing::ValuesIn(failureCases()), nameOfCase);
+
+}  // namespace

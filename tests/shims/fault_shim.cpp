@@ -1,0 +1,80 @@
+// Faults for the whole-program tests, put in front of the C library with
+// LD_PRELOAD and driven by the environment. The calls of lseek are counted
+// from 1 (the program rewinds its input with lseek between passes); from the
+// call numbered HUVA_SHIM_AT on:
+//   HUVA_SHIM_RUN=command     runs the command with sh in that very call,
+//                             before the seek (the input changed as it is
+//                             rewound);
+//   HUVA_SHIM_FAULT=read      every read of a file (descriptor 3 and up)
+//                             fails with EIO;
+//   HUVA_SHIM_FAULT=read-end  a read that would find the end of a file fails
+//                             with EIO instead;
+//   HUVA_SHIM_FAULT=malloc    every malloc fails (only in the variant built
+//                             with HUVA_SHIM_MALLOC).
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+long lseekCalls = 0;
+bool faulting = false;
+
+long threshold() {
+  const char* at = std::getenv("HUVA_SHIM_AT");
+  return at ? std::atol(at) : 0;
+}
+
+bool faultIs(const char* name) {
+  const char* fault = std::getenv("HUVA_SHIM_FAULT");
+  return faulting && fault && std::strcmp(fault, name) == 0;
+}
+
+off_t countedSeek(int fd, off_t offset, int whence) {
+  if (++lseekCalls == threshold()) {
+    faulting = true;
+    if (const char* command = std::getenv("HUVA_SHIM_RUN")) {
+      // The command's own processes run without the shim.
+      ::unsetenv("LD_PRELOAD");
+      if (std::system(command) != 0) std::abort();
+    }
+  }
+  return static_cast<off_t>(::syscall(SYS_lseek, fd, offset, whence));
+}
+
+}  // namespace
+
+extern "C" {
+
+off_t lseek(int fd, off_t offset, int whence) { return countedSeek(fd, offset, whence); }
+off_t lseek64(int fd, off_t offset, int whence) { return countedSeek(fd, offset, whence); }
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  if (fd >= 3 && faultIs("read")) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t n = static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, count));
+  if (n == 0 && fd >= 3 && count > 0 && faultIs("read-end")) {
+    errno = EIO;
+    return -1;
+  }
+  return n;
+}
+
+#ifdef HUVA_SHIM_MALLOC
+void* __libc_malloc(size_t size);
+
+void* malloc(size_t size) {
+  if (faultIs("malloc")) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
+#endif
+
+}  // extern "C"
