@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,6 +56,10 @@ Running::Running(const std::filesystem::path& workDir, const Launch& launch) {
     redirect(out, outFlags, 1);
     redirect(err, errFlags, 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (launch.user && (::setgroups(0, nullptr) != 0 || ::setgid(*launch.user) != 0 ||
+                        ::setuid(*launch.user) != 0)) {
+      ::_exit(127);
+    }
     if (launch.umask) ::umask(*launch.umask);
     if (launch.fileSizeLimit) {
       struct rlimit limit = {*launch.fileSizeLimit, *launch.fileSizeLimit};

@@ -13,14 +13,16 @@
 namespace huva::testing {
 
 struct Launch {
-  std::vector<std::string> args;
-  std::vector<std::string> environment;  // "NAME=value", added to the test's own
-  std::optional<mode_t> umask;
-  std::optional<rlim_t> fileSizeLimit;   // bytes
+  std::vector<std::string> args{};
+  std::vector<std::string> environment{};  // "NAME=value", added to the test's own
+  std::optional<mode_t> umask{};
+  std::optional<rlim_t> fileSizeLimit{};   // bytes
   // Standard output appended to this file instead of being captured.
-  std::optional<std::filesystem::path> outputInto;
+  std::optional<std::filesystem::path> outputInto{};
   // Standard error appended to this file instead of being captured.
-  std::optional<std::filesystem::path> errorInto;
+  std::optional<std::filesystem::path> errorInto{};
+  // Run as this user and group (the test must run as root).
+  std::optional<uid_t> user{};
 };
 
 struct Ended {

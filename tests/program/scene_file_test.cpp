@@ -1,0 +1,333 @@
+// The built program and where its scene goes: a new file beside the final
+// target, renamed over it, with the permission bits an open would give or
+// the old file had; a symbolic link kept; devices, FIFOs and files in
+// folders the user may not write written in place; and a run ended by a
+// signal leaving the old scene and no temporary file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "case_names.h"
+#include "console_texts.h"
+#include "folder_snapshot.h"
+#include "launch.h"
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+namespace text = huva::testing::console;
+using huva::testing::Ended;
+using huva::testing::Launch;
+using huva::testing::launchIn;
+using huva::testing::nameOfCase;
+using huva::testing::readFile;
+using huva::testing::Running;
+using huva::testing::runHuvaIn;
+using huva::testing::snapshot;
+using huva::testing::TempDir;
+using huva::testing::writeFile;
+
+namespace {
+
+const std::string OLD_SCENE = "// the last good scene\n";
+const std::string TWO_DOTS = "1 2 3 4\n5 6 7 8\n";
+const std::string FAULTY_DOTS = "1 2 3 4\nabc\n";
+
+std::string dotLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += std::to_string(i) + " 0 0 1\n";
+  return lines;
+}
+
+// The scene of the two dots, as a plain run writes it to a new file.
+std::string sceneOfTwoDots() {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  EXPECT_EQ(0, runHuvaIn(work.path(), {"/^"}).status);
+  return readFile(work.path() / "HUVA.POV");
+}
+
+std::string quietSuccess(const std::string& output, int dots) {
+  return text::testing("HUVA.HUV") + text::labels(dots) + text::PASSED +
+         text::generating(output) + text::quietChain(dots) + text::THANKS;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(0, ::lstat(path.c_str(), &status)) << path;
+  return status.st_mode;
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(0, ::stat(path.c_str(), &status)) << path;
+  return status.st_ino;
+}
+
+bool makeDevice(const fs::path& path, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
+}
+
+// ---------------------------------------------------------------- permission bits
+
+TEST(PermissionBits, AReplacedSceneKeepsThoseOfTheOldOne) {
+  for (mode_t mode : {0600, 0640, 0604, 0755}) {
+    TempDir work;
+    writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+    writeFile(work.path() / "scene.pov", OLD_SCENE);
+    ::chmod((work.path() / "scene.pov").c_str(), mode);
+    const ino_t oldInode = inodeOf(work.path() / "scene.pov");
+
+    Launch launch;
+    launch.args = {"/^", "/o", "scene.pov"};
+    launch.umask = 077;  // the old bits count, not the umask
+    Ended run = launchIn(work.path(), launch);
+
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
+    EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+    EXPECT_EQ(S_IFREG | mode, modeOf(work.path() / "scene.pov")) << std::oct << mode;
+    // Replaced, not rewritten: a hard link to the old file keeps the old scene.
+    EXPECT_NE(oldInode, inodeOf(work.path() / "scene.pov"));
+    EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+  }
+}
+
+TEST(PermissionBits, ANewSceneGetsThoseOfTheUmask) {
+  for (mode_t mask : {022, 027, 077, 0}) {
+    TempDir work;
+    writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+    Launch launch;
+    launch.args = {"/^", "/o", "scene.pov"};
+    launch.umask = mask;
+    Ended run = launchIn(work.path(), launch);
+
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(S_IFREG | (0666 & ~mask), modeOf(work.path() / "scene.pov")) << std::oct << mask;
+  }
+}
+
+TEST(HardLink, TheOtherNameKeepsTheOldScene) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  fs::create_hard_link(work.path() / "scene.pov", work.path() / "other.pov");
+  ASSERT_EQ(0, runHuvaIn(work.path(), {"/^", "/o", "scene.pov"}).status);
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+  EXPECT_EQ(OLD_SCENE, readFile(work.path() / "other.pov"));
+}
+
+// ---------------------------------------------------------------- symbolic links
+
+// The link stays a link and leads to the new scene, which replaced its
+// target in the target's own folder; a faulty file leaves both alone.
+TEST(SymbolicLink, KeepsPointingAtTheNewScene) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  fs::create_directory(work.path() / "scenes");
+  writeFile(work.path() / "scenes" / "real.pov", OLD_SCENE);
+  ::chmod((work.path() / "scenes" / "real.pov").c_str(), 0640);
+  fs::create_symlink("scenes/real.pov", work.path() / "link.pov");
+  fs::create_symlink("link.pov", work.path() / "link2.pov");  // a link to the link
+
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "link2.pov"}});
+
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(quietSuccess("link2.pov", 2), run.output);
+  EXPECT_EQ("scenes/real.pov", fs::read_symlink(work.path() / "link.pov").string());
+  EXPECT_EQ("link.pov", fs::read_symlink(work.path() / "link2.pov").string());
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scenes" / "real.pov"));
+  EXPECT_EQ(S_IFREG | 0640, modeOf(work.path() / "scenes" / "real.pov"));
+  EXPECT_EQ((std::set<std::string>{"real.pov"}), namesIn(work.path() / "scenes"));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "link.pov", "link2.pov", "scenes"}),
+            namesIn(work.path()));
+
+  writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
+  const auto before = snapshot(work.path());
+  EXPECT_EQ(1, launchIn(work.path(), {.args = {"/^", "/o", "link.pov"}}).status);
+  EXPECT_EQ(before, snapshot(work.path()));
+}
+
+TEST(SymbolicLink, ALoopOfLinksCannotBeOpened) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  fs::create_symlink("b.pov", work.path() / "a.pov");
+  fs::create_symlink("a.pov", work.path() / "b.pov");
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "a.pov"}});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, run.output);
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "a.pov", "b.pov"}), namesIn(work.path()));
+  EXPECT_EQ("b.pov", fs::read_symlink(work.path() / "a.pov").string());
+}
+
+// ---------------------------------------------------------------- in place
+
+// Devices of the test's own folder (never the machine's), so that a run
+// that wrongly replaced its output could do no harm.
+TEST(InPlace, ANullDeviceTakesTheSceneAndStaysADevice) {
+  TempDir work;
+  if (!makeDevice(work.path() / "null", 3)) GTEST_SKIP() << "cannot make a device (needs root)";
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "null"}});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(quietSuccess("null", 2), run.output);
+  EXPECT_TRUE(S_ISCHR(modeOf(work.path() / "null")));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "null"}), namesIn(work.path()));
+}
+
+TEST(InPlace, AFaultyFileLeavesTheDevicesAlone) {
+  TempDir work;
+  if (!makeDevice(work.path() / "null", 3) || !makeDevice(work.path() / "full", 7)) {
+    GTEST_SKIP() << "cannot make a device (needs root)";
+  }
+  writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
+  for (const char* device : {"null", "full"}) {
+    Ended run = launchIn(work.path(), {.args = {"/^", "/o", device}});
+    EXPECT_EQ(1, run.status) << device;
+    EXPECT_TRUE(S_ISCHR(modeOf(work.path() / device))) << device;
+  }
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "full", "null"}), namesIn(work.path()));
+}
+
+// The reader takes a little and goes: SIGPIPE is ignored, so the writes
+// fail and the run reports it, instead of dying by the signal.
+TEST(InPlace, AFifoWhoseReaderQuitsIsAWriteError) {
+  TempDir work;
+  ASSERT_EQ(0, ::mkfifo((work.path() / "pipe").c_str(), 0644));
+  writeFile(work.path() / "HUVA.HUV", dotLines(20000));
+  std::thread reader([&] {
+    int fd = ::open((work.path() / "pipe").c_str(), O_RDONLY);
+    char some[100];
+    if (fd >= 0) {
+      ssize_t ignored = ::read(fd, some, sizeof some);
+      (void)ignored;
+      ::close(fd);
+    }
+  });
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "pipe"}});
+  reader.join();
+
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(text::testing("HUVA.HUV") + text::labels(20000) + text::PASSED +
+                text::generating("pipe") + text::quietChain(20000) + text::WRITE_ERROR,
+            run.output);
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "pipe"}), namesIn(work.path()));
+}
+
+// A folder the user may not write, with a scene file the user may write:
+// no temporary file can be made there, so the scene is written into the
+// file itself, which a faulty dot file still leaves as it was.
+TEST(InPlace, AWritableFileInAFolderThatIsNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t NOBODY = 65534;
+  TempDir work;
+  ::chmod(work.path().c_str(), 0755);
+  writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  ::chmod((work.path() / "scene.pov").c_str(), 0666);
+  const ino_t inode = inodeOf(work.path() / "scene.pov");
+
+  Ended faulty = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY});
+  EXPECT_EQ(1, faulty.status);
+  EXPECT_EQ(OLD_SCENE, readFile(work.path() / "scene.pov"));
+
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+  EXPECT_EQ(inode, inodeOf(work.path() / "scene.pov"));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+
+  // A new file there cannot be made at all.
+  Ended refused = launchIn(work.path(), {.args = {"/^", "/o", "new.pov"}, .user = NOBODY});
+  EXPECT_EQ(1, refused.status);
+  EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, refused.output);
+  EXPECT_FALSE(fs::exists(work.path() / "new.pov"));
+}
+
+// What an open for writing refuses, the rename must not replace.
+TEST(InPlace, AFileTheUserMayNotWriteIsRefusedAsBefore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t NOBODY = 65534;
+  TempDir work;
+  ::chmod(work.path().c_str(), 0777);
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  ::chmod((work.path() / "scene.pov").c_str(), 0444);
+  const auto before = snapshot(work.path());
+
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, run.output);
+  EXPECT_EQ(before, snapshot(work.path()));
+}
+
+// ---------------------------------------------------------------- signals
+
+struct SignalCase {
+  const char* what;
+  int signal;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class EndedBySignal : public ::testing::TestWithParam<SignalCase> {};
+
+// Sent once the temporary file holds scene text, well before the end of a
+// large input: the run dies by that very signal (a shell shows 128 + its
+// number), the temporary file is gone and the old scene is as it was.
+TEST_P(EndedBySignal, RemovesTheTemporaryFileAndDiesByTheSignal) {
+  static const std::string dots = dotLines(1000000);
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", dots);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  const auto before = snapshot(work.path());
+
+  Running run(work.path(), {.args = {"/^", "/o", "scene.pov"}});
+  bool sent = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!sent && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+      std::error_code ignored;
+      if (entry.path().filename().string().rfind(".huva-", 0) == 0 &&
+          fs::file_size(entry.path(), ignored) > 0) {
+        ::kill(run.pid(), GetParam().signal);
+        sent = true;
+        break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(sent) << "no temporary file with scene text was seen";
+  Ended ended = run.wait();
+
+  EXPECT_EQ(GetParam().signal, ended.signal);
+  EXPECT_EQ(before, snapshot(work.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         nameOfCase);
+
+}  // namespace
