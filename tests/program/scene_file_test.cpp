@@ -214,7 +214,7 @@ TEST(InPlace, AFifoWhoseReaderQuitsIsAWriteError) {
   ASSERT_EQ(0, ::mkfifo((work.path() / "pipe").c_str(), 0644));
   writeFile(work.path() / "HUVA.HUV", dotLines(20000));
   std::thread reader([&] {
-    int fd = ::open((work.path() / "pipe").c_str(), O_RDONLY);
+    int fd = ::open((work.path() / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
     char some[100];
     if (fd >= 0) {
       ssize_t ignored = ::read(fd, some, sizeof some);
