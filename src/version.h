@@ -1,4 +1,10 @@
 #pragma once
 
-// The version of HUVA, as the banner, the scene headers and --version show it.
-#define HUVA_VERSION_TEXT "2.0d"
+#include <string_view>
+
+namespace huva {
+
+// The program's version, as --version and every scene's header give it.
+inline constexpr std::string_view HUVA_VERSION = "2.0d";
+
+}  // namespace huva

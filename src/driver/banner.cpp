@@ -17,7 +17,8 @@ void showNotice(OutputStream& console, std::string text) {
 }  // namespace
 
 void showBanner(OutputStream& console) {
-  console.write("\n>>   Huva Bead Chain Generator " HUVA_VERSION_TEXT);
+  console.write("\n>>   Huva Bead Chain Generator ");
+  console.write(HUVA_VERSION);
   showNotice(console, "Dot files to tubes of spheres");
   showNotice(console, "Free to use, copy and share");
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "forms/povray_names.h"
+#include "forms/registry.h"
 #include "input/number_text.h"
 
 namespace huva {
@@ -100,8 +101,6 @@ constexpr SwitchOption SWITCH_OPTIONS[] = {
     {'k', [](SceneSettings&) {}},  // accepted and ignored
     {'p', [](SceneSettings& s) { s.spheresOnly = true; }},
     {'t', [](SceneSettings& s) { s.connectorsOnly = true; }},
-    {'v', [](SceneSettings& s) { s.dialect = Dialect::VIVID; }},
-    {'x', [](SceneSettings& s) { s.dialect = Dialect::POLYRAY; }},
     {'b', [](SceneSettings& s) { s.boundingSummary = true; }},
 };
 
@@ -123,6 +122,13 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
       return Verdict::ACCEPTED;
     }
   }
+  // The switches of the output forms; a later one replaces an earlier one.
+  for (const OutputForm& form : outputForms()) {
+    if (form.letter != '\0' && isLetterFamily(arg, form.letter)) {
+      scene.form = form.name;
+      return Verdict::ACCEPTED;
+    }
+  }
   if (isPrecisionFamily(arg)) {
     scene.precision = precisionValue(arg);
     return Verdict::ACCEPTED;
@@ -139,10 +145,6 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
   }
   if (isQuietFamily(arg)) {
     scene.quiet = true;
-    return Verdict::ACCEPTED;
-  }
-  if (isLetterFamily(arg, 'u')) {
-    scene.dialect = Dialect::POVRAY37;
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
@@ -173,7 +175,7 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
   if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
-  if (scene.dialect == Dialect::POVRAY37 && options.objectNameArg &&
+  if (formNamed(scene.form).povrayNames && options.objectNameArg &&
       !isPovrayDeclarableName(*options.objectNameArg)) {
     return ParseOutcome::UNDECLARABLE_NAME;
   }

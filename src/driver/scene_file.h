@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva {
 
