@@ -89,6 +89,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+std::span<const std::string_view> povrayReservedWords() { return RESERVED_WORDS; }
+
 bool isPovrayReservedWord(std::string_view word) {
   return std::binary_search(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS), word);
 }

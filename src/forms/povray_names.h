@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace huva {
@@ -13,5 +14,8 @@ bool isPovrayDeclarableName(std::string_view name);
 
 // Whether `word` is one of POV-Ray 3.7's reserved words.
 bool isPovrayReservedWord(std::string_view word);
+
+// All of them, in byte order.
+std::span<const std::string_view> povrayReservedWords();
 
 }  // namespace huva
