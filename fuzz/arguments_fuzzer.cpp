@@ -98,6 +98,13 @@ bool expectedStop(huva::ParseOutcome outcome, std::string& console, int& status)
     case huva::ParseOutcome::FUDGE_OUT_OF_RANGE:
       console = "\nSorry, the fudge factor is out of range\n";
       return true;
+    case huva::ParseOutcome::VERSION:
+      status = 0;
+      console = "HUVA 2.0d\n";
+      return true;
+    case huva::ParseOutcome::UNDECLARABLE_NAME:
+      console = "\nSorry, the object name is not a name POV-Ray can declare\n";
+      return true;
   }
   return false;
 }
@@ -156,5 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkAcceptedRun(run);
   checkDotFilesKept(folder, options, run);
+  for (const std::string& name : folder.entries()) {
+    require(name.rfind(".huva-", 0) != 0, "no temporary file is left");
+  }
   return 0;
 }

@@ -1,6 +1,8 @@
 // Fuzzes the fixed-point number formatting against printf: every double (by
 // its bit pattern), every precision from 0 to 10, every width from 0 to 10,
-// with and without the blank flag, must give printf's bytes exactly.
+// with and without the blank flag, must give printf's bytes exactly; NaN and
+// infinity give no text and are noted.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = (data[9] >> 1) % 11;
   const bool blankFlag = data[9] & 1;
 
+  if (!std::isfinite(value)) {
+    // Never text: no bytes, and the value is noted.
+    huva::clearNonFinite();
+    char written[huva::FIXED_TEXT_MAX];
+    huva::fuzz::require(huva::formatFixed(written, value, precision, blankFlag, width) == 0,
+                        "no text for NaN or infinity");
+    huva::fuzz::require(huva::nonFiniteFormatted(), "NaN and infinity are noted");
+    return 0;
+  }
   char expected[huva::FIXED_TEXT_MAX + 1];
   const int length = std::snprintf(expected, sizeof expected, blankFlag ? "% *.*f" : "%*.*f",
                                    width, precision, value);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "forms/povray_names.h"
 #include "input/number_text.h"
 #include "scratch_folder.h"
 
@@ -52,6 +53,19 @@ std::optional<std::string> attached(const std::string& arg, char letter) {
   std::size_t end = ++at;
   while (end < arg.size() && !isSeparator(arg[end])) ++end;
   return arg.substr(at, end - at);
+}
+
+// A name POV-Ray 3.7 can declare, spelled out: a letter or '_', then
+// letters, digits and '_', fewer than 256 characters; the reserved words are
+// POV-Ray's own list.
+bool declarable(const std::string& name) {
+  if (name.empty() || name.size() >= 256 || name == "HuvaSavedVersion") return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && (i == 0 || c < '0' || c > '9')) return false;
+  }
+  return !huva::isPovrayReservedWord(name);
 }
 
 struct ModelResult {
@@ -112,6 +126,10 @@ ModelResult model(const std::vector<std::string>& args) {
       r.outcome = huva::ParseOutcome::HELP;
       return r;
     }
+    if (a == "--version") {
+      r.outcome = huva::ParseOutcome::VERSION;
+      return r;
+    }
     r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
     return r;
   }
@@ -121,6 +139,8 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::SPHERES_WITH_TUBES;
   } else if (!(r.s.fudgePercent < 1e150)) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
+  } else if (r.s.form == "povray37" && r.object && !declarable(*r.object)) {
+    r.outcome = huva::ParseOutcome::UNDECLARABLE_NAME;
   }
   return r;
 }

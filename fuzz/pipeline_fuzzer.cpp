@@ -5,7 +5,7 @@
 // Checked on every input, in every dialect:
 // - the exit status is 0 or 1, and 1 exactly when the validator refused the
 //   file; the verdict is the same in every dialect;
-// - a refused file leaves the scene file empty;
+// - a refused file leaves no scene file and no temporary file;
 // - a passing file ends with the thank-you line, and its scene either is
 //   empty (no dot at all, "No data found!") or starts with the dialect's
 //   preamble and holds only numbers with exactly the asked decimals, never
@@ -86,7 +86,9 @@ bool convertAndCheck(const huva::fuzz::ScratchFolder& folder, std::vector<std::s
   require(run.status == 0 || run.status == 1, "exit status 0 or 1");
   require(run.status == (refused ? 1 : 0), "status 1 exactly for a refused dot file");
   if (refused) {
-    require(scene.empty(), "a refused dot file writes nothing to the scene");
+    require(!folder.exists(SCENE_FILE), "a refused dot file leaves no scene file");
+    require(folder.entries() == std::vector<std::string>{DOT_FILE},
+            "a refused dot file leaves no other file");
     return true;
   }
   require(endsWith(run.console, THANKS), "a converted file ends with the thank-you line");

@@ -1,5 +1,6 @@
 #include "scratch_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +65,15 @@ std::string ScratchFolder::readFile(const std::string& name) const {
 bool ScratchFolder::exists(const std::string& name) const {
   std::error_code ignored;
   return fs::exists(path_ / name, ignored);
+}
+
+std::vector<std::string> ScratchFolder::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 RunResult ScratchFolder::run(const std::vector<std::string>& args) const {

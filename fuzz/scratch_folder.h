@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <vector>
 
 #include "output/output_stream.h"
 
@@ -31,6 +32,8 @@ class ScratchFolder {
   // The bytes of the file `name`; empty when it does not exist.
   std::string readFile(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // The names of everything in the folder, sorted.
+  std::vector<std::string> entries() const;
 
   // Runs one whole conversion with `args` as if started in this folder.
   RunResult run(const std::vector<std::string>& args) const;
