@@ -14,7 +14,8 @@ namespace huva::testing {
 
 struct Launch {
   std::vector<std::string> args{};
-  std::vector<std::string> environment{};  // "NAME=value", added to the test's own
+  // "NAME=value", added to the test's own, replacing an entry of that name.
+  std::vector<std::string> environment{};
   std::optional<mode_t> umask{};
   std::optional<rlim_t> fileSizeLimit{};   // bytes
   // Standard output appended to this file instead of being captured.

@@ -1,22 +1,16 @@
 // The built program on every way a run can end early: whatever happens, an
 // existing scene stays byte for byte as it was and no temporary file is
-// left. Faults are real: a size limit, devices and a FIFO of the test's own,
-// signals, and an LD_PRELOAD shim (tests/shims) that fails reads or memory,
-// or changes the input as the program rewinds it.
+// left. Faults are real: a file size limit, and an LD_PRELOAD shim
+// (tests/shims) that fails reads or memory, or changes the input as the
+// program rewinds it.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "case_names.h"
@@ -32,7 +26,6 @@ using huva::testing::Launch;
 using huva::testing::launchIn;
 using huva::testing::nameOfCase;
 using huva::testing::readFile;
-using huva::testing::Running;
 using huva::testing::snapshot;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
@@ -100,7 +93,10 @@ TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) {
   launch.args = {"/^", "/o", "scene.pov"};
   launch.args.insert(launch.args.end(), c.options.begin(), c.options.end());
   launch.environment = c.environment;
-  launch.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  // Under AddressSanitizer a preloaded shim comes before its runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               ":verify_asan_link_order=0");
   launch.fileSizeLimit = c.fileSizeLimit;
   Ended run = launchIn(work.path(), launch);
 
@@ -153,6 +149,8 @@ std::vector<FailureCase> failureCases() {
       // In place: a new file renamed over the name would not be the open one.
       {"rewritten", "printf '%s' \"$HUVA_TEST_STRANDS\" > HUVA.HUV"},
   };
+  // The descriptions live as long as the cases; all are made before any is
+  // taken, so none moves.
   static std::vector<std::string> names;
   for (int seek = 2; seek <= 4; ++seek) {
     for (const Change& change : changes) {
