@@ -75,7 +75,7 @@ TEST(UnchangedInput, AnyChangeAfterTheFirstPassEndsTheLaterOneInError) {
       {"a line end moved, the same bytes", "1 2 3 4\n\n; a comment\n5 6 7\n 8"},
       {"two lines swapped", "\n1 2 3 4\n; a comment\n5 6 7 8\n"},
       {"the line end dropped", "1 2 3 4\n\n; a comment\n5 6 7 8"},
-      {"a NUL byte added", std::string("1 2 3 4\n\n; a comment\n5 6 7 8\n\0", 32)},
+      {"a NUL byte added", DOTS + std::string(1, '\0')},
   };
   for (const auto& [what, changed] : changes) {
     ChangingSource file(DOTS);
