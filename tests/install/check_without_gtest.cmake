@@ -12,7 +12,8 @@ endif()
 if(NOT err MATCHES "GoogleTest not found: the tests are not built")
   message(FATAL_ERROR "no message about the missing GoogleTest:\n${err}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} -j4 --target huva
+# The whole build, as the Quick start runs it.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} -j4
                 RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "building without GoogleTest failed: ${result}\n${err}")
