@@ -124,19 +124,26 @@ class ReferenceChecker {
 
 // Random lines near the usual form, with now and then an odd character, a
 // doubled sign or point, a missing field, a line feed inside, a fifth value,
-// a long number or the coordinates of the line before.
+// a long number, one of 149 or 150 nines on either side of the range limit,
+// or the coordinates of the line before.
 TEST(DotLineCheckerTest, SameMessagesAsTheRulesOneByOne) {
   std::mt19937 random(3);
   const std::string gaps[] = {" ", "  ", "\t", " \r ", "\v", "\f", "\n "};
-  const std::string odd[] = {"-", ".", "x", "+", "e", ";", "--", ".."};
+  const std::string odd[] = {"-", ".", "x", "+", "e", ";", "--", "..", "\xa0", "\n", "E", ","};
   auto number = [&] {
     std::string text;
     if (random() % 3 == 0) text += '-';
-    int digits = static_cast<int>(random() % (random() % 20 == 0 ? 160 : 4));
-    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 40 == 0) {
+      text += std::string(149 + random() % 2, '9');
+    } else {
+      int digits = static_cast<int>(random() % (random() % 20 == 0 ? 160 : 4));
+      for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    }
     if (random() % 2) text += '.';
     for (int d = 0, n = static_cast<int>(random() % 4); d < n; ++d) text += '7';
-    if (random() % 15 == 0) text.insert(random() % (text.size() + 1), odd[random() % 8]);
+    if (random() % 15 == 0) {
+      text.insert(random() % (text.size() + 1), odd[random() % std::size(odd)]);
+    }
     return text;
   };
   DotLineChecker checker;
