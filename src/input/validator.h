@@ -6,7 +6,7 @@
 
 #include "input/dot_line.h"
 #include "input/line_source.h"
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva {
 
