@@ -17,25 +17,61 @@ LineKind classifyLine(std::string_view text) {
 
 namespace {
 
+// What a field's characters other than digits tell the number rules, noted
+// one character at a time.
+struct FieldNotes {
+  const char* start;
+  const char* exponent = nullptr;  // the field's first 'e' or 'E'
+  std::size_t plusSigns = 0;
+  bool exponentSign = false;  // a sign right after the 'e'
+
+  void note(CharClass kind, const char* at, FieldForm& field, bool& valid) {
+    if (kind == CharClass::OTHER) {
+      valid = false;
+    } else if (exponent != nullptr) {
+      bool sign = kind == CharClass::PLUS || kind == CharClass::MINUS;
+      if (sign && at == exponent + 1) {
+        exponentSign = true;
+      } else {
+        field.malformedExponent = true;
+      }
+    } else if (kind == CharClass::POINT) {
+      ++field.points;
+    } else if (kind == CharClass::MINUS) {
+      ++field.minusSigns;
+      field.misplacedMinus |= at != start;
+    } else if (kind == CharClass::PLUS) {
+      ++plusSigns;
+      field.misplacedPlus |= at != start;
+    } else {
+      exponent = at;
+    }
+  }
+};
+
 // Reads the field that starts at `p` up to the next white space or `end`,
 // noting what the number rules ask of it; clears `valid` at a character that
-// no number holds. Digits, the usual case, cost one test each.
-const char* takeField(const char* p, const char* const end, FieldForm& field, bool& valid) {
-  const char* const start = p;
+// no number holds. Digits, the usual case, cost one test each. Kept inline
+// in the line's pass: called, it costs the validation pass about a tenth
+// more instructions.
+[[gnu::always_inline]] inline const char* takeField(const char* p, const char* const end,
+                                                    FieldForm& field, bool& valid) {
+  FieldNotes notes{p};
   for (; p != end; ++p) {
     CharClass kind = classOf(*p);
     if (kind == CharClass::DIGIT) continue;
     if (kind == CharClass::WHITE) break;
-    if (kind == CharClass::POINT) {
-      ++field.points;
-    } else if (kind == CharClass::MINUS) {
-      ++field.minusSigns;
-      field.misplacedMinus |= p != start;
-    } else {
-      valid = false;
-    }
+    notes.note(kind, p, field, valid);
   }
-  field.text = std::string_view(start, static_cast<std::size_t>(p - start));
+  field.text = std::string_view(notes.start, static_cast<std::size_t>(p - notes.start));
+  if (notes.exponent != nullptr) {
+    field.hasExponent = true;
+    std::size_t mantissaDigits = static_cast<std::size_t>(notes.exponent - notes.start) -
+                                 field.points - field.minusSigns - notes.plusSigns;
+    std::size_t exponentDigits =
+        static_cast<std::size_t>(p - notes.exponent - 1) - notes.exponentSign;
+    field.malformedExponent |= mantissaDigits == 0 || exponentDigits == 0;
+  }
   return p;
 }
 

@@ -9,9 +9,10 @@ namespace huva {
 
 // The classes of the characters of the dot file and of number texts: white
 // space is blank, tab, line feed, vertical tab, form feed and carriage return,
-// digits are '0' to '9', and a number's point and sign have their own
-// classes. Every other character, bytes 128 to 255 included, is OTHER.
-enum class CharClass : std::uint8_t { OTHER, WHITE, DIGIT, POINT, MINUS };
+// digits are '0' to '9', and a number's point, signs and exponent letters
+// ('e', 'E') have their own classes. Every other character, bytes 128 to 255
+// included, is OTHER.
+enum class CharClass : std::uint8_t { OTHER, WHITE, DIGIT, POINT, MINUS, PLUS, EXPONENT };
 inline constexpr std::array<CharClass, 256> CHARACTER_CLASSES = [] {
   std::array<CharClass, 256> classes{};
   for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
@@ -20,6 +21,8 @@ inline constexpr std::array<CharClass, 256> CHARACTER_CLASSES = [] {
   for (char c = '0'; c <= '9'; ++c) classes[static_cast<unsigned char>(c)] = CharClass::DIGIT;
   classes['.'] = CharClass::POINT;
   classes['-'] = CharClass::MINUS;
+  classes['+'] = CharClass::PLUS;
+  classes['e'] = classes['E'] = CharClass::EXPONENT;
   return classes;
 }();
 constexpr CharClass classOf(char c) { return CHARACTER_CLASSES[static_cast<unsigned char>(c)]; }

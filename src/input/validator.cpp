@@ -17,18 +17,22 @@ constexpr std::string_view SAME_COORDINATES =
 constexpr std::string_view OUT_OF_RANGE = "Value out of range on this line\n";
 
 // The message of each number fault, by field: X, Y, Z, radius.
-constexpr std::string_view FIELD_MESSAGES[4][4] = {
+constexpr std::string_view FIELD_MESSAGES[4][6] = {
     {{}, "Too many decimal characters in X value\n", "Too many minus signs in X value\n",
-     "Misplaced minus sign in X value\n"},
+     "Misplaced minus sign in X value\n", "Misplaced plus sign in X value\n",
+     "Malformed exponent in X value\n"},
     {{}, "Too many decimal characters in Y value\n", "Too many minus signs in Y value\n",
-     "Misplaced minus sign in Y value\n"},
+     "Misplaced minus sign in Y value\n", "Misplaced plus sign in Y value\n",
+     "Malformed exponent in Y value\n"},
     {{}, "Too many decimal characters in Z value\n", "Too many minus signs in Z value\n",
-     "Misplaced minus sign in Z value\n"},
+     "Misplaced minus sign in Z value\n", "Misplaced plus sign in Z value\n",
+     "Malformed exponent in Z value\n"},
     {{}, "Too many decimal characters in radius value\n", "Too many minus signs in radius value\n",
-     "Misplaced minus sign in radius value\n"},
+     "Misplaced minus sign in radius value\n", "Misplaced plus sign in radius value\n",
+     "Malformed exponent in radius value\n"},
 };
 static_assert(static_cast<int>(NumberFault::NONE) == 0 &&
-              static_cast<int>(NumberFault::MISPLACED_MINUS) == 3);
+              static_cast<int>(NumberFault::MALFORMED_EXPONENT) == 5);
 
 bool isWithinRange(const FieldForm& field) {
   return !field.mayReachLimit() || std::fabs(parseLeadingDouble(field.text)) < VALUE_LIMIT;

@@ -75,11 +75,11 @@ std::vector<std::string> fieldTexts(const std::string& line) {
 // Lines of random fields, plain and odd ("--1", "+2", "1e5", "-", ".", long
 // digit runs) with any white space but a line feed between them: the reader
 // converts each field as its text converts on its own, and the validator's
-// one pass takes apart the same fields and counts their points and minus
-// signs as a plain count does.
+// one pass takes apart the same fields and judges their signs, points and
+// exponent parts as a plain look at each field's text does.
 TEST(DotLineTest, ReaderAndValidatorTakeTheSameFields) {
   std::mt19937 random(5);
-  const std::string pieces[] = {"-", ".", "+", "e", "E", "--", "x", "\xa0"};
+  const std::string pieces[] = {"-", ".", "+", "e", "E", "--", "x", "\xa0", "e-", "E+", "e"};
   const char spaces[] = {' ', '\t', '\v', '\f', '\r'};
   auto randomField = [&] {
     std::string field;
@@ -115,16 +115,28 @@ TEST(DotLineTest, ReaderAndValidatorTakeTheSameFields) {
     }
 
     const DotLineParts parts = takeApartDotLine(line);
-    bool valid = line.find_first_not_of("0123456789-. \t\n\v\f\r") == std::string::npos;
+    bool valid = line.find_first_not_of("0123456789-.+eE \t\n\v\f\r") == std::string::npos;
     ASSERT_EQ(valid, parts.validCharacters) << line;
     ASSERT_EQ(fields >= 4, parts.fourFields) << line;
     for (int f = 0; f < (fields >= 4 ? 4 : 0); ++f) {
       const std::string& text = texts[f];
       const FieldForm& form = parts.fields[f];
       ASSERT_EQ(text, form.text) << line << " field " << f;
-      ASSERT_EQ(std::count(text.begin(), text.end(), '.'), form.points) << line;
-      ASSERT_EQ(std::count(text.begin(), text.end(), '-'), form.minusSigns) << line;
-      ASSERT_EQ(text.find('-', 1) != std::string::npos, form.misplacedMinus) << line;
+      std::size_t e = text.find_first_of("eE");
+      const std::string mantissa = text.substr(0, e);
+      ASSERT_EQ(std::count(mantissa.begin(), mantissa.end(), '.'), form.points) << line;
+      ASSERT_EQ(std::count(mantissa.begin(), mantissa.end(), '-'), form.minusSigns) << line;
+      ASSERT_EQ(mantissa.find('-', 1) != std::string::npos, form.misplacedMinus) << line;
+      ASSERT_EQ(mantissa.find('+', 1) != std::string::npos, form.misplacedPlus) << line;
+      ASSERT_EQ(e != std::string::npos, form.hasExponent) << line;
+      if (e != std::string::npos && valid) {
+        std::string exponent = text.substr(e + 1);
+        if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
+        bool wellFormed = !exponent.empty() &&
+                          exponent.find_first_not_of("0123456789") == std::string::npos &&
+                          mantissa.find_first_of("0123456789") != std::string::npos;
+        ASSERT_EQ(!wellFormed, form.malformedExponent) << line;
+      }
     }
   }
 }
