@@ -54,8 +54,7 @@ struct Model {
   // The message for one dot line, or an empty text.
   std::string check(std::string_view t, bool afterBlank) {
     for (char c : t) {
-      if (!isDigit(c) && !isWhite(c) && c != '-' && c != '.' && c != '+' && c != 'e' &&
-          c != 'E') {
+      if (!isDigit(c) && !isWhite(c) && c != '-' && c != '.' && c != '+' && c != 'e' && c != 'E') {
         return "Invalid character(s) found on this line\n";
       }
     }

@@ -33,9 +33,9 @@ constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9
 // below this magnitude, so that the scene's arithmetic cannot overflow.
 inline constexpr double VALUE_LIMIT = 1e150;
 // A plain decimal (no exponent) shorter than this many characters has at
-// most VALUE_LIMIT_DIGITS - 1 digits before its point, so its value stays
-// below 10^(VALUE_LIMIT_DIGITS - 1) even once rounded, and cannot reach the
-// limit; only longer texts need converting to be judged. (A text of 150
+// most VALUE_LIMIT_DIGITS - 1 digits before its point, so its value, once
+// read and rounded, is at most 10^(VALUE_LIMIT_DIGITS - 1) and cannot reach
+// the limit; only longer texts need converting to be judged. (A text of 150
 // nines reads as exactly 1e150.)
 inline constexpr std::size_t VALUE_LIMIT_DIGITS = 150;
 namespace detail {

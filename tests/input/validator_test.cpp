@@ -38,7 +38,7 @@ TEST(DotLineCheckerTest, OneLineAtATime) {
       {"1", TOO_FEW},
       {"1 2 3", TOO_FEW},
       {"1 2 3 \r\n", TOO_FEW},
-      {"+1 2 3 4\n", ""},   // a leading plus sign and an exponent are number forms
+      {"+1 2 3 4\n", ""},  // a leading plus sign and an exponent are number forms
       {"a 2 3 4\n", INVALID},
       {"1e3 2 3 4\n", ""},
       {"1d3 2 3 4\n", INVALID},  // no other exponent letter
@@ -115,13 +115,13 @@ TEST(DotLineCheckerTest, NumberForms) {
     }
   }
   // The range check judges the value as read, after the form checks.
-  for (const char* line : {"1e400 2 3 4\n", "1 2 3 -1E150\n", "1 2 3 0.1e151\n",
-                           "1 2 3 100e148\n"}) {
+  for (const char* line :
+       {"1e400 2 3 4\n", "1 2 3 -1E150\n", "1 2 3 0.1e151\n", "1 2 3 100e148\n"}) {
     DotLineChecker checker;
     EXPECT_EQ(RANGE, checker.check(line, true)) << line;
   }
-  for (const char* line : {"1 2 3 9.99e149\n", "1 2 3 1e149\n", "1 2 3 1e-99999999999\n",
-                           "1 2 3 0e99999999999\n"}) {
+  for (const char* line :
+       {"1 2 3 9.99e149\n", "1 2 3 1e149\n", "1 2 3 1e-99999999999\n", "1 2 3 0e99999999999\n"}) {
     DotLineChecker checker;
     EXPECT_EQ("", checker.check(line, true)) << line;
   }
@@ -185,8 +185,8 @@ class ReferenceChecker {
       if (e != std::string::npos) {
         std::string exponent = f.substr(e + 1);
         if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
-        bool digitsOnly = !exponent.empty() &&
-                          exponent.find_first_not_of("0123456789") == std::string::npos;
+        bool digitsOnly =
+            !exponent.empty() && exponent.find_first_not_of("0123456789") == std::string::npos;
         bool mantissaDigit = mantissa.find_first_of("0123456789") != std::string::npos;
         if (!digitsOnly || !mantissaDigit) return "Malformed exponent in " + name + " value\n";
       }
@@ -203,14 +203,14 @@ class ReferenceChecker {
 };
 
 // Random lines near the usual form, with now and then a plus sign or an
-// exponent part, an odd character, a doubled sign or point, a missing field, a line feed inside, a fifth value,
-// a long number, one of 149 or 150 nines on either side of the range limit,
-// or the coordinates of the line before.
+// exponent part, an odd character, a doubled sign or point, a missing field, a line feed inside, a
+// fifth value, a long number, one of 149 or 150 nines on either side of the range limit, or the
+// coordinates of the line before.
 TEST(DotLineCheckerTest, SameMessagesAsTheRulesOneByOne) {
   std::mt19937 random(3);
   const std::string gaps[] = {" ", "  ", "\t", " \r ", "\v", "\f", "\n "};
-  const std::string odd[] = {"-", ".", "x", "+", "e", ";", "--", "..", "\xa0", "\n", "E", ",",
-                             "e5", "e-3", "E+400", "e-400", "+", "ee", "e+-"};
+  const std::string odd[] = {"-", ".", "x",  "+",   "e",     ";",     "--", "..", "\xa0", "\n",
+                             "E", ",", "e5", "e-3", "E+400", "e-400", "+",  "ee", "e+-"};
   auto number = [&] {
     std::string text;
     if (random() % 3 == 0) text += random() % 4 == 0 ? '+' : '-';
