@@ -106,8 +106,7 @@ bool SceneFile::open(const std::string& name) {
   struct stat status {};
   if (::stat(target_.c_str(), &status) != 0) {
     // A new file: it gets the permission bits an open would give it.
-    return isCreatableName(target_) &&
-           createTemporary(folderOf(target_), 0666 & ~currentUmask());
+    return isCreatableName(target_) && createTemporary(folderOf(target_), 0666 & ~currentUmask());
   }
   // What an open for writing refuses, a rename must not replace.
   int fd = openForWriting(target_);

@@ -46,7 +46,7 @@ class SceneFile {
   std::string target_;     // the final target, after symbolic links
   std::string temporary_;  // empty when writing in place or once renamed
   bool inPlace_ = false;
-  bool regular_ = false;   // the in-place output is a regular file
+  bool regular_ = false;  // the in-place output is a regular file
   bool done_ = false;
 };
 

@@ -50,9 +50,7 @@ TerminationBlocked::TerminationBlocked() {
   ::sigprocmask(SIG_BLOCK, &set, &saved_);
 }
 
-TerminationBlocked::~TerminationBlocked() {
-  ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
-}
+TerminationBlocked::~TerminationBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 void removeOnTermination(const char* path) {
   std::size_t length = std::strlen(path);

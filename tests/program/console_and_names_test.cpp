@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <filesystem>
 #include <ostream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -61,8 +61,7 @@ TEST(ConsoleIntoInput, StandardErrorIsRefusedToo) {
   TempDir work;
   writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
   const auto before = snapshot(work.path());
-  Ended run =
-      launchIn(work.path(), {.args = {"/^"}, .errorInto = work.path() / "HUVA.HUV"});
+  Ended run = launchIn(work.path(), {.args = {"/^"}, .errorInto = work.path() / "HUVA.HUV"});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(INTO_INPUT, run.output);
   EXPECT_EQ(before, snapshot(work.path()));
@@ -73,8 +72,8 @@ TEST(ConsoleIntoInput, BothStreamsLeaveOnlyTheStatus) {
   TempDir work;
   writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
   const auto before = snapshot(work.path());
-  Ended run = launchIn(work.path(), {.outputInto = work.path() / "HUVA.HUV",
-                                     .errorInto = work.path() / "HUVA.HUV"});
+  Ended run = launchIn(
+      work.path(), {.outputInto = work.path() / "HUVA.HUV", .errorInto = work.path() / "HUVA.HUV"});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(before, snapshot(work.path()));
 }
@@ -82,8 +81,9 @@ TEST(ConsoleIntoInput, BothStreamsLeaveOnlyTheStatus) {
 // /dev/null as input and as console is not the case: it is no regular file.
 TEST(ConsoleIntoInput, NullDeviceAsInputAndConsoleIsNotThisCase) {
   TempDir work;
-  Ended run = launchIn(work.path(), {.args = {"/^", "/i", "/dev/null"},
-                                     .outputInto = "/dev/null", .errorInto = "/dev/null"});
+  Ended run = launchIn(
+      work.path(),
+      {.args = {"/^", "/i", "/dev/null"}, .outputInto = "/dev/null", .errorInto = "/dev/null"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", readFile(work.path() / "HUVA.POV"));
 }
@@ -137,10 +137,11 @@ TEST(Version, PrintsOneLineAndEndsWithStatus0) {
   TempDir work;
   writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
   const auto before = snapshot(work.path());
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--version"}, {"/^", "/u", "--version"},
-        // Like help, it ends the parse where it is reached.
-        {"--version", "/q"}, {"/m", "/c", "--version"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                               {"/^", "/u", "--version"},
+                                               // Like help, it ends the parse where it is reached.
+                                               {"--version", "/q"},
+                                               {"/m", "/c", "--version"}}) {
     ProgramRun run = runHuvaIn(work.path(), args);
     EXPECT_EQ(0, run.status) << args[0];
     EXPECT_EQ("HUVA 2.0d\n", run.output) << args[0];

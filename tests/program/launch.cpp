@@ -49,10 +49,10 @@ Running::Running(const std::filesystem::path& workDir, const Launch& launch) {
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string dir = workDir.string();
-  const std::string out = launch.outputInto ? launch.outputInto->string()
-                                            : (captures_ / "stdout").string();
-  const std::string err = launch.errorInto ? launch.errorInto->string()
-                                           : (captures_ / "stderr").string();
+  const std::string out =
+      launch.outputInto ? launch.outputInto->string() : (captures_ / "stdout").string();
+  const std::string err =
+      launch.errorInto ? launch.errorInto->string() : (captures_ / "stderr").string();
   const int outFlags = launch.outputInto ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
   const int errFlags = launch.errorInto ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
 

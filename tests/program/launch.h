@@ -17,7 +17,7 @@ struct Launch {
   // "NAME=value", added to the test's own, replacing an entry of that name.
   std::vector<std::string> environment{};
   std::optional<mode_t> umask{};
-  std::optional<rlim_t> fileSizeLimit{};   // bytes
+  std::optional<rlim_t> fileSizeLimit{};  // bytes
   // Standard output appended to this file instead of being captured.
   std::optional<std::filesystem::path> outputInto{};
   // Standard error appended to this file instead of being captured.

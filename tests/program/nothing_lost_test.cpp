@@ -60,8 +60,8 @@ std::string upToGenerating(int dots, const std::string& output = "scene.pov") {
 
 struct FailureCase {
   const char* what;
-  std::string dots;                    // the dot file HUVA.HUV
-  std::vector<std::string> options;    // besides /^ and /o scene.pov
+  std::string dots;                  // the dot file HUVA.HUV
+  std::vector<std::string> options;  // besides /^ and /o scene.pov
   std::vector<std::string> environment;
   std::optional<rlim_t> fileSizeLimit;
   std::string console;
@@ -108,32 +108,53 @@ TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) {
 
 // The message of a faulty line stands after the label of the line before it.
 const std::string INVALID = "Invalid character(s) found on this line\n";
+const std::string OUT_OF_RANGE = "Value out of range on this line\n";
 const std::string FAULTY_CONSOLE = text::testing("HUVA.HUV") + text::label(1) + INVALID +
                                    text::label(2) + text::label(3) + text::REFUSED;
 
 std::vector<FailureCase> failureCases() {
   const std::string TWO = dotLines(2);
   std::vector<FailureCase> cases = {
-      {"faulty dot file", TWO.substr(0, TWO.size() / 2) + "abc\n" + TWO.substr(TWO.size() / 2),
-       {}, {}, {}, FAULTY_CONSOLE},
+      {"faulty dot file",
+       TWO.substr(0, TWO.size() / 2) + "abc\n" + TWO.substr(TWO.size() / 2),
+       {},
+       {},
+       {},
+       FAULTY_CONSOLE},
       // 100 blocks of 1024 bytes, as `ulimit -f 100` sets it: SIGXFSZ is
       // ignored, so the limit is a write error.
       // (The console, also a file here, stays below the limit.)
-      {"file size limit", dotLines(500), {}, {}, 100 * 1024,
+      {"file size limit",
+       dotLines(500),
+       {},
+       {},
+       100 * 1024,
        upToGenerating(500) + text::quietChain(500) + text::WRITE_ERROR},
-      {"read error on the walk's last read", dotLines(50), {},
-       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read-end"}, {},
+      {"read error on the walk's last read",
+       dotLines(50),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read-end"},
+       {},
        upToGenerating(50) + text::quietChain(50) + text::READ_ERROR},
-      {"read error on the walk's first read", dotLines(50), {},
-       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read"}, {},
+      {"read error on the walk's first read",
+       dotLines(50),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read"},
+       {},
        upToGenerating(50) + text::READ_ERROR},
-      {"read error in the validation", dotLines(50), {},
-       {preload(HUVA_FAULT_SHIM), shimAt(1), "HUVA_SHIM_FAULT=read"}, {},
+      {"read error in the validation",
+       dotLines(50),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(1), "HUVA_SHIM_FAULT=read"},
+       {},
        text::testing("HUVA.HUV") + text::READ_ERROR},
   };
 #ifndef HUVA_SANITIZED  // the sanitizers bring their own malloc
-  cases.push_back({"memory exhausted in the walk", dotLines(50), {"/u"},
-                   {preload(HUVA_MALLOC_SHIM), shimAt(4), "HUVA_SHIM_FAULT=malloc"}, {},
+  cases.push_back({"memory exhausted in the walk",
+                   dotLines(50),
+                   {"/u"},
+                   {preload(HUVA_MALLOC_SHIM), shimAt(4), "HUVA_SHIM_FAULT=malloc"},
+                   {},
                    upToGenerating(50) + MEMORY});
 #endif
 
@@ -170,23 +191,29 @@ std::vector<FailureCase> failureCases() {
         if (what == "appended") walked = text::quietChain(10 + 3);
         if (what == "rewritten") walked = text::quietChain(4);
       }
-      cases.push_back({names[name++].c_str(), dotLines(10), {},
-                       {preload(HUVA_FAULT_SHIM), shimAt(seek),
-                        std::string("HUVA_SHIM_RUN=") + change.command,
-                        "HUVA_TEST_BAD=" + BAD_LINES, "HUVA_TEST_STRANDS=" + THREE_STRANDS},
-                       {}, upToGenerating(10) + walked + CHANGED, true});
+      cases.push_back(
+          {names[name++].c_str(),
+           dotLines(10),
+           {},
+           {preload(HUVA_FAULT_SHIM), shimAt(seek), std::string("HUVA_SHIM_RUN=") + change.command,
+            "HUVA_TEST_BAD=" + BAD_LINES, "HUVA_TEST_STRANDS=" + THREE_STRANDS},
+           {},
+           upToGenerating(10) + walked + CHANGED,
+           true});
     }
   }
   // Appended before the validation: the validator reads the new lines and
   // refuses them like any faulty line.
-  cases.push_back({"input appended at rewind 1", dotLines(2), {},
-                   {preload(HUVA_FAULT_SHIM), shimAt(1),
-                    std::string("HUVA_SHIM_RUN=") + changes[0].command,
-                    "HUVA_TEST_BAD=" + BAD_LINES},
-                   {},
-                   text::testing("HUVA.HUV") + text::labels(2) + INVALID + text::label(3) +
-                       INVALID + text::label(4) + INVALID + text::label(5) + text::REFUSED,
-                   true});
+  cases.push_back(
+      {"input appended at rewind 1",
+       dotLines(2),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(1), std::string("HUVA_SHIM_RUN=") + changes[0].command,
+        "HUVA_TEST_BAD=" + BAD_LINES},
+       {},
+       text::testing("HUVA.HUV") + text::labels(2) + OUT_OF_RANGE + text::label(3) + INVALID +
+           text::label(4) + OUT_OF_RANGE + text::label(5) + text::REFUSED,
+       true});
   return cases;
 }
 

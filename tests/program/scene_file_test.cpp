@@ -31,8 +31,8 @@ using huva::testing::Launch;
 using huva::testing::launchIn;
 using huva::testing::nameOfCase;
 using huva::testing::readFile;
-using huva::testing::Running;
 using huva::testing::runHuvaIn;
+using huva::testing::Running;
 using huva::testing::snapshot;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
@@ -58,8 +58,8 @@ std::string sceneOfTwoDots() {
 }
 
 std::string quietSuccess(const std::string& output, int dots) {
-  return text::testing("HUVA.HUV") + text::labels(dots) + text::PASSED +
-         text::generating(output) + text::quietChain(dots) + text::THANKS;
+  return text::testing("HUVA.HUV") + text::labels(dots) + text::PASSED + text::generating(output) +
+         text::quietChain(dots) + text::THANKS;
 }
 
 std::set<std::string> namesIn(const fs::path& folder) {

@@ -21,8 +21,8 @@ namespace {
 const char* const TWO_DOTS = "0 0 0 1\n3 0 0 1\n";
 
 TEST(DeclarableNames, EveryAcceptedNameRendersInAScene) {
-  const std::vector<std::string> names = {"Sphere", "_thing", "_", "Thing_2", "sphere2",
-                                          "image_width", std::string(255, 'A')};
+  const std::vector<std::string> names = {
+      "Sphere", "_thing", "_", "Thing_2", "sphere2", "image_width", std::string(255, 'A')};
   TempDir dir;
   writeFile(dir.path() / "HUVA.HUV", TWO_DOTS);
   std::string scene =
@@ -45,8 +45,17 @@ TEST(DeclarableNames, EveryAcceptedNameRendersInAScene) {
 
 // Each word in a scene of its own, all at once.
 TEST(DeclarableNames, RefusedNamesArePovraysOwnRefusals) {
-  std::vector<std::string> names = {"sphere", "x", "t", "pi", "yes", "version", "declare",
-                                    "object", "clock", "mesh2", std::string(256, 'A')};
+  std::vector<std::string> names = {"sphere",
+                                    "x",
+                                    "t",
+                                    "pi",
+                                    "yes",
+                                    "version",
+                                    "declare",
+                                    "object",
+                                    "clock",
+                                    "mesh2",
+                                    std::string(256, 'A')};
   const auto words = povrayReservedWords();
   for (std::size_t i = 0; i < words.size(); i += 20) names.emplace_back(words[i]);
 
@@ -59,11 +68,9 @@ TEST(DeclarableNames, RefusedNamesArePovraysOwnRefusals) {
     EXPECT_EQ(1, huva.status) << names[i];
     const fs::path folder = dir.path() / std::to_string(i);
     fs::create_directory(folder);
-    writeFile(folder / "scene.pov",
-              "#version 3.7;\n#declare " + names[i] + " = sphere { 0, 1 }\n");
-    povrays.emplace_back([&runs, folder, i] {
-      runs[i] = renderPpm(folder, "scene.pov", "scene.ppm", 8, 8);
-    });
+    writeFile(folder / "scene.pov", "#version 3.7;\n#declare " + names[i] + " = sphere { 0, 1 }\n");
+    povrays.emplace_back(
+        [&runs, folder, i] { runs[i] = renderPpm(folder, "scene.pov", "scene.ppm", 8, 8); });
   }
   for (std::thread& povray : povrays) povray.join();
   for (std::size_t i = 0; i < names.size(); ++i) {
