@@ -7,7 +7,8 @@ namespace huva {
 namespace {
 
 // Every word that POV-Ray 3.7 refuses after #declare, in byte order: its
-// keywords and built-in names (each tried with POV-Ray 3.7.0.10).
+// keywords and built-in names, each tried with POV-Ray 3.7.0.10
+// (tests/render/reserved_words.sh makes the list).
 constexpr std::string_view RESERVED_WORDS[] = {"aa_level",
                                                "aa_threshold",
                                                "abs",
