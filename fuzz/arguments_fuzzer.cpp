@@ -163,8 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkAcceptedRun(run);
   checkDotFilesKept(folder, options, run);
+  const std::string outputName = options.outputNameArg.value_or("HUVA.POV");
   for (const std::string& name : folder.entries()) {
-    require(name.rfind(".huva-", 0) != 0, "no temporary file is left");
+    require(name.rfind(".huva-", 0) != 0 || name == outputName, "no temporary file is left");
   }
   return 0;
 }
