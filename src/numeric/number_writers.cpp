@@ -152,11 +152,4 @@ void writeInteger(OutputStream& out, std::int64_t value) {
   out.commit(static_cast<std::size_t>(std::to_chars(place, place + 24, value).ptr - place));
 }
 
-void showConnecting(OutputStream& console, std::int64_t n) {
-  console.write("\r     Connecting dot ");
-  writeInteger(console, n);
-  console.write(" to dot ");
-  writeInteger(console, n + 1);
-}
-
 }  // namespace huva
