@@ -421,7 +421,7 @@ class Povray37Writer final : public SceneWriter {
   // A model without any object still declares its name: as an object that
   // shows nothing, since POV-Ray warns about an empty union.
   void writeEmptyObject() {
-    out_.write("   // No object: a sphere of radius 0 shows nothing.\n   sphere { ");
+    out_.write("   // No object: a sphere without size shows nothing.\n   sphere { ");
     writeCentreAndRadius(out_, DotPoint{}, s_.precision);
     out_.write(" }\n\n");
   }

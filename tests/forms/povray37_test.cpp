@@ -177,7 +177,7 @@ TEST(Povray37Writer, AModelWithoutObjectsStillDeclaresItsName) {
   c.writer->openModel({false, 0});
   c.writer->closeStrand(boxOf(A));
   c.writer->closeModel(boxOf(A));
-  EXPECT_EQ("#declare YourThing =\n   // No object: a sphere of radius 0 shows nothing.\n"
+  EXPECT_EQ("#declare YourThing =\n   // No object: a sphere without size shows nothing.\n"
             "   sphere { <0.0, 0.0, 0.0>, 0.0 }\n\n" + RESET,
             c.text());
 }
