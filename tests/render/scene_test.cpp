@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,48 @@ INSTANTIATE_TEST_SUITE_P(
         StraddleCase{"strands_apart", "0.1 0 0 1\n-0.1 0 0 1\n\n5 0 0 1\n8 0 0 1\n", {"/0", "/m"}},
         StraddleCase{"strands_bridged", "0.1 0 0 1\n-0.1 0 0 1\n\n-0.4 0 0 1\n", {"/0"}}),
     [](const auto& info) { return safeName(info.param.name); });
+
+std::vector<std::string> words(const std::string& command) {
+  std::vector<std::string> list;
+  std::istringstream in(command);
+  for (std::string word; in >> word;) list.push_back(word);
+  return list;
+}
+
+// The README's first Quick start command, as it is written there: its
+// conversion and its render succeed, and POV-Ray has nothing to complain of.
+TEST(QuickStart, FirstCommandGivesASceneThatRenders) {
+  const std::string readme = readFile(HUVA_README);
+  const std::size_t block = readme.find("```sh\n", readme.find("## Quick start"));
+  ASSERT_NE(std::string::npos, block);
+  const std::size_t start = block + 6;
+  const std::string command = readme.substr(start, readme.find('\n', start) - start);
+  std::vector<std::string> conversion, render;
+  for (std::size_t at = 0; at < command.size();) {
+    std::size_t end = command.find(" && ", at);
+    if (end == std::string::npos) end = command.size();
+    const std::string part = command.substr(at, end - at);
+    if (part.rfind("./build/huva ", 0) == 0) conversion = words(part);
+    if (part.rfind("povray ", 0) == 0) render = words(part);
+    at = end + 4;
+  }
+  ASSERT_FALSE(conversion.empty()) << command;
+  ASSERT_FALSE(render.empty()) << command;
+
+  TempDir dir;
+  fs::create_directory(dir.path() / "examples");
+  fs::copy_file(fs::path(HUVA_EXAMPLES_DIR) / "helix.huv", dir.path() / "examples/helix.huv");
+  ProgramRun converted =
+      runHuvaIn(dir.path(), std::vector<std::string>(conversion.begin() + 1, conversion.end()));
+  ASSERT_EQ(0, converted.status) << converted.output;
+  std::vector<std::string> args(render.begin() + 1, render.end());
+  args.push_back("-D");  // no display window on a test machine
+  PovrayRun run = runPovrayIn(dir.path(), args);
+  ASSERT_TRUE(run.started) << "povray could not be run; install it (apt-get install povray)";
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_EQ("", parseComplaints(run.output));
+  EXPECT_TRUE(fs::exists(dir.path() / "helix.png"));
+}
 
 }  // namespace
 }  // namespace huva::testing
