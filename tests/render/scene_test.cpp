@@ -148,10 +148,11 @@ bool framedWell(const Silhouette& s) {
 }
 
 // The silhouette of a /w scene at width x height, after `alter` changed it.
-void silhouetteOfScene(const std::string& dots, int width, int height,
-                       std::string (*alter)(std::string), Silhouette& s) {
+void silhouetteOfScene(const std::string& dots, std::vector<std::string> options, int width,
+                       int height, std::string (*alter)(std::string), Silhouette& s) {
   TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(convertText(dir.path(), dots, {"/w"}, "scene.pov"));
+  options.push_back("/w");
+  ASSERT_NO_FATAL_FAILURE(convertText(dir.path(), dots, options, "scene.pov"));
   std::string scene = alter(readFile(dir.path() / "scene.pov"));
   writeFile(dir.path() / "scene.pov", scene);
   const std::string placed = "\nobject { YourThing }\n";
@@ -177,6 +178,7 @@ std::string dotLine(double x, double y, double z, double r) {
 struct FramingCase {
   std::string name;
   std::string dots;
+  std::vector<std::string> options;
 };
 
 void PrintTo(const FramingCase& k, std::ostream* out) { *out << k.name; }
@@ -189,10 +191,13 @@ std::vector<FramingCase> framingCases() {
     thin += dotLine(0.7 * i, 0, 0, 0.3);
     far += dotLine(10000 + 2 * std::cos(a), 3 * std::sin(a), 0.05 * i, 0.35);
   }
-  return {{"flat_in_xy", flat},
-          {"long_and_thin", thin},
-          {"single_dot", "3 -2 7 1.5\n"},
-          {"far_from_the_origin", far}};
+  return {{"flat_in_xy", flat, {}},
+          {"long_and_thin", thin, {}},
+          {"single_dot", "3 -2 7 1.5\n", {}},
+          {"far_from_the_origin", far, {}},
+          {"helix_connectors_only", dotFileText("examples/helix.huv"), {"/t"}},
+          {"knot_closed_cylinders", dotFileText("examples/knot.huv"), {"/c", "/c1"}},
+          {"tree_apart", dotFileText("examples/tree.huv"), {"/m"}}};
 }
 
 class Framing : public ::testing::TestWithParam<FramingCase> {};
@@ -200,7 +205,8 @@ class Framing : public ::testing::TestWithParam<FramingCase> {};
 TEST_P(Framing, WholeModelInViewAndLargeAtBothAspects) {
   for (const auto& [width, height] : {std::pair{320, 240}, std::pair{240, 320}}) {
     Silhouette s;
-    ASSERT_NO_FATAL_FAILURE(silhouetteOfScene(GetParam().dots, width, height, unchanged, s));
+    ASSERT_NO_FATAL_FAILURE(
+        silhouetteOfScene(GetParam().dots, GetParam().options, width, height, unchanged, s));
     EXPECT_FALSE(s.onBorder) << width << "x" << height;
     EXPECT_GE(std::max(s.widthShare, s.heightShare), 0.6) << width << "x" << height;
   }
@@ -223,8 +229,8 @@ std::string cameraFarther(std::string scene) {
 TEST(FramingControl, NoticesACameraTooNearOrTooFar) {
   const std::string dots = framingCases()[1].dots;
   Silhouette nearer, farther;
-  ASSERT_NO_FATAL_FAILURE(silhouetteOfScene(dots, 320, 240, cameraNearer, nearer));
-  ASSERT_NO_FATAL_FAILURE(silhouetteOfScene(dots, 320, 240, cameraFarther, farther));
+  ASSERT_NO_FATAL_FAILURE(silhouetteOfScene(dots, {}, 320, 240, cameraNearer, nearer));
+  ASSERT_NO_FATAL_FAILURE(silhouetteOfScene(dots, {}, 320, 240, cameraFarther, farther));
   EXPECT_TRUE(nearer.onBorder);
   EXPECT_FALSE(framedWell(nearer));
   EXPECT_FALSE(farther.onBorder);
