@@ -198,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"spheres_only_lone", "bridges.huv", {"/p", "/m", "/sc"}, true},
                       CompareCase{"connectors_only", "taper_big_last.huv", {"/t", "/sc"}, true},
                       CompareCase{"cylinders_only", "taper_big_first.huv", {"/c1"}},
+                      // The texture on the outer object only, without /sc.
+                      CompareCase{"spheres_only_plain", "modes.huv", {"/p", "/m"}},
+                      CompareCase{"connectors_only_plain", "bridges.huv", {"/t"}},
                       CompareCase{"transform_lines", "bridges.huv", {"/sc", "/s"}, true}),
     [](const auto& info) { return caseName(info.param.name); });
 
