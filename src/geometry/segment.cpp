@@ -37,7 +37,7 @@ double computeAngleZ(double dy, double xzLength, int sdx, int sdy, int sdz) {
   return std::atan2(dy, xzLength) * DEGREES_PER_RADIAN;
 }
 
-double computeAngleY(double dx, double dz, int sdx, int /*sdy*/, int sdz) {
+double computeAngleY(double dx, double dz, int sdx, int sdz) {
   if (sdx == SIGN_POSITIVE && sdz == SIGN_ZERO) return 0.0;
   if (sdx == SIGN_ZERO) {
     if (sdz == SIGN_NEGATIVE) return 90.0;
@@ -54,7 +54,7 @@ Segment prepareSegment(const DotPoint& from, const DotPoint& to) {
   computeSegment(s);
   s.length = vectorLength(s.absDelta[0], s.absDelta[1], s.absDelta[2]);
   s.angleZ = computeAngleZ(s.delta[1], s.xzLength, s.deltaSign[0], s.deltaSign[1], s.deltaSign[2]);
-  s.angleY = computeAngleY(s.delta[0], s.delta[2], s.deltaSign[0], s.deltaSign[1], s.deltaSign[2]);
+  s.angleY = computeAngleY(s.delta[0], s.delta[2], s.deltaSign[0], s.deltaSign[2]);
   return s;
 }
 

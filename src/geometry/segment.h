@@ -31,7 +31,7 @@ double vectorLength(double a, double b, double c);
 // Elevation above the x-z plane, degrees.
 double computeAngleZ(double dy, double xzLength, int sdx, int sdy, int sdz);
 // Heading in the x-z plane, degrees.
-double computeAngleY(double dx, double dz, int sdx, int sdy, int sdz);
+double computeAngleY(double dx, double dz, int sdx, int sdz);
 
 // All of the above, in that order, for the pair `from` -> `to`.
 Segment prepareSegment(const DotPoint& from, const DotPoint& to);

@@ -46,8 +46,6 @@ std::optional<Taper> computeTaper(double curRadius, double nextRadius, double L)
   double Rb = t.curIsBig ? curRadius : nextRadius;
   double Rs = t.curIsBig ? nextRadius : curRadius;
   if (Rs < 0.0 || L <= Rb - Rs) return std::nullopt;
-  t.bigRadius = Rb;
-  t.smallRadius = Rs;
   t.smallToApex = (Rs / (Rb - Rs)) * L;
   t.bigToApex = L + t.smallToApex;
   t.bigPlane = Rb * Rb / t.bigToApex;

@@ -11,8 +11,6 @@ namespace huva {
 // radii differ. Distances run along the segment's axis.
 struct Taper {
   bool curIsBig = false;       // the segment's start dot has the larger radius
-  double bigRadius = 0.0;      // Rb
-  double smallRadius = 0.0;    // Rs
   double smallToApex = 0.0;    // As: small dot's centre to the cone's tip
   double bigToApex = 0.0;      // Ab: big dot's centre to the cone's tip
   double bigPlane = 0.0;       // Db: big centre to the plane of its touching circle

@@ -12,7 +12,7 @@ namespace huva {
 
 // A buffered byte stream written either to a file descriptor or to memory.
 // Writes never fail on the spot: the first failed system write is remembered,
-// later output is dropped, and `failed()` or `flush()` tells the caller.
+// later output is dropped, and `flush()` tells the caller.
 class OutputStream {
  public:
   // Writes to `fd` (not owned unless `ownsFd`); `capacity` is the buffer size.
@@ -48,7 +48,6 @@ class OutputStream {
   bool flush();
   // Flushes and closes an owned descriptor; false if anything failed.
   bool close();
-  bool failed() const { return failed_; }
   // True when the descriptor is a terminal.
   bool isTerminal() const;
   // On a terminal, shortens repainted rows (see RepaintFilter) so that the
