@@ -111,7 +111,9 @@ constexpr SwitchOption LATER_SWITCH_OPTIONS[] = {
 };
 
 // Whether the last form switch was /`letter`.
-bool chosenBy(const SceneSettings& s, char letter) { return s.form == formWithLetter(letter)->name; }
+bool chosenBy(const SceneSettings& s, char letter) {
+  return s.form == formWithLetter(letter)->name;
+}
 bool isPovray37(const SceneSettings& s) { return chosenBy(s, 'u'); }
 
 // A refused combination of options and when it applies.

@@ -483,9 +483,9 @@ class Povray37Writer final : public SceneWriter {
     const double unit = std::pow(10.0, -s_.precision);
     const Framing::Camera c = framing_.camera(3.0 * unit);
     // The location steps back along the unscaled view vector.
-    const double perStep = 1.0 / std::sqrt(Framing::VIEW.x * Framing::VIEW.x +
-                                           Framing::VIEW.y * Framing::VIEW.y +
-                                           Framing::VIEW.z * Framing::VIEW.z);
+    const double perStep =
+        1.0 / std::sqrt(Framing::VIEW.x * Framing::VIEW.x + Framing::VIEW.y * Framing::VIEW.y +
+                        Framing::VIEW.z * Framing::VIEW.z);
     out_.write("// The scene: the model, and a camera that sees all of it at any image size.\n");
     out_.write("object { ");
     out_.write(s_.objectName);
@@ -497,7 +497,8 @@ class Povray37Writer final : public SceneWriter {
     writePlainNumber(out_, s_.precision, c.widthReach * perStep + unit);
     out_.write(" * image_height / image_width, ");
     writePlainNumber(out_, s_.precision, c.heightReach * perStep + unit);
-    out_.write("))\n   direction 2 * z\n   right x * image_width / image_height\n   up y\n   look_at ");
+    out_.write(
+        "))\n   direction 2 * z\n   right x * image_width / image_height\n   up y\n   look_at ");
     writeVector(c.lookAt);
     out_.write("\n}\n\nlight_source { ");
     writeVector(c.keyLight);

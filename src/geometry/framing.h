@@ -44,10 +44,10 @@ class Framing {
     double nearDepth = 0.0;  // half the box's depth
     double widthReach = 0.0;
     double heightReach = 0.0;
-    double reach = 0.0;      // half the box's diagonal
-    Vector3 keyLight;        // above, left and in front
-    Vector3 fillLight;       // low, right and in front
-    double lowestY = 0.0;    // the model's lowest point, for a ground plane
+    double reach = 0.0;    // half the box's diagonal
+    Vector3 keyLight;      // above, left and in front
+    Vector3 fillLight;     // low, right and in front
+    double lowestY = 0.0;  // the model's lowest point, for a ground plane
   };
   Camera camera(double slack) const;
 

@@ -6,8 +6,8 @@ namespace {
 // Orange first: black, which opens the palette as published, comes last, so
 // that a model of a few strands starts with the brighter colours.
 constexpr PaletteColour PALETTE[PALETTE_SIZE] = {
-    {230, 159, 0, "orange"},   {86, 180, 233, "sky blue"},  {0, 158, 115, "bluish green"},
-    {240, 228, 66, "yellow"},  {0, 114, 178, "blue"},       {213, 94, 0, "vermillion"},
+    {230, 159, 0, "orange"},           {86, 180, 233, "sky blue"}, {0, 158, 115, "bluish green"},
+    {240, 228, 66, "yellow"},          {0, 114, 178, "blue"},      {213, 94, 0, "vermillion"},
     {204, 121, 167, "reddish purple"}, {0, 0, 0, "black"},
 };
 

@@ -45,7 +45,8 @@ void frameShares(const Framing::Camera& c, double aspect, const std::vector<Poin
     const Point rel{p.x - eye.x, p.y - eye.y, p.z - eye.z};
     const double depth = dot(Framing::viewAxis(), rel);
     ASSERT_GT(depth, 0.0);
-    const double x = dot(Framing::rightAxis(), rel) / depth * Framing::FOCAL_LENGTH / (0.5 * aspect);
+    const double x =
+        dot(Framing::rightAxis(), rel) / depth * Framing::FOCAL_LENGTH / (0.5 * aspect);
     const double y = dot(Framing::upAxis(), rel) / depth * Framing::FOCAL_LENGTH / 0.5;
     maxX = std::max(maxX, std::fabs(x));
     maxY = std::max(maxY, std::fabs(y));
@@ -89,7 +90,8 @@ TEST(Framing, WholeModelInViewAndLargeAtEveryAspect) {
     const Framing::Camera c = framing.camera(1e-6);
     for (double aspect : {0.5, 0.75, 4.0 / 3.0, 2.0}) {
       double maxX, maxY, spanX, spanY;
-      ASSERT_NO_FATAL_FAILURE(frameShares(c, aspect, surfacePoints(m.spheres), maxX, maxY, spanX, spanY));
+      ASSERT_NO_FATAL_FAILURE(
+          frameShares(c, aspect, surfacePoints(m.spheres), maxX, maxY, spanX, spanY));
       EXPECT_LE(maxX, Framing::FILL) << m.name << " at " << aspect;
       EXPECT_LE(maxY, Framing::FILL) << m.name << " at " << aspect;
       EXPECT_GE(std::max(spanX, spanY), 0.65) << m.name << " at " << aspect;

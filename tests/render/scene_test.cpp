@@ -27,8 +27,9 @@ constexpr int LEVEL_TOLERANCE = 8;
 
 std::string safeName(const std::string& name) {
   std::string shown = name;
-  std::replace_if(shown.begin(), shown.end(),
-                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      shown.begin(), shown.end(),
+      [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return shown;
 }
 
@@ -36,7 +37,8 @@ std::string dotFileText(const std::string& source) {
   if (source.rfind("examples/", 0) == 0) {
     return readFile(fs::path(HUVA_EXAMPLES_DIR) / source.substr(9));
   }
-  if (source.rfind("dots/", 0) == 0) return readFile(fs::path(HUVA_RENDER_DOTS_DIR) / source.substr(5));
+  if (source.rfind("dots/", 0) == 0)
+    return readFile(fs::path(HUVA_RENDER_DOTS_DIR) / source.substr(5));
   return source;  // the dot file's own text
 }
 
@@ -295,23 +297,27 @@ TEST(StrandColours, TwoStrandsRenderInTwoColours) {
 // clear texture without shading: every surface the ray crosses lets 70% of
 // the white background through. A merge crosses two surfaces, as one
 // sphere does; a union also crosses the inner walls.
-double brightnessThroughTheMiddle(const std::string& dots, const std::vector<std::string>& options) {
+double brightnessThroughTheMiddle(const std::string& dots,
+                                  const std::vector<std::string>& options) {
   TempDir dir;
   convertText(dir.path(), dots, options, "model.inc");
-  writeFile(dir.path() / "scene.pov",
-            "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
-            "camera { location <0, 0, -10> look_at <0, 0, 0> right x * image_width / image_height }\n"
-            "light_source { <-20, 30, -30> color rgb 1 }\n"
-            "background { color rgb 1 }\n"
-            "#declare YourTexture = texture { pigment { color rgbt <1, 1, 1, 0.7> }"
-            " finish { ambient 0 diffuse 0 } }\n"
-            "#include \"model.inc\"\nobject { YourThing }\n");
+  writeFile(
+      dir.path() / "scene.pov",
+      "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+      "camera { location <0, 0, -10> look_at <0, 0, 0> right x * image_width / image_height }\n"
+      "light_source { <-20, 30, -30> color rgb 1 }\n"
+      "background { color rgb 1 }\n"
+      "#declare YourTexture = texture { pigment { color rgbt <1, 1, 1, 0.7> }"
+      " finish { ambient 0 diffuse 0 } }\n"
+      "#include \"model.inc\"\nobject { YourThing }\n");
   Picture picture;
   renderAsIs(dir.path(), "scene.pov", 81, 61, picture);
   if (picture.width != 81) return -1;
   const std::size_t at = 3 * (30 * 81 + 40);
-  return (static_cast<unsigned char>(picture.rgb[at]) + static_cast<unsigned char>(picture.rgb[at + 1]) +
-          static_cast<unsigned char>(picture.rgb[at + 2])) / 3.0;
+  return (static_cast<unsigned char>(picture.rgb[at]) +
+          static_cast<unsigned char>(picture.rgb[at + 1]) +
+          static_cast<unsigned char>(picture.rgb[at + 2])) /
+         3.0;
 }
 
 TEST(MergedGroups, ShowNoInnerSurfaceThroughATransparentTexture) {
