@@ -103,7 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"precision_10", "modes.huv", {"/u", "/10"}},
                       RenderCase{"precision_0_short_segments", "short_segments.huv", {"/u", "/0"}},
                       RenderCase{"summary_plain_spheres", "modes.huv", {"/u", "/b", "/s", "/f", "10"}},
-                      RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}}),
+                      RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}},
+                      RenderCase{"strand_colours", "modes.huv", {"/u", "/e"}},
+                      RenderCase{"strand_colours_transform_lines", "bridges.huv",
+                                 {"/u", "/e", "/sc", "/m"}},
+                      RenderCase{"merged", "modes.huv", {"/u", "/j", "/m"}},
+                      RenderCase{"merged_spheres_only", "bridges.huv", {"/u", "/j", "/p", "/sc"}}),
     [](const auto& info) { return caseName(info.param.name); });
 
 // How many pixels differ from the top left one, which shows the background.
