@@ -10,8 +10,6 @@
 namespace huva {
 namespace {
 
-constexpr double FUDGE_LIMIT = 1e150;
-
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Drops one leading '/' or '-', which every family allows.
@@ -129,7 +127,7 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::SPHERES_WITH_TUBES,
      [](const Options& o) { return o.scene.spheresOnly && o.scene.connectorsOnly; }},
     {ParseOutcome::FUDGE_OUT_OF_RANGE,
-     [](const Options& o) { return !(o.scene.fudgePercent < FUDGE_LIMIT); }},
+     [](const Options& o) { return !(o.scene.fudgePercent < VALUE_LIMIT); }},
     // /w with the last form switch /v or /x: /w itself is no form switch.
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
      [](const Options& o) {
