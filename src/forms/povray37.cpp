@@ -489,7 +489,9 @@ class Povray37Writer final : public SceneWriter {
     out_.write("// The scene: the model, and a camera that sees all of it at any image size.\n");
     out_.write("object { ");
     out_.write(s_.objectName);
-    out_.write(" }\n\ncamera {\n   location ");
+    out_.write(
+        " }\n\ncamera {\n   // Stepped back from the model until all of it fits the image, whatever\n"
+        "   // its width and height.\n   location ");
     writeVector(c.lookAt);
     out_.write(" - <-0.5, -0.4, 1> * (");
     writePlainNumber(out_, s_.precision, c.nearDepth * perStep + unit);

@@ -85,6 +85,8 @@ global_settings { assumed_gamma 1.0 }
 object { YourThing }
 
 camera {
+   // Stepped back from the model until all of it fits the image, whatever
+   // its width and height.
    location <2.567, 1.420, -0.470> - <-0.5, -0.4, 1> * (2.492 + max(11.071 * image_height / image_width, 10.818))
    direction 2 * z
    right x * image_width / image_height
