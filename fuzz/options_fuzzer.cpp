@@ -130,6 +130,9 @@ ModelResult model(const std::vector<std::string>& args) {
       r.outcome = huva::ParseOutcome::VERSION;
       return r;
     }
+    if (is('w')) { r.s.wholeScene = true; continue; }
+    if (is('e')) { r.s.strandColours = true; continue; }
+    if (is('j')) { r.s.mergeGroups = true; continue; }
     r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
     return r;
   }
@@ -139,8 +142,16 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::SPHERES_WITH_TUBES;
   } else if (!(r.s.fudgePercent < 1e150)) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
-  } else if (r.s.form == "povray37" && r.object && !declarable(*r.object)) {
+  } else if (r.s.wholeScene && (r.s.form == "vivid" || r.s.form == "polyray")) {
+    r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
+  } else if (r.s.strandColours && !r.s.wholeScene && r.s.form != "povray37") {
+    r.outcome = huva::ParseOutcome::COLOURS_WITHOUT_FORM;
+  } else if (r.s.mergeGroups && !r.s.wholeScene && r.s.form != "povray37") {
+    r.outcome = huva::ParseOutcome::MERGE_WITHOUT_FORM;
+  } else if ((r.s.wholeScene || r.s.form == "povray37") && r.object && !declarable(*r.object)) {
     r.outcome = huva::ParseOutcome::UNDECLARABLE_NAME;
+  } else if (r.s.wholeScene) {
+    r.s.form = "povray37";  // /w implies /u
   }
   return r;
 }
@@ -157,6 +168,9 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(s.cylindersOnly == m.s.cylindersOnly, "/c1");
   require(s.pretextureTransforms == m.s.pretextureTransforms, "/sc");
   require(s.quiet == m.s.quiet, "/^");
+  require(s.wholeScene == m.s.wholeScene, "/w");
+  require(s.strandColours == m.s.strandColours, "/e");
+  require(s.mergeGroups == m.s.mergeGroups, "/j");
   require(s.form == m.s.form, "the output form");
   require(s.precision == m.s.precision, "the precision");
   require(s.fudgePercent == m.s.fudgePercent ||

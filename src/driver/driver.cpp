@@ -49,7 +49,13 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::CLOSE_WITH_MULTIPLE, "\nSorry, you cannot combine the /m and /c parameters\n"},
     {ParseOutcome::SPHERES_WITH_TUBES, "\nSorry, you cannot combine the /p and /t parameters\n"},
     {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n"},
-    {ParseOutcome::UNDECLARABLE_NAME, "\nSorry, the object name is not a name POV-Ray can declare\n"},
+    {ParseOutcome::SCENE_WITH_OTHER_FORM,
+     "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
+    {ParseOutcome::COLOURS_WITHOUT_FORM,
+     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
+    {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n"},
+    {ParseOutcome::UNDECLARABLE_NAME,
+     "\nSorry, the object name is not a name POV-Ray can declare\n"},
 };
 
 // Handles every parse outcome except acceptance; returns the exit status.

@@ -102,6 +102,54 @@ constexpr SwitchOption SWITCH_OPTIONS[] = {
     {'b', [](SceneSettings& s) { s.boundingSummary = true; }},
 };
 
+// The switches tried after help, in their order.
+constexpr SwitchOption LATER_SWITCH_OPTIONS[] = {
+    {'w', [](SceneSettings& s) { s.wholeScene = true; }},
+    {'e', [](SceneSettings& s) { s.strandColours = true; }},
+    {'j', [](SceneSettings& s) { s.mergeGroups = true; }},
+};
+
+// Whether the last form switch was /`letter`.
+bool chosenBy(const SceneSettings& s, char letter) {
+  return s.form == formWithLetter(letter)->name;
+}
+bool isPovray37(const SceneSettings& s) { return chosenBy(s, 'u'); }
+
+// A refused combination of options and when it applies.
+struct Refusal {
+  ParseOutcome outcome;
+  bool (*applies)(const Options&);
+};
+
+// Checked after the last argument in this order; the first that applies wins.
+constexpr Refusal REFUSALS[] = {
+    {ParseOutcome::CLOSE_WITH_MULTIPLE,
+     [](const Options& o) { return o.scene.closeChain && o.scene.multipleComposites; }},
+    {ParseOutcome::SPHERES_WITH_TUBES,
+     [](const Options& o) { return o.scene.spheresOnly && o.scene.connectorsOnly; }},
+    {ParseOutcome::FUDGE_OUT_OF_RANGE,
+     [](const Options& o) { return !(o.scene.fudgePercent < VALUE_LIMIT); }},
+    // /w with the last form switch /v or /x: /w itself is no form switch.
+    {ParseOutcome::SCENE_WITH_OTHER_FORM,
+     [](const Options& o) {
+       return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
+     }},
+    {ParseOutcome::COLOURS_WITHOUT_FORM,
+     [](const Options& o) {
+       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene);
+     }},
+    {ParseOutcome::MERGE_WITHOUT_FORM,
+     [](const Options& o) {
+       return o.scene.mergeGroups && !o.scene.wholeScene && !isPovray37(o.scene);
+     }},
+    // A form POV-Ray 3.7 reads declares the model under its name.
+    {ParseOutcome::UNDECLARABLE_NAME,
+     [](const Options& o) {
+       return (o.scene.wholeScene || formNamed(o.scene.form).povrayNames) && o.objectNameArg &&
+              !isPovrayDeclarableName(*o.objectNameArg);
+     }},
+};
+
 // Tries the rules on one argument in their order; `next` is the following
 // argument, if there is one.
 Verdict applyRules(std::string_view arg, const std::string* next, Options& options) {
@@ -147,6 +195,12 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
   if (arg == "--version") return Verdict::VERSION;
+  for (const SwitchOption& option : LATER_SWITCH_OPTIONS) {
+    if (isLetterFamily(arg, option.letter)) {
+      option.set(scene);
+      return Verdict::ACCEPTED;
+    }
+  }
   return Verdict::REJECTED;
 }
 
@@ -169,14 +223,10 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
         break;
     }
   }
-  const SceneSettings& scene = options.scene;
-  if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
-  if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
-  if (!(scene.fudgePercent < VALUE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
-  if (formNamed(scene.form).povrayNames && options.objectNameArg &&
-      !isPovrayDeclarableName(*options.objectNameArg)) {
-    return ParseOutcome::UNDECLARABLE_NAME;
+  for (const Refusal& refusal : REFUSALS) {
+    if (refusal.applies(options)) return refusal.outcome;
   }
+  if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
   return ParseOutcome::ACCEPTED;
 }
 

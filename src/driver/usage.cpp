@@ -38,6 +38,9 @@ void showHelp(OutputStream& console) {
     console.write(form.helpLine);
   }
   console.write(
+      "\n/w         --- generate a complete POV-Ray 3.7 scene (implies /u)"
+      "\n/e         --- give every strand a colour of its own (/u or /w)"
+      "\n/j         --- merge instead of union, for see-through tubes (/u or /w)"
       "\n/h, /?     --- show this help"
       "\n--version  --- show the version"
       "\n");

@@ -230,6 +230,17 @@ TEST(ObjectNameRefusal, ComesAfterTheOtherRefusals) {
   EXPECT_EQ("\nSorry, you cannot combine the /m and /c parameters\n", both.output);
   ProgramRun fudge = runHuvaIn(work.path(), {"/u", "/f", "1e200", "/n", "3D"});
   EXPECT_EQ("\nSorry, the fudge factor is out of range\n", fudge.output);
+  // Refusals 3 to 7 come first too; the complete scene (/w) declares the
+  // model just as /u does.
+  ProgramRun scene = runHuvaIn(work.path(), {"/w", "/v", "/n", "3D"});
+  EXPECT_EQ("\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n",
+            scene.output);
+  ProgramRun merge = runHuvaIn(work.path(), {"/j", "/n", "3D"});
+  EXPECT_EQ("\nSorry, /j needs the /u or /w form\n", merge.output);
+  ProgramRun whole = runHuvaIn(work.path(), {"/w", "/n", "3D"});
+  EXPECT_EQ(1, whole.status);
+  EXPECT_EQ(UNDECLARABLE, whole.output);
+  EXPECT_EQ(0, runHuvaIn(work.path(), {"/^", "/w", "/n", "Thing3D"}).status);
   // The last form named counts: /u then /v takes any name.
   EXPECT_EQ(0, runHuvaIn(work.path(), {"/^", "/u", "/v", "/n", "3D"}).status);
   ProgramRun last = runHuvaIn(work.path(), {"/v", "/u", "/n", "3D"});
