@@ -5,7 +5,8 @@
 #include <cmath>
 #include <unistd.h>
 
-#include "connectors/cylindrical_connector.h"
+#include "geometry/cone_ends.h"
+#include "geometry/taper.h"
 
 namespace huva {
 namespace {
