@@ -38,6 +38,7 @@ void showHelp(OutputStream& console) {
     console.write(form.helpLine);
   }
   console.write(
+      "\n/r#        --- mesh fineness: segments around every circle, 3 to 256 - default = 24"
       "\n/h, /?     --- show this help"
       "\n");
 }

@@ -19,9 +19,12 @@ constexpr OutputForm FORMS[] = {
     {"polyray", 'x', "", "", false, makePolyrayWriter},
     {"povray37", 'u', "/u         --- generate POV-Ray 3.7 output instead of PoVRAY", "", false,
      makePovray37Writer},
-    {"gltf-binary", '\0', "", ".glb", true, makeGltfBinaryWriter},
-    {"ply-binary", '\0', "", ".ply", true, makePlyBinaryWriter},
-    {"stl-binary", '\0', "", ".stl", true, makeStlBinaryWriter},
+    {"gltf-binary", '\0', "x.glb      --- an outfile so named: a binary glTF 2.0 mesh", ".glb", true,
+     makeGltfBinaryWriter},
+    {"ply-binary", '\0', "x.ply      --- an outfile so named: a binary PLY mesh", ".ply", true,
+     makePlyBinaryWriter},
+    {"stl-binary", '\0', "x.stl      --- an outfile so named: a binary STL mesh", ".stl", true,
+     makeStlBinaryWriter},
 };
 
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
