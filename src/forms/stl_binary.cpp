@@ -27,7 +27,7 @@ Vec3 facetNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
   const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
   const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
   const Vec3 n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-  const double length = std::hypot(n.x, n.y, n.z);
+  const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
   if (!(length > 0.0) || !std::isfinite(length)) return {};
   return {n.x / length, n.y / length, n.z / length};
 }

@@ -1,5 +1,6 @@
 #include "geometry/tessellation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,7 +14,7 @@ Vec3 cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 Vec3 normalized(Vec3 a) {
-  double length = std::hypot(a.x, a.y, a.z);
+  double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
   return {a.x / length, a.y / length, a.z / length};
 }
 Vec3 centreOf(const DotPoint& dot) { return {dot.x, dot.y, dot.z}; }
@@ -39,6 +40,11 @@ Tessellator::Tessellator(int segments) : segments_(segments), bands_((segments +
     }
   }
   unitSphere_.push_back({0.0, -1.0, 0.0});
+  unitLow_ = unitHigh_ = unitSphere_[0];
+  for (const Vec3& u : unitSphere_) {
+    unitLow_ = {std::min(unitLow_.x, u.x), std::min(unitLow_.y, u.y), std::min(unitLow_.z, u.z)};
+    unitHigh_ = {std::max(unitHigh_.x, u.x), std::max(unitHigh_.y, u.y), std::max(unitHigh_.z, u.z)};
+  }
 
   const std::uint32_t n = segmentsU();
   const std::uint32_t rings = static_cast<std::uint32_t>(bands_ - 1);
@@ -73,7 +79,8 @@ Tessellator::Shape Tessellator::shapeOf(const DotPoint& base, const DotPoint& ap
                          static_cast<float>(base.y) == static_cast<float>(apex.y) &&
                          static_cast<float>(base.z) == static_cast<float>(apex.z);
   if (samePoint || (!baseRound && !apexRound)) return Shape::NONE;
-  length = std::hypot(dx, dy, dz);
+  // Centres apart as floats are at least about 1e-45 apart: no underflow.
+  length = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (!apexRound) return Shape::TIP_AT_APEX;
   if (!baseRound) return Shape::TIP_AT_BASE;
   return Shape::FRUSTUM;
@@ -104,6 +111,16 @@ void Tessellator::sphere(const DotPoint& dot, MeshPart& part) const {
     part.normals.push_back(unit);
   }
   part.triangles = sphereTriangles_;
+}
+
+bool Tessellator::sphereCorners(const DotPoint& dot, Vec3& low, Vec3& high) const {
+  const double radius = std::fabs(dot.radius);
+  if (radius == 0.0) return false;
+  const Vec3 centre = centreOf(dot);
+  // The same arithmetic as sphere()'s vertices: rounding keeps the order.
+  low = centre + radius * unitLow_;
+  high = centre + radius * unitHigh_;
+  return true;
 }
 
 void Tessellator::frustum(const DotPoint& base, const DotPoint& apex, MeshPart& part) const {

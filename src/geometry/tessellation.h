@@ -67,6 +67,11 @@ class Tessellator {
   // 32-bit floats a mesh stores, or when both radii are 0.
   void frustum(const DotPoint& base, const DotPoint& apex, MeshPart& part) const;
 
+  // The least and greatest coordinates of sphere()'s vertices, each as
+  // sphere() computes it, so that they round to the same 32-bit floats;
+  // false for a sphere without vertices.
+  bool sphereCorners(const DotPoint& dot, Vec3& low, Vec3& high) const;
+
   // What sphere() and frustum() would give, without making it.
   PartSize sphereSize(const DotPoint& dot) const;
   PartSize frustumSize(const DotPoint& base, const DotPoint& apex) const;
@@ -81,6 +86,7 @@ class Tessellator {
   int bands_;
   std::vector<double> cos_, sin_;       // around the circle, one per segment
   std::vector<Vec3> unitSphere_;        // the sphere's vertices at radius 1
+  Vec3 unitLow_, unitHigh_;             // their least and greatest coordinates
   std::vector<std::array<std::uint32_t, 3>> sphereTriangles_;
 };
 
