@@ -64,7 +64,7 @@ run_floor() {  # input, bytes, sink
 
 echo "HUVA mesh benchmark, $(nproc) cores reported, load $(cut -d' ' -f1 /proc/loadavg)," \
   "$(date -u '+%Y-%m-%d %H:%M UTC'), best of $REPEAT"
-printf '%-8s %-3s %-4s %-5s %8s %8s %10s %9s %12s %8s %8s %7s\n' dots r form sink seconds "cpu s" \
+printf '%-8s %-3s %-4s %-7s %8s %8s %10s %9s %12s %8s %8s %7s\n' dots r form sink seconds "cpu s" \
   dots/s "out MB/s" "bytes" "RSS MiB" "floor s" "x floor"
 for dots in $SIZES; do
   input=$(dot_file "$dots" 5000)
@@ -75,13 +75,13 @@ for dots in $SIZES; do
       estimate=$(awk -v d="$dots" -v r="$r" -v f="$form" 'BEGIN {
         b = int((r + 1) / 2); sv = r * (b - 1) + 2; st = 2 * r * (b - 1); cv = 2 * r + 2; ct = 4 * r
         v = sv + cv; t = st + ct
-        if (f == "glb") print d * (24 * v + 12 * t); else if (f == "ply") print d * (24 * v + 13 * t);
-        else print d * 50 * t }')
+        if (f == "glb") b = 24 * v + 12 * t; else if (f == "ply") b = 24 * v + 13 * t; else b = 50 * t
+        printf "%.0f\n", d * b }')
       if awk -v e="$estimate" -v l="$SINK_ABOVE" 'BEGIN { exit !(e > l) }'; then
         ln -sf /dev/null "$WORK/null.$form"
         out=$WORK/null.$form sink=null
       fi
-      best=999999 cpu=999999 floor=999999 rss=0 bytes=0
+      best=999999 cpu=999999 floor=999999 rss=0 bytes=0 label=$sink
       for ((i = 0; i < REPEAT; i++)); do
         [ "$sink" = null ] || rm -f "$out"
         run_huva "$input" "$r" "$out"
@@ -93,15 +93,15 @@ for dots in $SIZES; do
           run_floor "$input" "$bytes" "$WORK/floor.out"
         else
           bytes=$estimate
-          grep -q "Sorry" "$WORK/stdout.out" && bytes=0
+          if grep -q "Sorry" "$WORK/stdout.out"; then bytes=0 label=refused; fi
           run_floor "$input" "$bytes" /dev/null
         fi
         floor=$(smaller "$FLOOR_SECONDS" "$floor")
       done
       rm -f "$out"
-      awk -v d="$dots" -v r="$r" -v f="$form" -v k="$sink" -v s="$best" -v c="$cpu" -v b="$bytes" \
+      awk -v d="$dots" -v r="$r" -v f="$form" -v k="$label" -v s="$best" -v c="$cpu" -v b="$bytes" \
         -v m="$rss" -v fl="$floor" 'BEGIN {
-          printf "%-8d %-3d %-4s %-5s %8.3f %8.3f %10.0f %9.1f %12.0f %8.2f %8.3f %7.2f\n",
+          printf "%-8d %-3d %-4s %-7s %8.3f %8.3f %10.0f %9.1f %12.0f %8.2f %8.3f %7.2f\n",
                  d, r, f, k, s, c, d / s, b / s / 1e6, b, m / 1024, fl, s / fl }'
     done
   done

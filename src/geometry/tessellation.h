@@ -88,6 +88,8 @@ class Tessellator {
   std::vector<Vec3> unitSphere_;        // the sphere's vertices at radius 1
   Vec3 unitLow_, unitHigh_;             // their least and greatest coordinates
   std::vector<std::array<std::uint32_t, 3>> sphereTriangles_;
+  std::vector<std::array<std::uint32_t, 3>> frustumTriangles_, tipAtApexTriangles_,
+      tipAtBaseTriangles_;
 };
 
 }  // namespace huva
