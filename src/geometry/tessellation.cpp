@@ -61,6 +61,11 @@ Tessellator::Tessellator(int segments) : segments_(segments), bands_((segments +
     sphereTriangles_.push_back({south, ring(rings - 1, j), ring(rings - 1, j + 1)});
   }
 
+  for (const auto& t : sphereTriangles_) {
+    const Vec3 a = unitSphere_[t[0]], b = unitSphere_[t[1]], c = unitSphere_[t[2]];
+    sphereFacetNormals_.push_back(normalized(cross(b - a, c - a)));
+  }
+
   // The cone pieces, numbered as frustum() lays out their vertices.
   for (std::uint32_t j = 0; j < n; ++j) {
     const std::uint32_t next = (j + 1) % n;
@@ -124,6 +129,7 @@ void Tessellator::sphere(const DotPoint& dot, MeshPart& part) const {
     part.normals.push_back(unit);
   }
   part.triangles = sphereTriangles_;
+  part.facetNormals = &sphereFacetNormals_;
 }
 
 bool Tessellator::sphereCorners(const DotPoint& dot, Vec3& low, Vec3& high) const {

@@ -20,11 +20,15 @@ struct MeshPart {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
   std::vector<std::array<std::uint32_t, 3>> triangles;
+  // The triangles' unit normals where they are known beforehand (a sphere's
+  // are its template's), else null.
+  const std::vector<Vec3>* facetNormals = nullptr;
 
   void clear() {
     positions.clear();
     normals.clear();
     triangles.clear();
+    facetNormals = nullptr;
   }
 };
 
@@ -88,6 +92,7 @@ class Tessellator {
   std::vector<Vec3> unitSphere_;        // the sphere's vertices at radius 1
   Vec3 unitLow_, unitHigh_;             // their least and greatest coordinates
   std::vector<std::array<std::uint32_t, 3>> sphereTriangles_;
+  std::vector<Vec3> sphereFacetNormals_;  // the same at every centre and size
   std::vector<std::array<std::uint32_t, 3>> frustumTriangles_, tipAtApexTriangles_,
       tipAtBaseTriangles_;
 };
