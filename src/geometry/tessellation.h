@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "numeric/dot_point.h"
@@ -14,12 +15,16 @@ struct Vec3 {
   double z = 0.0;
 };
 
+using Triangle = std::array<std::uint32_t, 3>;
+
 // The triangles of one closed part: every vertex with its smooth normal, and
 // triangles as index triples into them, counter-clockwise seen from outside.
+// The triangles are the tessellator's list for the part's shape, the same
+// for every part of that shape.
 struct MeshPart {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
-  std::vector<std::array<std::uint32_t, 3>> triangles;
+  std::span<const Triangle> triangles;
   // The triangles' unit normals where they are known beforehand (a sphere's
   // are its template's), else null.
   const std::vector<Vec3>* facetNormals = nullptr;
@@ -27,7 +32,7 @@ struct MeshPart {
   void clear() {
     positions.clear();
     normals.clear();
-    triangles.clear();
+    triangles = {};
     facetNormals = nullptr;
   }
 };
@@ -91,10 +96,9 @@ class Tessellator {
   std::vector<double> cos_, sin_;       // around the circle, one per segment
   std::vector<Vec3> unitSphere_;        // the sphere's vertices at radius 1
   Vec3 unitLow_, unitHigh_;             // their least and greatest coordinates
-  std::vector<std::array<std::uint32_t, 3>> sphereTriangles_;
+  std::vector<Triangle> sphereTriangles_;
   std::vector<Vec3> sphereFacetNormals_;  // the same at every centre and size
-  std::vector<std::array<std::uint32_t, 3>> frustumTriangles_, tipAtApexTriangles_,
-      tipAtBaseTriangles_;
+  std::vector<Triangle> frustumTriangles_, tipAtApexTriangles_, tipAtBaseTriangles_;
 };
 
 }  // namespace huva
