@@ -83,7 +83,7 @@ camera.location = place((0, 7, -25))
 camera.rotation_euler = (place((0, 3.6, 0)) - camera.location).to_track_quat("-Z", "Y").to_euler()
 scene.camera = camera
 
-for name, at, strength in (("Key", (-30, 40, -35), 3.0), ("Fill", (25, 15, -30), 1.0)):
+for name, at, strength in (("Key", (-30, 40, -35), 1.0), ("Fill", (25, 15, -30), 0.35)):
     light_data = bpy.data.lights.new(name, "SUN")
     light_data.energy = strength
     light = bpy.data.objects.new(name, light_data)
@@ -93,9 +93,10 @@ for name, at, strength in (("Key", (-30, 40, -35), 3.0), ("Fill", (25, 15, -30),
 world = bpy.data.worlds.new("World")
 world.use_nodes = True
 world.node_tree.nodes["Background"].inputs["Color"].default_value = (0.78, 0.84, 0.90, 1)
-world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.6
+world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.35
 scene.world = world
 
+scene.view_settings.view_transform = "Standard"  # colours as given, not Filmic's
 scene.render.engine = "CYCLES"
 scene.cycles.samples = 48
 scene.cycles.use_denoising = False  # Debian's Blender has no OpenImageDenoise
