@@ -11,8 +11,6 @@
 namespace huva {
 namespace {
 
-constexpr double FUDGE_LIMIT = 1e150;
-
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Drops one leading '/' or '-', which every family allows.
@@ -204,7 +202,7 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   const SceneSettings& scene = options.scene;
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
-  if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
+  if (!(scene.fudgePercent < VALUE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
   // Refusals 2 and 3 (the atom radius, /w with /v or /x) come between these two.
   if (options.finenessArg) {
     std::optional<int> fineness = finenessValue(*options.finenessArg);
