@@ -55,6 +55,32 @@ TEST(MeshWriters, GlbInMemoryListsBothStrandsWithTheirCounts) {
   EXPECT_EQ("YourThing_2", glb.json["nodes"][4]["name"].text);
 }
 
+// A strand that holds nothing (/t, a lone dot) gets no mesh; the others keep
+// their numbers in the dot file.
+TEST(MeshWriters, GlbStrandsKeepTheirNumbersPastAnEmptyOne) {
+  FormCapture capture("gltf-binary");
+  SceneWriter& w = *capture.writer;
+  const DotPoint a{0, 0, 0, 1}, b{0, 3, 0, 1};
+  for (bool measuring : {true, false}) {
+    w.beginPass(measuring);
+    w.writePreamble();
+    w.openModel(ModelOutline{true, 2});
+    w.writeCylinder(prepareSegment(a, b));
+    w.closeStrand({});
+    w.openStrand(true);  // strand 2: nothing
+    w.closeStrand({});
+    w.openStrand(true);
+    w.writeCylinder(prepareSegment(b, a));
+    w.closeStrand({});
+    w.closeModel({});
+  }
+  const mesh::Glb glb = mesh::readGlb(capture.text());
+  ASSERT_EQ(2u, glb.json["meshes"].size());
+  EXPECT_EQ("YourThing_1", glb.json["nodes"][3]["name"].text);
+  EXPECT_EQ("YourThing_3", glb.json["nodes"][4]["name"].text);
+  EXPECT_EQ(PIECE_TRIANGLES, mesh::glbMesh(glb, 1).triangles.size());
+}
+
 TEST(MeshWriters, PlyAndStlInMemoryHoldTheSameTriangles) {
   FormCapture ply("ply-binary");
   FormCapture stl("stl-binary");
