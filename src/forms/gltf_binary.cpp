@@ -17,6 +17,7 @@
 #include <string>
 
 #include "forms/mesh_writer.h"
+#include "version.h"
 
 namespace huva {
 namespace {
@@ -208,7 +209,9 @@ class GltfBinaryWriter final : public MeshWriter {
   void makeDocument() {
     const std::string& name = settings().objectName;
     const std::vector<StrandMesh>& list = strands();
-    json_ = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"HUVA 2.0\"},";
+    json_ = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"HUVA ";
+    json_ += HUVA_VERSION;
+    json_ += "\"},";
     if (!list.empty()) {
       json_ += LIGHTS;
       json_ += ',';

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/mesh_writer.h"
+#include "version.h"
 
 namespace huva {
 namespace {
@@ -71,7 +72,7 @@ class PlyBinaryWriter final : public MeshWriter {
  private:
   void writeHeader(std::uint64_t vertices, std::uint64_t faces) {
     std::string header =
-        "ply\nformat binary_little_endian 1.0\ncomment HUVA 2.0 model " +
+        "ply\nformat binary_little_endian 1.0\ncomment HUVA " + std::string(HUVA_VERSION) + " model " +
         commentName(settings().objectName) + "\nelement vertex " + std::to_string(vertices) +
         "\nproperty float x\nproperty float y\nproperty float z\n"
         "property float nx\nproperty float ny\nproperty float nz\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/mesh_writer.h"
+#include "version.h"
 
 namespace huva {
 namespace {
@@ -86,7 +87,8 @@ class StlBinaryWriter final : public MeshWriter {
   // The header names the program and the model; it never starts with
   // "solid", which would make readers take the file for text STL.
   void writeHeader(std::uint32_t triangles) {
-    std::string header = "HUVA 2.0 binary STL, model " + settings().objectName;
+    std::string header =
+        "HUVA " + std::string(HUVA_VERSION) + " binary STL, model " + settings().objectName;
     header.resize(80, '\0');
     char count[4];
     putU32(count, triangles);
