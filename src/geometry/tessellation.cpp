@@ -124,10 +124,11 @@ void Tessellator::sphere(const DotPoint& dot, MeshPart& part) const {
   const double radius = std::fabs(dot.radius);
   if (radius == 0.0) return;
   const Vec3 centre = centreOf(dot);
-  for (const Vec3& unit : unitSphere_) {
-    part.positions.push_back(centre + radius * unit);
-    part.normals.push_back(unit);
+  part.positions.resize(unitSphere_.size());
+  for (std::size_t i = 0; i < unitSphere_.size(); ++i) {
+    part.positions[i] = centre + radius * unitSphere_[i];
   }
+  part.normals = unitSphere_;
   part.triangles = sphereTriangles_;
   part.facetNormals = &sphereFacetNormals_;
 }
@@ -175,23 +176,23 @@ void Tessellator::frustum(const DotPoint& base, const DotPoint& apex, MeshPart& 
   const bool apexRing = shape != Shape::TIP_AT_APEX;
   const std::uint32_t rings = (baseRing ? 1 : 0) + (apexRing ? 1 : 0);
   part.positions.resize(rings * n);
-  part.normals.resize(rings * n);
+  part.ownNormals.resize(rings * n);
   const std::uint32_t apexAt = baseRing ? n : 0;
   for (std::uint32_t j = 0; j < n; ++j) {
     const Vec3 radial = cos_[j] * u + sin_[j] * v;
     const Vec3 normal = across * radial + along * w;
     if (baseRing) {
       part.positions[j] = from + baseRadius * radial;
-      part.normals[j] = normal;
+      part.ownNormals[j] = normal;
     }
     if (apexRing) {
       part.positions[apexAt + j] = to + apexRadius * radial;
-      part.normals[apexAt + j] = normal;
+      part.ownNormals[apexAt + j] = normal;
     }
   }
   auto addPoint = [&](const Vec3& point, const Vec3& normal) {
     part.positions.push_back(point);
-    part.normals.push_back(normal);
+    part.ownNormals.push_back(normal);
   };
   switch (shape) {
     case Shape::FRUSTUM:
@@ -215,6 +216,7 @@ void Tessellator::frustum(const DotPoint& base, const DotPoint& apex, MeshPart& 
     case Shape::NONE:
       break;
   }
+  part.normals = part.ownNormals;
 }
 
 }  // namespace huva

@@ -23,7 +23,8 @@ using Triangle = std::array<std::uint32_t, 3>;
 // for every part of that shape.
 struct MeshPart {
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
+  std::span<const Vec3> normals;       // one per position: ownNormals or a template's
+  std::vector<Vec3> ownNormals;
   std::span<const Triangle> triangles;
   // The triangles' unit normals where they are known beforehand (a sphere's
   // are its template's), else null.
@@ -31,7 +32,8 @@ struct MeshPart {
 
   void clear() {
     positions.clear();
-    normals.clear();
+    normals = {};
+    ownNormals.clear();
     triangles = {};
     facetNormals = nullptr;
   }
