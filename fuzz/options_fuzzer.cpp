@@ -131,6 +131,9 @@ ModelResult model(const std::vector<std::string>& args) {
       r.outcome = huva::ParseOutcome::HELP;
       return r;
     }
+    if (is('w')) { r.s.wholeScene = true; continue; }
+    if (is('e')) { r.s.strandColours = true; continue; }
+    if (is('j')) { r.s.mergeGroups = true; continue; }
     if (!last && is('r')) {
       r.fineness = args[++i];
       continue;
@@ -150,8 +153,16 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
   } else if (r.fineness && !goodFineness(*r.fineness)) {
     r.outcome = huva::ParseOutcome::FINENESS_OUT_OF_RANGE;
-  } else if (r.output && meshName(*r.output) && r.s.form != "povray") {
+  } else if (r.s.wholeScene && (r.s.form == "vivid" || r.s.form == "polyray")) {
+    r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
+  } else if (r.output && meshName(*r.output) && (r.s.form != "povray" || r.s.wholeScene)) {
     r.outcome = huva::ParseOutcome::MESH_WITH_TEXT_FORM;
+  } else if (r.s.strandColours && !r.s.wholeScene && r.s.form != "povray37") {
+    r.outcome = huva::ParseOutcome::COLOURS_WITHOUT_FORM;
+  } else if (r.s.mergeGroups && !r.s.wholeScene && r.s.form != "povray37") {
+    r.outcome = huva::ParseOutcome::MERGE_WITHOUT_FORM;
+  } else if (r.s.wholeScene) {
+    r.s.form = "povray37";  // /w implies /u
   }
   if (r.outcome == huva::ParseOutcome::ACCEPTED && r.fineness) r.s.fineness = std::stoi(*r.fineness);
   return r;
@@ -169,6 +180,9 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(s.cylindersOnly == m.s.cylindersOnly, "/c1");
   require(s.pretextureTransforms == m.s.pretextureTransforms, "/sc");
   require(s.quiet == m.s.quiet, "/^");
+  require(s.wholeScene == m.s.wholeScene, "/w");
+  require(s.strandColours == m.s.strandColours, "/e");
+  require(s.mergeGroups == m.s.mergeGroups, "/j");
   require(s.form == m.s.form, "the output form");
   require(s.precision == m.s.precision, "the precision");
   require(s.fudgePercent == m.s.fudgePercent ||

@@ -1,6 +1,7 @@
 // Fuzzes the whole conversion of one dot file: validation, then the chain
-// writer in every dialect. The first two bytes of an input choose the
-// options, the rest is the dot file.
+// writer in every dialect (the POV-Ray 3.7 form also with /e, /j and /w).
+// The first two bytes of an input choose the options, the rest is the dot
+// file.
 //
 // Checked on every input, in every dialect:
 // - the exit status is 0 or 1, and 1 exactly when the validator refused the
@@ -9,12 +10,14 @@
 // - a passing file ends with the thank-you line, and its scene either is
 //   empty (no dot at all, "No data found!") or starts with the dialect's
 //   preamble and holds only numbers with exactly the asked decimals, never
-//   "nan" or "inf".
+//   "nan" or "inf" (under /w up to the scene around the model, whose camera
+//   and lights follow the model and whose colours are fixed text).
 //
 // And in the three mesh forms (at /r 3): the same verdict; a passing file
 // gives a well-formed .glb, .ply and .stl (chunks and lengths, header counts
 // and sizes) whose PLY shells are closed, with as many STL triangles as PLY
 // faces, or, for coordinates beyond 32-bit floats, the refusal and no file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,12 +36,17 @@ using huva::fuzz::require;
 
 constexpr const char* DOT_FILE = "dots.huv";
 constexpr const char* SCENE_FILE = "scene.out";
-constexpr const char* DIALECTS[] = {"/k", "/v", "/x", "/u"};  // /k: the default dialect
+// /k: the default dialect. The POV-Ray 3.7 form also with its own options.
+const std::vector<std::vector<std::string>> DIALECTS = {
+    {"/k"}, {"/v"}, {"/x"}, {"/u"}, {"/u", "/e"}, {"/u", "/j"}, {"/w"}, {"/w", "/e", "/j"}};
 constexpr const char* FUDGE_FACTORS[] = {"0", "12.5", "0.001", "1e149"};
 
 constexpr std::string_view REFUSED = "\n     Input file has errors.";
 constexpr std::string_view NO_DOTS = "\n     No data found!\n";
 constexpr std::string_view THANKS = "\n     Thank you for using HUVA!\n";
+// Where a complete scene (/w) places its model: the camera, lights and
+// background after it are fixed text and numbers framed for the model.
+constexpr std::string_view SCENE_SETTINGS = "\n// The scene: the model, and a camera";
 
 // Selector byte 2: bit 0 /sc, bits 1-4 the precision, bits 5-6 the fudge factor.
 int precisionFrom(std::uint8_t b) { return ((b >> 1) & 0x0f) % 11; }
@@ -101,8 +109,18 @@ bool convertAndCheck(const huva::fuzz::ScratchFolder& folder, std::vector<std::s
     return false;
   }
   require(scene.compare(0, preamble.size(), preamble) == 0, "the scene starts with its preamble");
-  std::string fault =
-      huva::fuzz::findNumberFault(std::string_view(scene).substr(preamble.size()), precision);
+  std::string_view body = std::string_view(scene).substr(preamble.size());
+  const std::size_t settings = body.find(SCENE_SETTINGS);
+  const bool wholeScene = std::find(args.begin(), args.end(), "/w") != args.end();
+  require((settings != std::string_view::npos) == wholeScene,
+          "a complete scene, and only that, places the model in a scene");
+  if (wholeScene) {
+    for (std::string_view word : {"nan", "inf", "NAN", "INF"}) {
+      require(body.find(word, settings) == std::string_view::npos, "no nan or inf in the scene");
+    }
+    body = body.substr(0, settings);
+  }
+  std::string fault = huva::fuzz::findNumberFault(body, precision);
   require(fault.empty(), fault);
   return false;
 }
@@ -168,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool firstVerdict = false;
   for (std::size_t i = 0; i < std::size(DIALECTS); ++i) {
     std::vector<std::string> args = options;
-    args.push_back(DIALECTS[i]);
+    args.insert(args.end(), DIALECTS[i].begin(), DIALECTS[i].end());
     bool refused = convertAndCheck(folder, args, precision);
     if (i == 0) firstVerdict = refused;
     require(refused == firstVerdict, "the verdict does not depend on the dialect");

@@ -44,8 +44,13 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n"},
     {ParseOutcome::FINENESS_OUT_OF_RANGE,
      "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n"},
+    {ParseOutcome::SCENE_WITH_OTHER_FORM,
+     "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
     {ParseOutcome::MESH_WITH_TEXT_FORM,
      "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n"},
+    {ParseOutcome::COLOURS_WITHOUT_FORM,
+     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
+    {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n"},
 };
 
 // Handles every parse outcome except acceptance; returns the exit status.

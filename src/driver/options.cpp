@@ -97,10 +97,6 @@ std::optional<int> finenessValue(std::string_view text) {
   return value;
 }
 
-// A switch that chooses a text form (/u, /v, /x; /w once it comes), which a
-// mesh output name excludes.
-bool textFormAsked(const SceneSettings& scene) { return scene.form != FORM_POVRAY_LEGACY; }
-
 // An output name that chooses a form by its ending: the mesh forms.
 bool meshOutputNamed(const Options& options) {
   return options.outputNameArg && formForOutputName(*options.outputNameArg) != nullptr;
@@ -124,6 +120,59 @@ constexpr SwitchOption SWITCH_OPTIONS[] = {
     {'p', [](SceneSettings& s) { s.spheresOnly = true; }},
     {'t', [](SceneSettings& s) { s.connectorsOnly = true; }},
     {'b', [](SceneSettings& s) { s.boundingSummary = true; }},
+};
+
+// The switches tried after help, in their order.
+constexpr SwitchOption LATER_SWITCH_OPTIONS[] = {
+    {'w', [](SceneSettings& s) { s.wholeScene = true; }},
+    {'e', [](SceneSettings& s) { s.strandColours = true; }},
+    {'j', [](SceneSettings& s) { s.mergeGroups = true; }},
+};
+
+// Whether the last form switch was /`letter`.
+bool chosenBy(const SceneSettings& s, char letter) {
+  return s.form == formWithLetter(letter)->name;
+}
+bool isPovray37(const SceneSettings& s) { return chosenBy(s, 'u'); }
+
+// A switch that chooses a text form (/u, /v, /x, or /w, which implies /u):
+// a mesh output name excludes them all.
+bool textFormAsked(const SceneSettings& s) {
+  return s.wholeScene || s.form != FORM_POVRAY_LEGACY;
+}
+
+// A refused combination of options and when it applies.
+struct Refusal {
+  ParseOutcome outcome;
+  bool (*applies)(const Options&);
+};
+
+// Checked after the last argument in this order; the first that applies wins.
+constexpr Refusal REFUSALS[] = {
+    {ParseOutcome::CLOSE_WITH_MULTIPLE,
+     [](const Options& o) { return o.scene.closeChain && o.scene.multipleComposites; }},
+    {ParseOutcome::SPHERES_WITH_TUBES,
+     [](const Options& o) { return o.scene.spheresOnly && o.scene.connectorsOnly; }},
+    {ParseOutcome::FUDGE_OUT_OF_RANGE,
+     [](const Options& o) { return !(o.scene.fudgePercent < VALUE_LIMIT); }},
+    {ParseOutcome::FINENESS_OUT_OF_RANGE,
+     [](const Options& o) { return o.finenessArg && !finenessValue(*o.finenessArg); }},
+    // (The atom radius's refusal comes here.)
+    // /w with the last form switch /v or /x: /w itself is no form switch.
+    {ParseOutcome::SCENE_WITH_OTHER_FORM,
+     [](const Options& o) {
+       return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
+     }},
+    {ParseOutcome::MESH_WITH_TEXT_FORM,
+     [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
+    {ParseOutcome::COLOURS_WITHOUT_FORM,
+     [](const Options& o) {
+       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene);
+     }},
+    {ParseOutcome::MERGE_WITHOUT_FORM,
+     [](const Options& o) {
+       return o.scene.mergeGroups && !o.scene.wholeScene && !isPovray37(o.scene);
+     }},
 };
 
 // Tries the rules on one argument in their order; `next` is the following
@@ -170,7 +219,13 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
-  // The rules of --version, /w, /e and /j come here, before the fineness.
+  for (const SwitchOption& option : LATER_SWITCH_OPTIONS) {
+    if (isLetterFamily(arg, option.letter)) {
+      option.set(scene);
+      return Verdict::ACCEPTED;
+    }
+  }
+  // The fineness, separate and attached (the atom radius's rules follow).
   if (next != nullptr && isLetterFamily(arg, 'r')) {
     storeFineness(options, *next);
     return Verdict::ACCEPTED_WITH_NEXT;
@@ -199,17 +254,11 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
         break;
     }
   }
-  const SceneSettings& scene = options.scene;
-  if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
-  if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
-  if (!(scene.fudgePercent < VALUE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
-  // Refusals 2 and 3 (the atom radius, /w with /v or /x) come between these two.
-  if (options.finenessArg) {
-    std::optional<int> fineness = finenessValue(*options.finenessArg);
-    if (!fineness) return ParseOutcome::FINENESS_OUT_OF_RANGE;
-    options.scene.fineness = *fineness;
+  for (const Refusal& refusal : REFUSALS) {
+    if (refusal.applies(options)) return refusal.outcome;
   }
-  if (meshOutputNamed(options) && textFormAsked(scene)) return ParseOutcome::MESH_WITH_TEXT_FORM;
+  if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
+  if (options.finenessArg) options.scene.fineness = *finenessValue(*options.finenessArg);
   return ParseOutcome::ACCEPTED;
 }
 

@@ -30,13 +30,17 @@ enum class ParseOutcome {
   SPHERES_WITH_TUBES,  // /p together with /t
   FUDGE_OUT_OF_RANGE,  // a fudge factor of 1e150 or more
   FINENESS_OUT_OF_RANGE,  // /r not a whole number from 3 to 256
-  MESH_WITH_TEXT_FORM,    // a .glb, .ply or .stl output with a text form's option
+  SCENE_WITH_OTHER_FORM,  // /w with the Vivid or Polyray form
+  MESH_WITH_TEXT_FORM,    // a .glb, .ply or .stl output with /u, /v, /w or /x
+  COLOURS_WITHOUT_FORM,   // /e without a form that colours strands
+  MERGE_WITHOUT_FORM,     // /j without the POV-Ray 3.7 form
 };
 
 // Examines the arguments after the program name in their order, each against
 // the option rules in their order, and fills `options`. The parse ends at the
 // first argument no rule accepts, or at a help request; the combinations of
-// options are checked after the last argument.
+// options are checked after the last argument, in one fixed order, and the
+// first refused one is the outcome. /w then chooses the POV-Ray 3.7 form.
 ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options);
 
 }  // namespace huva

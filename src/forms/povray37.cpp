@@ -1,35 +1,41 @@
-// POV-Ray 3.7's form: the legacy form's objects, order, texture placement
-// and pre-texture transforms, written with native shapes, unions instead of
-// composites, commas in every vector and no manual bounds (3.7 bounds by
-// itself). A group that would hold a single object stands without its union.
+// POV-Ray 3.7's form: the legacy form's objects and order, written with
+// native shapes, unions instead of composites, commas in every vector and no
+// manual bounds (3.7 bounds by itself). A group that would hold a single
+// object stands without its union. Under /w the same model stands in a
+// complete scene.
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "forms/header_box.h"
 #include "forms/povray_text.h"
 #include "geometry/cone_ends.h"
+#include "geometry/framing.h"
 #include "geometry/taper.h"
 #include "numeric/number_writers.h"
+#include "scene/palette.h"
 #include "scene/scene_writer.h"
 
 namespace huva {
 namespace {
 
-// The texture and the transform variables in POV-Ray 3.7's syntax; the
-// templates are not needed, as this form uses the native shapes.
-constexpr std::string_view DECLARATIONS =
+// The finish of every declared texture.
+constexpr std::string_view FINISH =
+    " finish { ambient 0.0 diffuse 0.6 specular 1.0 roughness 0.001 } }";
+
+constexpr std::string_view TEXTURE_DECLARATION =
     "#declare YourTexture =\n"
     "    texture { pigment { color rgb <0.556863, 0.419608, 0.137255> }"
-    " finish { ambient 0.0 diffuse 0.6 specular 1.0 roughness 0.001 } }\n\n"
-    "#declare transx1 = 0;\n"
-    "#declare transy1 = 0;\n"
-    "#declare transz1 = 0;\n\n"
-    "#declare transx2 = 0;\n"
-    "#declare transy2 = 0;\n"
-    "#declare transz2 = 0;\n\n"
-    "#declare scalex1 = 1;\n"
-    "#declare scaley1 = 1;\n"
-    "#declare scalez1 = 1;\n\n"
+    " finish { ambient 0.0 diffuse 0.6 specular 1.0 roughness 0.001 } }\n\n";
+
+// The transform variables, each set to change nothing.
+constexpr std::string_view TRANSFORM_NAMES[] = {"transx1", "transy1", "transz1",
+                                                "transx2", "transy2", "transz2",
+                                                "scalex1", "scaley1", "scalez1"};
+constexpr std::string_view TRANSFORM_VALUES[] = {"0", "0", "0", "0", "0", "0", "1", "1", "1"};
+
+constexpr std::string_view DECLARATIONS_END =
     "/*----------------------------------------------------------------------------*/\n\n";
 
 // Set for the file's own text and given back to the including scene at the
@@ -41,66 +47,113 @@ constexpr std::string_view VERSION_OPENING =
     "#version 3.7;\n\n";
 constexpr std::string_view VERSION_CLOSING = "#version HuvaSavedVersion;\n";
 
+// A complete scene (/w) sets the version and the gamma itself.
+constexpr std::string_view SCENE_OPENING =
+    "// A complete POV-Ray 3.7 scene: render it as it is, at any size, for example\n"
+    "// with \"povray +Iscene.pov +W800 +H600\". The model is declared first, then\n"
+    "// placed; the camera, the lights and the background follow it.\n\n"
+    "#version 3.7;\n"
+    "global_settings { assumed_gamma 1.0 }\n\n";
+
+// Under /d a complete scene still declares what it needs, each name only
+// where nothing declared it before.
+constexpr std::string_view SCENE_DEFAULTS_OPENING =
+    "// Left to the including text by /d: declared here only where nothing\n"
+    "// declared them before.\n";
+
+// The texture of a strand under /e: its palette colour's number.
+std::string strandTextureName(int slot) { return "YourTexture_" + std::to_string(slot + 1); }
+
+// "#declare YourTexture_n = // colour\n    texture { ... }\n" for palette slot `slot`.
+void writeStrandTextureDeclaration(OutputStream& out, int slot) {
+  const PaletteColour& c = paletteColour(slot);
+  out.write("#declare ");
+  out.write(strandTextureName(slot));
+  out.write(" = // ");
+  out.write(c.name);
+  out.write("\n    texture { pigment { color srgb ");
+  writeCommaVector(out, 6, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+  out.write(" }");
+  out.write(FINISH);
+  out.write("\n");
+}
+
+// "      texture { YourTexture }\n" after `indent`.
+void writeTextureLine(OutputStream& out, std::string_view indent, std::string_view texture) {
+  out.write(indent);
+  out.write("texture { ");
+  out.write(texture);
+  out.write(" }\n");
+}
+
+// How one object is written: with the pre-texture transforms (/sc) or not,
+// and with a texture of its own or none (empty).
+struct ObjectStyle {
+  int precision = 6;
+  bool pretextureTransforms = false;
+  std::string_view texture;
+};
+
 // The lines after a connector's shape: open ends (the spheres close the
 // tube), the pre-texture transforms, the texture and the closing brace.
-void writeConnectorEnd(OutputStream& out, bool pretextureTransforms) {
+void writeConnectorEnd(OutputStream& out, const ObjectStyle& style) {
   out.write("         open\n");
-  if (pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
-  out.write("         texture { YourTexture }\n");
+  if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
+  if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
   out.write("      }\n");
 }
 
 // The open cone between the two end circles.
-void writeOpenCone(OutputStream& out, int precision, const ConeEnds& ends, bool pretextureTransforms) {
+void writeOpenCone(OutputStream& out, const ConeEnds& ends, const ObjectStyle& style) {
   out.write("      cone {\n");
   writeIndent9(out);
-  writeCommaVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
+  writeCommaVector(out, style.precision, ends.base.x, ends.base.y, ends.base.z);
   out.write(", ");
-  writePlainNumber(out, precision, ends.base.radius);
+  writePlainNumber(out, style.precision, ends.base.radius);
   out.write(", ");
-  writeCommaVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
+  writeCommaVector(out, style.precision, ends.apex.x, ends.apex.y, ends.apex.z);
   out.write(", ");
-  writePlainNumber(out, precision, ends.apex.radius);
+  writePlainNumber(out, style.precision, ends.apex.radius);
   out.write("\n");
-  writeConnectorEnd(out, pretextureTransforms);
+  writeConnectorEnd(out, style);
 }
 
 // The open cylinder from base to apex with the base radius.
-void writeOpenCylinder(OutputStream& out, int precision, const ConeEnds& ends,
-                   bool pretextureTransforms) {
+void writeOpenCylinder(OutputStream& out, const ConeEnds& ends, const ObjectStyle& style) {
   out.write("      cylinder {\n");
   writeIndent9(out);
-  writeCommaVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
+  writeCommaVector(out, style.precision, ends.base.x, ends.base.y, ends.base.z);
   out.write(", ");
-  writeCommaVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
+  writeCommaVector(out, style.precision, ends.apex.x, ends.apex.y, ends.apex.z);
   out.write(", ");
-  writePlainNumber(out, precision, ends.base.radius);
+  writePlainNumber(out, style.precision, ends.base.radius);
   out.write("\n");
-  writeConnectorEnd(out, pretextureTransforms);
+  writeConnectorEnd(out, style);
 }
 
-// The native sphere of one dot; under /p the bare shape, whose group
-// carries the texture.
-void writeNativeSphere(OutputStream& out, const DotPoint& dot, int precision, bool spheresOnly,
-                 bool pretextureTransforms) {
-  auto writeCentreAndRadius = [&] {
-    writeCommaVector(out, precision, dot.x, dot.y, dot.z);
-    out.write(", ");
-    writePlainNumber(out, precision, dot.radius);
-  };
-  if (spheresOnly) {
-    out.write("         sphere { ");
-    writeCentreAndRadius();
-    out.write(" }\n");
-    return;
-  }
+void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision) {
+  writeCommaVector(out, precision, dot.x, dot.y, dot.z);
+  out.write(", ");
+  writePlainNumber(out, precision, dot.radius);
+}
+
+// The native sphere of one dot.
+void writeNativeSphere(OutputStream& out, const DotPoint& dot, const ObjectStyle& style) {
   out.write("      sphere {\n");
   writeIndent9(out);
-  writeCentreAndRadius();
+  writeCentreAndRadius(out, dot, style.precision);
   out.write("\n");
-  if (pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
-  out.write("         texture { YourTexture }\n");
+  if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
+  if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
   out.write("      }\n");
+}
+
+// The bare sphere of /p with /sc, whose group carries the transform lines
+// and the texture.
+void writeBareSphere(OutputStream& out, const DotPoint& dot, int precision) {
+  out.write("         sphere { ");
+  writeCentreAndRadius(out, dot, precision);
+  out.write(" }\n");
 }
 
 // The objects of one group as they arrive. POV-Ray warns about a union of a
@@ -139,6 +192,18 @@ class HeldGroup {
     held_.reset();
   }
 
+  // Writes the held object with `line` before its closing brace line.
+  void releaseWith(std::string_view line) {
+    if (!held_) return;
+    held_->flush();
+    std::string_view text = held_->contents();
+    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+    out_.write(text.substr(0, lastLine));
+    out_.write(line);
+    out_.write(text.substr(lastLine));
+    held_.reset();
+  }
+
  private:
   OutputStream& out_;
   std::string_view opening_;
@@ -146,36 +211,78 @@ class HeldGroup {
   std::optional<OutputStream> held_;
 };
 
+// The texture stands once on the model's outermost object, so that an
+// including scene's texture replaces it; under /e on each strand's group,
+// under /sc (whose transform lines belong to each object's texture) on every
+// object, as in the legacy form.
 class Povray37Writer final : public SceneWriter {
  public:
   Povray37Writer(const SceneSettings& settings, OutputStream& out)
-      : s_(settings), out_(out), strand_(out) {}
+      : s_(settings),
+        out_(out),
+        strand_(out),
+        group_(s_.mergeGroups ? "merge" : "union"),
+        strandOpening_(s_.spheresOnly && s_.pretextureTransforms
+                           ? "   object {\n      " + group_ + " {\n"
+                           : "   " + group_ + " {\n") {}
+
+  // A model of connectors only may lose every connector of a strand; the
+  // measuring pass counts the strands that keep an object.
+  bool wantsMeasuringPass() const override { return s_.connectorsOnly; }
+  void beginPass(bool measuring) override {
+    measuring_ = measuring;
+    measured_ = measured_ || measuring;
+  }
 
   void writePreamble() override {
+    if (measuring_) return;
     writeStarBox(out_);
-    out_.write(VERSION_OPENING);
-    if (!s_.noDeclarations) out_.write(DECLARATIONS);
+    out_.write(s_.wholeScene ? SCENE_OPENING : VERSION_OPENING);
+    if (!s_.noDeclarations) {
+      writeDeclarations();
+    } else if (s_.wholeScene) {
+      writeSceneDefaults();
+    }
   }
 
   void openModel(const ModelOutline& outline) override {
+    strandNumber_ = 1;
+    if (measuring_) {
+      filledStrands_ = 0;
+      strandObjects_ = 0;
+      return;
+    }
     hasStrands_ = outline.hasStrands;
-    outerUnion_ = outline.filledStrands >= 2;
+    outerUnion_ = (measured_ ? filledStrands_ : outline.filledStrands) >= 2;
     out_.write("#declare ");
     out_.write(s_.objectName);
     out_.write(" =");
-    out_.write(outerUnion_ ? " union {\n" : "\n");
+    if (outerUnion_) {
+      out_.write(" ");
+      out_.write(group_);
+      out_.write(" {\n");
+    } else {
+      out_.write("\n");
+    }
     openGroup();
   }
 
   void openStrand(bool separated) override {
+    ++strandNumber_;
+    if (measuring_) return;
     if (separated) out_.write("\n");
     openGroup();
   }
 
   void closeStrand(const Extents& box) override {
+    if (measuring_) {
+      if (strandObjects_ > 0) ++filledStrands_;
+      strandObjects_ = 0;
+      return;
+    }
     const std::int64_t objects = strand_.objects();
     objectsWritten_ += objects;
-    if (s_.spheresOnly) {
+    if (s_.spheresOnly && s_.pretextureTransforms) {
       closeSpheresGroup(objects, box);
     } else {
       closeObjectsGroup(objects, box);
@@ -183,31 +290,77 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void closeModel(const Extents& box) override {
-    // A model without any object still declares its name.
-    if (objectsWritten_ == 0 && !outerUnion_) out_.write("   union { }\n\n");
+    if (measuring_) return;
+    if (objectsWritten_ == 0 && !outerUnion_) writeEmptyObject();
+    if (outerUnion_ && !s_.pretextureTransforms && !s_.strandColours) {
+      writeTextureLine(out_, "   ", "YourTexture");
+    }
     if (hasStrands_) writeSummary(box);
     if (outerUnion_) out_.write("}\n\n");
-    out_.write(VERSION_CLOSING);
+    if (s_.wholeScene) {
+      writeSceneAround(box);
+    } else {
+      out_.write(VERSION_CLOSING);
+    }
   }
 
   void writeDot(const DotPoint& dot) override {
-    writeNativeSphere(strand_.next(), dot, s_.precision, s_.spheresOnly, s_.pretextureTransforms);
+    if (counted()) return;
+    if (s_.wholeScene) framing_.takeInSphere(dot);
+    if (s_.spheresOnly && s_.pretextureTransforms) {
+      writeBareSphere(strand_.next(), dot, s_.precision);
+    } else {
+      writeNativeSphere(strand_.next(), dot, objectStyle());
+    }
   }
 
   void writeCylinder(const Segment& segment) override {
-    const ConeEnds ends = cylinderEnds(segment);
-    if (endsWrittenAlike(ends)) return;
-    writeOpenCylinder(strand_.next(), s_.precision, ends, s_.pretextureTransforms);
+    ConeEnds ends = cylinderEnds(segment);
+    if (endsWrittenAlike(ends) || counted()) return;
+    ends.apex.radius = ends.base.radius;
+    takeInConnector(ends);
+    writeOpenCylinder(strand_.next(), ends, objectStyle());
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
     const ConeEnds ends = taperEnds(taper, segment, degToRad_);
-    if (endsWrittenAlike(ends)) return;
-    writeOpenCone(strand_.next(), s_.precision, ends, s_.pretextureTransforms);
+    if (endsWrittenAlike(ends) || counted()) return;
+    takeInConnector(ends);
+    writeOpenCone(strand_.next(), ends, objectStyle());
   }
 
  private:
-  void openGroup() { strand_.start(s_.spheresOnly ? "   object {\n      union {\n" : "   union {\n"); }
+  // In the measuring pass, counts an object that would be written.
+  bool counted() {
+    if (measuring_) ++strandObjects_;
+    return measuring_;
+  }
+
+  void openGroup() {
+    strand_.start(strandOpening_);
+    strandTexture_ = s_.strandColours
+                         ? strandTextureName(paletteSlot(strandColourKey(s_, strandNumber_)))
+                         : std::string("YourTexture");
+  }
+
+  // Each object carries the texture only under /sc.
+  ObjectStyle objectStyle() const {
+    return {s_.precision, s_.pretextureTransforms,
+            s_.pretextureTransforms ? std::string_view(strandTexture_) : std::string_view()};
+  }
+
+  // A strand carries a texture when it has its colour (/e) or is the
+  // model's outermost object.
+  bool strandHasTexture() const {
+    return !s_.pretextureTransforms && (s_.strandColours || !outerUnion_);
+  }
+
+  void takeInConnector(const ConeEnds& e) {
+    if (!s_.wholeScene) return;
+    const Vector3 axis{e.apex.x - e.base.x, e.apex.y - e.base.y, e.apex.z - e.base.z};
+    framing_.takeInCircle(e.base, axis);
+    framing_.takeInCircle(e.apex, axis);
+  }
 
   // A connector shorter than the precision shows: POV-Ray refuses a cylinder
   // or cone whose two ends are the same point, and it would draw nothing.
@@ -217,16 +370,80 @@ class Povray37Writer final : public SceneWriter {
            writtenAlike(s_.precision, e.base.z, e.apex.z);
   }
 
-  // Objects that carry their own texture: a union around two or more.
+  void writeDeclarations() {
+    out_.write(TEXTURE_DECLARATION);
+    if (s_.strandColours) {
+      for (int slot = 0; slot < PALETTE_SIZE; ++slot) writeStrandTextureDeclaration(out_, slot);
+      out_.write("\n");
+    }
+    for (std::size_t i = 0; i < std::size(TRANSFORM_NAMES); ++i) {
+      out_.write("#declare ");
+      out_.write(TRANSFORM_NAMES[i]);
+      out_.write(" = ");
+      out_.write(TRANSFORM_VALUES[i]);
+      out_.write(i % 3 == 2 ? ";\n\n" : ";\n");
+    }
+    out_.write(DECLARATIONS_END);
+  }
+
+  // What a complete scene under /d needs: the texture or the strand
+  // textures, and the transform variables when the objects name them.
+  void writeSceneDefaults() {
+    out_.write(SCENE_DEFAULTS_OPENING);
+    if (s_.strandColours) {
+      for (int slot = 0; slot < PALETTE_SIZE; ++slot) {
+        out_.write("#ifndef (");
+        out_.write(strandTextureName(slot));
+        out_.write(")\n");
+        writeStrandTextureDeclaration(out_, slot);
+        out_.write("#end\n");
+      }
+    } else {
+      out_.write("#ifndef (YourTexture)\n");
+      out_.write(TEXTURE_DECLARATION.substr(0, TEXTURE_DECLARATION.size() - 1));
+      out_.write("#end\n");
+    }
+    if (s_.pretextureTransforms) {
+      for (std::size_t i = 0; i < std::size(TRANSFORM_NAMES); ++i) {
+        out_.write("#ifndef (");
+        out_.write(TRANSFORM_NAMES[i]);
+        out_.write(") #declare ");
+        out_.write(TRANSFORM_NAMES[i]);
+        out_.write(" = ");
+        out_.write(TRANSFORM_VALUES[i]);
+        out_.write("; #end\n");
+      }
+    }
+    out_.write("\n");
+    out_.write(DECLARATIONS_END);
+  }
+
+  // A model without any object still declares its name: as an object that
+  // shows nothing, since POV-Ray warns about an empty union.
+  void writeEmptyObject() {
+    out_.write("   // No object: a sphere without size shows nothing.\n   sphere { ");
+    writeCentreAndRadius(out_, DotPoint{}, s_.precision);
+    out_.write(" }\n\n");
+  }
+
+  // Objects without a texture of their own: a union around two or more,
+  // which carries the texture where the strand has it.
   void closeObjectsGroup(std::int64_t objects, const Extents& box) {
-    strand_.release();
+    if (objects == 1 && strandHasTexture()) {
+      std::string line(INDENT_9);
+      line.append("texture { ").append(strandTexture_).append(" }\n");
+      strand_.releaseWith(line);
+    } else {
+      strand_.release();
+    }
+    if (objects >= 2 && strandHasTexture()) writeTextureLine(out_, INDENT_6, strandTexture_);
     writeSummary(box);
     if (objects >= 2) out_.write("   }\n");
     if (objects > 0) out_.write("\n");
   }
 
-  // Bare spheres (/p): one object gives them all the pre-texture transforms
-  // and the texture, around their union or around the lone sphere.
+  // Bare spheres (/p with /sc): one object gives them all the pre-texture
+  // transforms and the texture, around their union or around the lone sphere.
   void closeSpheresGroup(std::int64_t objects, const Extents& box) {
     if (objects == 0) {
       writeSummary(box);
@@ -238,8 +455,8 @@ class Povray37Writer final : public SceneWriter {
     } else {
       out_.write("      }\n");
     }
-    if (s_.pretextureTransforms) writePretextureTransforms(out_, INDENT_6, true);
-    out_.write("      texture { YourTexture }\n");
+    writePretextureTransforms(out_, INDENT_6, true);
+    writeTextureLine(out_, INDENT_6, strandTexture_);
     writeSummary(box);
     out_.write("   }\n\n");
   }
@@ -249,12 +466,71 @@ class Povray37Writer final : public SceneWriter {
     if (s_.boundingSummary) writeBoundsSummary(out_, s_.precision, box, s_.fudgePercent);
   }
 
+  void writeVector(const Vector3& v) { writeCommaVector(out_, s_.precision, v.x, v.y, v.z); }
+
+  // The model placed in a scene (/w): a camera that frames all of it, two
+  // lights and a plain background. The numbers keep the precision; the box
+  // is widened by three units of the last decimal, room for their rounding.
+  void writeSceneAround(const Extents& box) {
+    static_assert(Framing::VIEW.x == -0.5 && Framing::VIEW.y == -0.4 && Framing::VIEW.z == 1.0 &&
+                      Framing::FOCAL_LENGTH == 2.0,
+                  "the camera's text repeats the framing's view and lens");
+    if (framing_.empty()) {
+      // Nothing is drawn: the camera looks at the dots' box.
+      framing_.takeInSphere({box.minX, box.minY, box.minZ, 0.0});
+      framing_.takeInSphere({box.maxX, box.maxY, box.maxZ, 0.0});
+    }
+    const double unit = std::pow(10.0, -s_.precision);
+    const Framing::Camera c = framing_.camera(3.0 * unit);
+    // The location steps back along the unscaled view vector.
+    const double perStep =
+        1.0 / std::sqrt(Framing::VIEW.x * Framing::VIEW.x + Framing::VIEW.y * Framing::VIEW.y +
+                        Framing::VIEW.z * Framing::VIEW.z);
+    out_.write("// The scene: the model, and a camera that sees all of it at any image size.\n");
+    out_.write("object { ");
+    out_.write(s_.objectName);
+    out_.write(
+        " }\n\ncamera {\n   // Stepped back from the model until all of it fits the image, whatever\n"
+        "   // its width and height.\n   location ");
+    writeVector(c.lookAt);
+    out_.write(" - <-0.5, -0.4, 1> * (");
+    writePlainNumber(out_, s_.precision, c.nearDepth * perStep + unit);
+    out_.write(" + max(");
+    writePlainNumber(out_, s_.precision, c.widthReach * perStep + unit);
+    out_.write(" * image_height / image_width, ");
+    writePlainNumber(out_, s_.precision, c.heightReach * perStep + unit);
+    out_.write(
+        "))\n   direction 2 * z\n   right x * image_width / image_height\n   up y\n   look_at ");
+    writeVector(c.lookAt);
+    out_.write("\n}\n\nlight_source { ");
+    writeVector(c.keyLight);
+    out_.write(" color rgb 1 }\nlight_source { ");
+    writeVector(c.fillLight);
+    out_.write(" color rgb 0.4 shadowless }\n");
+    out_.write("background { color rgb <0.85, 0.87, 0.9> }\n\n");
+    out_.write("// A ground plane under the model:\n// plane { y, ");
+    writePlainNumber(out_, s_.precision, c.lowestY);
+    out_.write(" pigment { color rgb 0.8 } }\n\n");
+    out_.write(
+        "// A transparent background for renders with +UA, in place of the one above:\n"
+        "// background { rgbt 1 }\n");
+  }
+
   const SceneSettings& s_;
   OutputStream& out_;
   HeldGroup strand_;
+  const std::string group_;          // "union", or "merge" under /j
+  const std::string strandOpening_;  // a strand's wrapper of two or more objects
+  std::string strandTexture_;
   bool hasStrands_ = false;
   bool outerUnion_ = false;
+  bool measuring_ = false;
+  bool measured_ = false;
+  std::int64_t strandNumber_ = 1;
+  std::int64_t strandObjects_ = 0;  // counted in the measuring pass
+  std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
+  Framing framing_;
   double degToRad_ = degreesToRadians();
 };
 

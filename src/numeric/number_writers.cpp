@@ -152,10 +152,24 @@ void writeCommaVector(OutputStream& out, int precision, double x, double y, doub
   writeBracketed(out, precision, false, 0, x, y, z);
 }
 
+namespace {
+
+// The text without the minus sign of a negative zero.
+std::string_view unsignedZero(std::string_view text) {
+  if (text.size() > 1 && text[0] == '-' &&
+      text.find_first_not_of("0.", 1) == std::string_view::npos) {
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
 bool writtenAlike(int precision, double a, double b) {
   char textA[FIXED_TEXT_MAX], textB[FIXED_TEXT_MAX];
   std::string_view first(textA, formatFixed(textA, a, precision, false, 0));
-  return first == std::string_view(textB, formatFixed(textB, b, precision, false, 0));
+  std::string_view second(textB, formatFixed(textB, b, precision, false, 0));
+  return unsignedZero(first) == unsignedZero(second);
 }
 
 void writeInteger(OutputStream& out, std::int64_t value) {

@@ -44,7 +44,9 @@ void writeWideScalar(OutputStream& out, int precision, double value);
 // numbers.
 void writePlainNumber(OutputStream& out, int precision, double value);
 void writeCommaVector(OutputStream& out, int precision, double x, double y, double z);
-// Whether writePlainNumber writes `a` and `b` as the same text.
+// Whether writePlainNumber writes `a` and `b` as the same number: the same
+// text, or a zero once with a minus sign and once without ("-0.00", "0.00"),
+// which a reader takes for the same value.
 bool writtenAlike(int precision, double a, double b);
 
 // A decimal integer, as "%d" writes it.

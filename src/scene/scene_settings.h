@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "scene/palette.h"
 
 namespace huva {
 
@@ -29,11 +32,21 @@ struct SceneSettings {
   bool cylindersOnly = false;         // /c1
   bool pretextureTransforms = false;  // /sc
   bool quiet = false;                 // /^: fewer console lines
+  bool wholeScene = false;            // /w: a complete POV-Ray 3.7 scene (implies /u)
+  bool strandColours = false;         // /e: a colour per strand
+  bool mergeGroups = false;           // /j: merge instead of union
   std::string_view form = FORM_POVRAY_LEGACY;  // the output form's key (forms/registry.h)
   int precision = DEFAULT_PRECISION;  // decimals of every number, 0 to 10
   double fudgePercent = 0.0;          // /f: bounding radius enlargement
   std::string objectName = std::string(DEFAULT_OBJECT_NAME);
   int fineness = DEFAULT_FINENESS;    // /r: segments around every circle of a mesh
+  // The colour key of each strand under /e; when empty, a strand's number.
+  StrandColourKeys strandColourKeys;
 };
+
+// The colour key of the strand numbered `strandNumber` (1 for the first).
+inline std::int64_t strandColourKey(const SceneSettings& s, std::int64_t strandNumber) {
+  return s.strandColourKeys ? s.strandColourKeys(strandNumber) : strandNumber;
+}
 
 }  // namespace huva

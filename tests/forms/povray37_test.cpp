@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "geometry/extents.h"
 #include "geometry/taper.h"
@@ -29,6 +30,12 @@ struct Capture : FormCapture {
   explicit Capture(const SceneSettings& given) : FormCapture("povray37", given) {}
 };
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The model part of a file: from the #declare line up to the version reset.
 std::string modelOf(const std::string& text) {
   std::size_t start = text.find("#declare YourThing");
@@ -52,6 +59,21 @@ const std::string SPHERE_B =
     "         texture { YourTexture }\n"
     "      }\n";
 const std::string RESET = "#version HuvaSavedVersion;\n";
+// The same objects without a texture of their own, as they stand inside a
+// group that carries it.
+const std::string BARE_SPHERE_A =
+    "      sphere {\n"
+    "         <0.0, 0.0, 0.0>, 1.0\n"
+    "      }\n";
+const std::string BARE_CYLINDER_AB =
+    "      cylinder {\n"
+    "         <0.0, 0.0, 0.0>, <2.0, 0.0, 0.0>, 1.0\n"
+    "         open\n"
+    "      }\n";
+const std::string BARE_SPHERE_B =
+    "      sphere {\n"
+    "         <2.0, 0.0, 0.0>, 1.0\n"
+    "      }\n";
 
 TEST(Povray37Writer, PreambleKeepsTheBoxAndSetsTheVersionForItsOwnText) {
   Capture c(pov37());
@@ -86,17 +108,31 @@ TEST(Povray37Writer, NoDeclarationsLeavesOutOnlyTheDeclarations) {
   EXPECT_NE(std::string::npos, text.find("#declare HuvaSavedVersion = version;\n#version 3.7;\n"));
 }
 
+// The texture stands once, on the outermost object; under /sc, whose
+// transform lines belong to each object's texture, on every object.
 TEST(Povray37Writer, AStrandOfTwoOrMoreObjectsIsOneUnion) {
-  Capture c(pov37());
-  c.writer->openModel({false, 1});
-  c.writer->writeDot(A);
-  c.writer->writeCylinder(prepareSegment(A, B));
-  c.writer->writeDot(B);
-  c.writer->closeStrand(boxOf(A));
-  c.writer->closeModel(boxOf(A));
-  EXPECT_EQ("#declare YourThing =\n   union {\n" + SPHERE_A + CYLINDER_AB + SPHERE_B + "   }\n\n" +
-                RESET,
-            c.text());
+  for (bool transformLines : {false, true}) {
+    SceneSettings s = pov37();
+    s.pretextureTransforms = transformLines;
+    Capture c(s);
+    c.writer->openModel({false, 1});
+    c.writer->writeDot(A);
+    c.writer->writeCylinder(prepareSegment(A, B));
+    c.writer->writeDot(B);
+    c.writer->closeStrand(boxOf(A));
+    c.writer->closeModel(boxOf(A));
+    if (!transformLines) {
+      EXPECT_EQ("#declare YourThing =\n   union {\n" + BARE_SPHERE_A + BARE_CYLINDER_AB +
+                    BARE_SPHERE_B + "      texture { YourTexture }\n   }\n\n" + RESET,
+                c.text());
+    } else {
+      // Each of the three objects ends with its transform lines and texture.
+      const std::string text = c.text();
+      EXPECT_EQ(3u, occurrences(text, "texture {"));
+      EXPECT_EQ(3u, occurrences(text, "translate < transx2, transy2, transz2 >\n"
+                                      "         texture { YourTexture }\n      }\n"));
+    }
+  }
 }
 
 TEST(Povray37Writer, ALoneObjectStandsWithoutAUnion) {
@@ -116,7 +152,8 @@ TEST(Povray37Writer, TheOuterUnionNeedsTwoStrandsWithObjects) {
   };
   const Case cases[] = {
       {{true, 2}, true,
-       "#declare YourThing = union {\n" + SPHERE_A + "\n\n" + SPHERE_B + "\n}\n\n" + RESET},
+       "#declare YourThing = union {\n" + BARE_SPHERE_A + "\n\n" + BARE_SPHERE_B +
+           "\n   texture { YourTexture }\n}\n\n" + RESET},
       // A blank line after the last dot makes strands, but only one holds objects.
       {{true, 1}, true, "#declare YourThing =\n" + SPHERE_A + "\n\n" + SPHERE_B + "\n" + RESET},
   };
@@ -133,12 +170,16 @@ TEST(Povray37Writer, TheOuterUnionNeedsTwoStrandsWithObjects) {
   }
 }
 
+// An empty union would make POV-Ray warn: the name stands for an object
+// that shows nothing.
 TEST(Povray37Writer, AModelWithoutObjectsStillDeclaresItsName) {
   Capture c(pov37());
   c.writer->openModel({false, 0});
   c.writer->closeStrand(boxOf(A));
   c.writer->closeModel(boxOf(A));
-  EXPECT_EQ("#declare YourThing =\n   union { }\n\n" + RESET, c.text());
+  EXPECT_EQ("#declare YourThing =\n   // No object: a sphere without size shows nothing.\n"
+            "   sphere { <0.0, 0.0, 0.0>, 0.0 }\n\n" + RESET,
+            c.text());
 }
 
 TEST(Povray37Writer, SpheresOnlyGiveTheStrandsObjectTheTexture) {
@@ -281,6 +322,181 @@ TEST(Povray37Writer, NumbersKeepThePrecision) {
     c.writer->closeModel(boxOf(dot));
     EXPECT_NE(std::string::npos, c.text().find(std::string("         ") + k.centre)) << k.precision;
   }
+}
+
+}  // namespace
+}  // namespace huva
+
+namespace huva {
+namespace {
+
+// Drives the walk's calls for strands of the given dots, each strand apart,
+// a cylinder between consecutive dots of a strand (none under /p).
+std::string modelOfStrands(const SceneSettings& s, const std::vector<std::vector<DotPoint>>& strands,
+                           std::int64_t filledStrands) {
+  Capture c(s);
+  c.writer->writePreamble();
+  c.writer->openModel({strands.size() > 1, filledStrands});
+  for (std::size_t i = 0; i < strands.size(); ++i) {
+    if (i > 0) c.writer->openStrand(true);
+    for (std::size_t j = 0; j < strands[i].size(); ++j) {
+      if (j > 0 && !s.spheresOnly) {
+        c.writer->writeCylinder(prepareSegment(strands[i][j - 1], strands[i][j]));
+      }
+      if (!s.connectorsOnly) c.writer->writeDot(strands[i][j]);
+    }
+    c.writer->closeStrand(boxOf(A));
+  }
+  c.writer->closeModel(boxOf(A));
+  return c.text();
+}
+
+TEST(Povray37Writer, SpheresOnlyWithoutTransformLinesAreBareObjectsOfATexturedGroup) {
+  SceneSettings s = pov37();
+  s.spheresOnly = true;
+  EXPECT_EQ("#declare YourThing =\n   union {\n" + BARE_SPHERE_A + BARE_SPHERE_B +
+                "      texture { YourTexture }\n   }\n\n" + RESET,
+            modelOf(modelOfStrands(s, {{A, B}}, 1)));
+  EXPECT_EQ("#declare YourThing =\n" + SPHERE_A + "\n" + RESET,
+            modelOf(modelOfStrands(s, {{A}}, 1)));
+}
+
+// /e: each strand's group, or its lone object, names the texture of its
+// colour key's palette colour; the outer union has none.
+TEST(Povray37Writer, StrandColoursNameOneTexturePerPaletteColour) {
+  SceneSettings s = pov37();
+  s.strandColours = true;
+  const std::string text = modelOfStrands(s, {{A, B}, {C}, {A, C}}, 3);
+  EXPECT_NE(std::string::npos,
+            text.find("#declare YourTexture_1 = // orange\n    texture { pigment { color srgb "
+                      "<0.901961, 0.623529, 0.000000> } finish { ambient 0.0 diffuse 0.6 "
+                      "specular 1.0 roughness 0.001 } }\n"));
+  EXPECT_NE(std::string::npos, text.find("#declare YourTexture_8 = // black\n"));
+  const std::string model = modelOf(text);
+  const std::size_t first = model.find("      texture { YourTexture_1 }\n   }\n");
+  const std::size_t second = model.find("         <2.0, 3.0, 0.0>, 0.5\n         texture { YourTexture_2 }\n      }\n");
+  const std::size_t third = model.find("      texture { YourTexture_3 }\n   }\n");
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(std::string::npos, third);
+  EXPECT_EQ(3u, occurrences(model, "texture {"));
+  EXPECT_EQ(std::string::npos, model.find("YourTexture }"));
+
+  // A reader's keys: strands 1 and 3 share key 5, strand 2 has key 12 (slot 4).
+  s.strandColourKeys = [](std::int64_t strand) -> std::int64_t { return strand == 2 ? 12 : 5; };
+  const std::string keyed = modelOf(modelOfStrands(s, {{A, B}, {C}, {A, C}}, 3));
+  EXPECT_EQ(2u, occurrences(keyed, "texture { YourTexture_5 }"));
+  EXPECT_EQ(1u, occurrences(keyed, "texture { YourTexture_4 }"));
+
+  // Under /sc every object names its strand's texture.
+  s.pretextureTransforms = true;
+  const std::string each = modelOf(modelOfStrands(s, {{A, B}, {C}}, 2));
+  EXPECT_EQ(3u, occurrences(each, "texture { YourTexture_5 }"));
+  EXPECT_EQ(1u, occurrences(each, "texture { YourTexture_4 }"));
+}
+
+TEST(Povray37Writer, MergeReplacesEveryUnion) {
+  SceneSettings s = pov37();
+  s.mergeGroups = true;
+  const std::string model = modelOf(modelOfStrands(s, {{A, B}, {A, C}}, 2));
+  EXPECT_EQ(0u, model.find("#declare YourThing = merge {\n   merge {\n"));
+  EXPECT_EQ(3u, occurrences(model, "merge {"));
+  EXPECT_EQ(std::string::npos, model.find("union"));
+  s.spheresOnly = true;
+  s.pretextureTransforms = true;
+  EXPECT_EQ(0u, modelOf(modelOfStrands(s, {{A, B}}, 1))
+                    .find("#declare YourThing =\n   object {\n      merge {\n"));
+}
+
+// With connectors only, the outline cannot know which connectors are left
+// out: the measuring pass counts the strands that keep one.
+TEST(Povray37Writer, ConnectorsOnlyMeasureTheStrandsThatKeepAnObject) {
+  SceneSettings s = pov37(0);
+  s.connectorsOnly = true;
+  const DotPoint nearA{0.2, 0.0, 0.0, 1.0};
+  Capture c(s);
+  ASSERT_TRUE(c.writer->wantsMeasuringPass());
+  for (bool measuring : {true, false}) {
+    c.writer->beginPass(measuring);
+    c.writer->writePreamble();
+    c.writer->openModel({true, 2});  // the outline counts two strands
+    c.writer->writeCylinder(prepareSegment(A, B));
+    c.writer->closeStrand(boxOf(A));
+    c.writer->openStrand(true);
+    c.writer->writeCylinder(prepareSegment(A, nearA));  // written alike at /0
+    c.writer->closeStrand(boxOf(A));
+    c.writer->closeModel(boxOf(A));
+  }
+  const std::string text = c.text();
+  EXPECT_EQ(1u, occurrences(text, "/* This file generated"));
+  EXPECT_EQ("#declare YourThing =\n      cylinder {\n         <0, 0, 0>, <2, 0, 0>, 1\n"
+            "         open\n         texture { YourTexture }\n      }\n\n\n" + RESET,
+            modelOf(text));
+  EXPECT_FALSE(FormCapture("povray37", pov37()).writer->wantsMeasuringPass());
+}
+
+// POV-Ray reads "-0" and "0" as the same number: a connector between dots
+// straddling zero is left out when its ends differ only by that sign.
+TEST(Povray37Writer, ANegativeZeroIsTheSamePointAsZero) {
+  struct Case {
+    int precision;
+    DotPoint from, to;
+  };
+  const Case cases[] = {
+      {0, {0.1, 0.0, 0.0, 1.0}, {-0.1, 0.0, 0.0, 1.0}},
+      {1, {0.0, 0.04, 0.0, 1.0}, {0.0, -0.04, 0.0, 1.0}},
+      {3, {0.0003, 0.0, -0.0004, 1.0}, {-0.0003, 0.0, 0.0004, 1.0}},
+      {6, {1.0, 0.0000004, 0.0, 1.0}, {1.0, -0.0000004, 0.0, 1.0}},
+  };
+  for (const Case& k : cases) {
+    Capture c(pov37(k.precision));
+    c.writer->openModel({false, 1});
+    c.writer->writeCylinder(prepareSegment(k.from, k.to));
+    c.writer->closeStrand(boxOf(A));
+    c.writer->closeModel(boxOf(A));
+    EXPECT_EQ(std::string::npos, c.text().find("cylinder")) << k.precision;
+  }
+}
+
+// /w: the version and gamma of a scene of its own, the model placed, a
+// camera, two lights, a background, and the two commented blocks.
+TEST(Povray37Writer, WholeSceneSurroundsTheModel) {
+  SceneSettings s = pov37(6);
+  s.wholeScene = true;
+  const std::string text = modelOfStrands(s, {{A, B}}, 1);
+  EXPECT_EQ(std::string::npos, text.find("HuvaSavedVersion"));
+  const std::size_t opening = text.find("#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n\n");
+  ASSERT_NE(std::string::npos, opening);
+  EXPECT_LT(opening, text.find("#declare YourTexture =\n"));
+  const std::size_t placed = text.find("}\n\n// The scene: the model, and a camera that sees all of it"
+                                       " at any image size.\nobject { YourThing }\n\ncamera {\n");
+  ASSERT_NE(std::string::npos, placed);
+  EXPECT_LT(text.find("#declare YourThing ="), placed);
+  for (const char* part : {"   direction 2 * z\n   right x * image_width / image_height\n   up y\n",
+                           " * image_height / image_width, ", " color rgb 1 }\n",
+                           " color rgb 0.4 shadowless }\n",
+                           "background { color rgb <0.85, 0.87, 0.9> }\n",
+                           "// plane { y, -1.000000 pigment { color rgb 0.8 } }\n",
+                           "\n// background { rgbt 1 }\n"}) {
+    EXPECT_NE(std::string::npos, text.find(part, placed)) << part;
+  }
+  EXPECT_EQ(std::string::npos, text.find("\nplane"));
+}
+
+// /w with /d still declares what the scene needs, where nothing did before.
+TEST(Povray37Writer, WholeSceneWithoutDeclarationsDeclaresOnlyWhatItUses) {
+  SceneSettings s = pov37();
+  s.wholeScene = true;
+  s.noDeclarations = true;
+  const std::string plain = modelOfStrands(s, {{A}}, 1);
+  EXPECT_NE(std::string::npos, plain.find("#ifndef (YourTexture)\n#declare YourTexture =\n"));
+  EXPECT_EQ(std::string::npos, plain.find("transx1"));
+  s.strandColours = true;
+  s.pretextureTransforms = true;
+  const std::string coloured = modelOfStrands(s, {{A}}, 1);
+  EXPECT_EQ(std::string::npos, coloured.find("#declare YourTexture ="));
+  EXPECT_EQ(8u, occurrences(coloured, "#ifndef (YourTexture_"));
+  EXPECT_NE(std::string::npos, coloured.find("#ifndef (scalez1) #declare scalez1 = 1; #end\n"));
 }
 
 }  // namespace

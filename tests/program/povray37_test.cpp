@@ -75,6 +75,11 @@ TEST(Povray37Program, OuterUnionOnlyAroundTwoStrandsThatHoldObjects) {
       {"0 0 0 1\n4 0 0 1\n\n8 0 0 1\n", {"/t"}, "#declare YourThing = union {"},
       {"0 0 0 1\n4 0 0 1\n\n8 0 0 1\n", {"/t", "/m"}, "#declare YourThing ="},
       {"0 0 0 1\n4 0 0 1\n\n8 0 0 1\n", {"/p", "/m"}, "#declare YourThing = union {"},
+      // A strand whose only connector's ends print alike keeps nothing.
+      {"0.1 0 0 1\n-0.1 0 0 1\n\n5 0 0 1\n8 0 0 1\n", {"/t", "/m", "/0"}, "#declare YourThing ="},
+      {"0.1 0 0 1\n-0.1 0 0 1\n\n5 0 0 1\n8 0 0 1\n", {"/t", "/m", "/1"},
+       "#declare YourThing = union {"},
+      {"0 0 0 1\n4 0 0 1\n\n8 0 0 1\n", {"/j", "/m"}, "#declare YourThing = merge {"},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(k.declaration, declarationOf(k.dots, k.options)) << k.dots;
@@ -92,6 +97,40 @@ TEST(Povray37Program, FileEndsByGivingBackTheIncludingScenesVersion) {
   EXPECT_EQ(std::string::npos, scene.find("composite"));
   EXPECT_EQ(std::string::npos, scene.find("bounded_by"));
   EXPECT_EQ(std::string::npos, scene.find("quadric"));
+}
+
+// /w, /e and /j change the scene file only: the console and the status
+// are those of /u.
+TEST(Povray37Program, SceneColourAndMergeKeepTheConsoleOfTheForm) {
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"/w"}, {"/e"}, {"/j"}, {"/w", "/e", "/j", "/m"}, {"/w", "/t", "/0"}, {"/w", "/^"},
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    TempDir dir;
+    writeFile(dir.path() / "HUVA.HUV", STRANDS);
+    std::vector<std::string> plainOptions;
+    for (const std::string& o : options) {
+      if (o != "/w" && o != "/e" && o != "/j") plainOptions.push_back(o);
+    }
+    ProgramRun plain = runHuvaIn(dir.path(), withArgs(plainOptions, "/u"));
+    ProgramRun current = runHuvaIn(dir.path(), withArgs(options, "/u"));
+    EXPECT_EQ(plain.status, current.status) << options[0];
+    EXPECT_EQ(plain.output, current.output) << options[0];
+  }
+}
+
+// A dot file without a dot: the complete scene is the same empty file as /u.
+TEST(Povray37Program, WithoutDotsTheSceneIsEmptyAsTheForm) {
+  for (const char* dots : {"", "; only a comment\n\n"}) {
+    TempDir dir;
+    writeFile(dir.path() / "HUVA.HUV", dots);
+    ProgramRun plain = runHuvaIn(dir.path(), {"/u", "/o", "plain.inc"});
+    ProgramRun scene = runHuvaIn(dir.path(), {"/w", "/e", "/o", "scene.pov"});
+    EXPECT_EQ(0, scene.status);
+    EXPECT_EQ(plain.status, scene.status);
+    EXPECT_EQ(readFile(dir.path() / "plain.inc"), readFile(dir.path() / "scene.pov"));
+    EXPECT_EQ("", readFile(dir.path() / "scene.pov"));
+  }
 }
 
 }  // namespace

@@ -103,7 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"precision_10", "modes.huv", {"/u", "/10"}},
                       RenderCase{"precision_0_short_segments", "short_segments.huv", {"/u", "/0"}},
                       RenderCase{"summary_plain_spheres", "modes.huv", {"/u", "/b", "/s", "/f", "10"}},
-                      RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}}),
+                      RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}},
+                      RenderCase{"strand_colours", "modes.huv", {"/u", "/e"}},
+                      RenderCase{"strand_colours_transform_lines", "bridges.huv",
+                                 {"/u", "/e", "/sc", "/m"}},
+                      RenderCase{"merged", "modes.huv", {"/u", "/j", "/m"}},
+                      RenderCase{"merged_spheres_only", "bridges.huv", {"/u", "/j", "/p", "/sc"}}),
     [](const auto& info) { return caseName(info.param.name); });
 
 // How many pixels differ from the top left one, which shows the background.
@@ -198,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"spheres_only_lone", "bridges.huv", {"/p", "/m", "/sc"}, true},
                       CompareCase{"connectors_only", "taper_big_last.huv", {"/t", "/sc"}, true},
                       CompareCase{"cylinders_only", "taper_big_first.huv", {"/c1"}},
+                      // The texture on the outer object only, without /sc.
+                      CompareCase{"spheres_only_plain", "modes.huv", {"/p", "/m"}},
+                      CompareCase{"connectors_only_plain", "bridges.huv", {"/t"}},
                       CompareCase{"transform_lines", "bridges.huv", {"/sc", "/s"}, true}),
     [](const auto& info) { return caseName(info.param.name); });
 
