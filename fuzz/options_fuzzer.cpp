@@ -71,6 +71,14 @@ bool goodFineness(const std::string& text) {
   return value >= 3 && value <= 256;
 }
 
+// A name ending in .glb or .ply, in any case: the meshes that colour strands.
+bool colouredMeshName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".glb" || ending == ".ply";
+}
+
 // A name ending in .glb, .ply or .stl, in any case.
 bool meshName(const std::string& name) {
   if (name.size() < 4) return false;
@@ -157,7 +165,8 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
   } else if (r.output && meshName(*r.output) && (r.s.form != "povray" || r.s.wholeScene)) {
     r.outcome = huva::ParseOutcome::MESH_WITH_TEXT_FORM;
-  } else if (r.s.strandColours && !r.s.wholeScene && r.s.form != "povray37") {
+  } else if (r.s.strandColours && !r.s.wholeScene && r.s.form != "povray37" &&
+             !(r.output && colouredMeshName(*r.output))) {
     r.outcome = huva::ParseOutcome::COLOURS_WITHOUT_FORM;
   } else if (r.s.mergeGroups && !r.s.wholeScene && r.s.form != "povray37") {
     r.outcome = huva::ParseOutcome::MERGE_WITHOUT_FORM;

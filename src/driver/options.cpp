@@ -102,6 +102,13 @@ bool meshOutputNamed(const Options& options) {
   return options.outputNameArg && formForOutputName(*options.outputNameArg) != nullptr;
 }
 
+// A mesh output that can colour its strands (/e): .glb and .ply, not .stl.
+bool colouredMeshNamed(const Options& options) {
+  if (!options.outputNameArg) return false;
+  const OutputForm* form = formForOutputName(*options.outputNameArg);
+  return form != nullptr && (form->name == "gltf-binary" || form->name == "ply-binary");
+}
+
 constexpr ValueOption VALUE_OPTIONS[] = {
     {'o', storeOutput}, {'i', storeInput}, {'n', storeObject}, {'f', storeFudge}};
 
@@ -167,7 +174,8 @@ constexpr Refusal REFUSALS[] = {
      [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
      [](const Options& o) {
-       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene);
+       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene) &&
+              !colouredMeshNamed(o);
      }},
     {ParseOutcome::MERGE_WITHOUT_FORM,
      [](const Options& o) {

@@ -11,12 +11,14 @@
 // (position and normal interleaved, 24 bytes), then their indices (32 bits),
 // each strand one run of each.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "forms/mesh_writer.h"
+#include "scene/palette.h"
 #include "version.h"
 
 namespace huva {
@@ -33,10 +35,15 @@ constexpr std::string_view SIZE_LIMIT_TEXT =
 // YourTexture's colour, the numbers of the POV-Ray forms' declaration. POV-Ray
 // 3.7 under assumed_gamma 1.0 reads them as linear values, as glTF's base
 // colour is, so they are written as they are.
-constexpr std::string_view MATERIAL =
-    "\"materials\":[{\"name\":\"YourTexture\",\"pbrMetallicRoughness\":{"
-    "\"baseColorFactor\":[0.556863,0.419608,0.137255,1],\"metallicFactor\":0,"
-    "\"roughnessFactor\":0.3}}]";
+constexpr std::string_view YOUR_TEXTURE_COLOUR = "0.556863,0.419608,0.137255";
+constexpr std::string_view MATERIAL_FINISH =
+    ",1],\"metallicFactor\":0,\"roughnessFactor\":0.3}}";
+
+// An 8-bit sRGB value as glTF's linear base colour.
+double linearOf(std::uint8_t srgb) {
+  const double v = srgb / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
 
 // The light shines from above, the left and the front: -Z turned onto the
 // direction (0.4, -0.6, -0.7), normalised.
@@ -246,7 +253,7 @@ class GltfBinaryWriter final : public MeshWriter {
     }
     json_ += "],";
 
-    json_ += MATERIAL;
+    appendMaterials();
     json_ += ",\"meshes\":[";
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) json_ += ',';
@@ -258,7 +265,9 @@ class GltfBinaryWriter final : public MeshWriter {
       appendInteger(json_, 3 * i + 1);
       json_ += "},\"indices\":";
       appendInteger(json_, 3 * i + 2);
-      json_ += ",\"material\":0,\"mode\":4}]}";
+      json_ += ",\"material\":";
+      appendInteger(json_, materialOf_[i]);
+      json_ += ",\"mode\":4}]}";
     }
     json_ += "],\"buffers\":[{\"byteLength\":";
     appendInteger(json_, binBytes_);
@@ -303,6 +312,43 @@ class GltfBinaryWriter final : public MeshWriter {
     json_ += ",\"zfar\":";
     appendNumber(json_, zFar_);
     json_ += "}}]}";
+  }
+
+  // YourTexture for every strand; under /e one material per palette colour
+  // the strands use (YourTexture_1 to _8, as the POV-Ray forms name them),
+  // in the order they first appear.
+  void appendMaterials() {
+    const std::vector<StrandMesh>& list = strands();
+    materialOf_.assign(list.size(), 0);
+    json_ += "\"materials\":[";
+    if (!settings().strandColours) {
+      json_ += "{\"name\":\"YourTexture\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
+      json_ += YOUR_TEXTURE_COLOUR;
+      json_ += MATERIAL_FINISH;
+      json_ += ']';
+      return;
+    }
+    int materialOfSlot[PALETTE_SIZE];
+    std::fill(std::begin(materialOfSlot), std::end(materialOfSlot), -1);
+    int materials = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const int slot = paletteSlot(strandColourKey(settings(), list[i].number));
+      if (materialOfSlot[slot] < 0) {
+        materialOfSlot[slot] = materials++;
+        const PaletteColour& c = paletteColour(slot);
+        if (materialOfSlot[slot] > 0) json_ += ',';
+        json_ += "{\"name\":\"YourTexture_" + std::to_string(slot + 1) +
+                 "\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
+        appendNumber(json_, linearOf(c.red));
+        json_ += ',';
+        appendNumber(json_, linearOf(c.green));
+        json_ += ',';
+        appendNumber(json_, linearOf(c.blue));
+        json_ += MATERIAL_FINISH;
+      }
+      materialOf_[i] = static_cast<std::uint64_t>(materialOfSlot[slot]);
+    }
+    json_ += ']';
   }
 
   std::string strandName(const StrandMesh& strand) const {
@@ -355,6 +401,7 @@ class GltfBinaryWriter final : public MeshWriter {
   std::uint64_t fileBytes_ = 0;
   double zNear_ = 0.0, zFar_ = 0.0;
   LaterRegion indices_;
+  std::vector<std::uint64_t> materialOf_;  // each listed strand's material
 };
 
 }  // namespace

@@ -152,6 +152,8 @@ class MeshWriter : public SceneWriter {
   std::uint64_t totalTriangles() const { return totalTriangles_; }
   const std::vector<StrandMesh>& strands() const { return strands_; }
   const StoredBox& modelBox() const { return modelStored_; }
+  // The number among all strands of the strand being written (from 1).
+  std::int64_t strandNumber() const { return strandNumber_; }
 
  private:
   void startStrand();

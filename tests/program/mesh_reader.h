@@ -256,6 +256,7 @@ struct Ply {
   std::uint64_t vertices = 0;
   std::uint64_t faces = 0;
   IndexedMesh mesh;
+  std::vector<std::array<int, 3>> colours;  // red, green, blue of each vertex, if given
 };
 
 inline Ply readPly(const std::string& file) {
@@ -270,11 +271,18 @@ inline Ply readPly(const std::string& file) {
   };
   p.vertices = count("vertex");
   p.faces = count("face");
+  const bool coloured = p.header.find("property uchar red\nproperty uchar green\nproperty uchar blue\n") !=
+                        std::string::npos;
+  const std::size_t stride = coloured ? 27 : 24;
   std::size_t at = p.header.size();
-  if (file.size() != at + 24 * p.vertices + 13 * p.faces) throw std::runtime_error("PLY body size");
-  for (std::uint64_t i = 0; i < p.vertices; ++i, at += 24) {
+  if (file.size() != at + stride * p.vertices + 13 * p.faces) throw std::runtime_error("PLY body size");
+  for (std::uint64_t i = 0; i < p.vertices; ++i, at += stride) {
     p.mesh.positions.push_back({f32(file, at), f32(file, at + 4), f32(file, at + 8)});
     p.mesh.normals.push_back({f32(file, at + 12), f32(file, at + 16), f32(file, at + 20)});
+    if (coloured) {
+      const auto byte = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(file[at + k])); };
+      p.colours.push_back({byte(24), byte(25), byte(26)});
+    }
   }
   for (std::uint64_t i = 0; i < p.faces; ++i, at += 13) {
     if (file[at] != 3) throw std::runtime_error("a face that is not a triangle");

@@ -4,6 +4,7 @@
 // their exact texts and statuses, and leave no file behind.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -191,6 +192,41 @@ TEST_P(MeshFiles, AreWellFormedClosedAndAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, MeshFiles, ::testing::ValuesIn(CASES));
 
+// ---------------------------------------------------------------- colours
+
+// Under /e each strand takes its palette colour: a material per colour in a
+// .glb (linear, as glTF's base colour is), a colour per vertex in a .ply
+// (8-bit sRGB, as PLY readers take it).
+TEST(MeshForms, ColoursPerStrandInGlbAndPly) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "e.glb", "/e"}).status);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "e.ply", "/e"}).status);
+  const mesh::Glb glb = mesh::readGlb(readFile(dir.path() / "e.glb"));
+  const mesh::Json& materials = glb.json["materials"];
+  ASSERT_EQ(3u, materials.size());
+  EXPECT_EQ("YourTexture_1", materials[0]["name"].text);
+  EXPECT_EQ("YourTexture_3", materials[2]["name"].text);
+  for (std::size_t m = 0; m < 3; ++m) {
+    EXPECT_EQ(m, glb.json["meshes"][m]["primitives"][0]["material"].integer());
+  }
+  // Orange, 230 159 0 in sRGB.
+  const mesh::Json& orange = materials[0]["pbrMetallicRoughness"]["baseColorFactor"];
+  EXPECT_NEAR(0.7913, orange[0].number, 1e-4);
+  EXPECT_NEAR(0.3467, orange[1].number, 1e-4);
+  EXPECT_EQ(0.0, orange[2].number);
+
+  const mesh::Ply ply = mesh::readPly(readFile(dir.path() / "e.ply"));
+  ASSERT_EQ(ply.vertices, ply.colours.size());
+  EXPECT_EQ((std::array<int, 3>{230, 159, 0}), ply.colours.front());
+  EXPECT_EQ((std::array<int, 3>{0, 158, 115}), ply.colours.back());  // bluish green, strand 3
+  EXPECT_EQ(0u, mesh::badEdges(ply.mesh.triangles));
+
+  // Without /e: YourTexture alone, and no colours.
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "plain.ply"}).status);
+  EXPECT_TRUE(mesh::readPly(readFile(dir.path() / "plain.ply")).colours.empty());
+}
+
 // ---------------------------------------------------------------- no dots
 
 TEST(MeshForms, ADotFileWithoutDotsGivesAValidEmptyFileAndTheUsualStatus) {
@@ -324,7 +360,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"/u with a glTF name", {"/o", "m.glb", "/u"}, MESH_REFUSAL},
         RefusalCase{"/v with a PLY name in capitals", {"/v", "/o", "M.PLY"}, MESH_REFUSAL},
         RefusalCase{"/x with an attached STL name", {"/x", "/om.stl"}, MESH_REFUSAL},
-        RefusalCase{"the fineness first", {"/o", "m.glb", "/u", "/r", "300"}, FINENESS_REFUSAL}));
+        RefusalCase{"the fineness first", {"/o", "m.glb", "/u", "/r", "300"}, FINENESS_REFUSAL},
+        RefusalCase{"/w with a glTF name", {"/w", "/o", "m.glb"}, MESH_REFUSAL},
+        RefusalCase{"/w with /v before the mesh name", {"/w", "/v", "/o", "m.glb"},
+                    "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
+        RefusalCase{"/e with an STL, which has no colours", {"/e", "/o", "m.stl"},
+                    "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
+        RefusalCase{"/j with a mesh", {"/j", "/o", "m.ply"}, "\nSorry, /j needs the /u or /w form\n"}));
 
 TEST(MeshForms, AcceptedFinenessSpellings) {
   TempDir dir;
