@@ -1,6 +1,7 @@
 // Fuzzes the option parser against a plain model of its rules, written
 // spelling by spelling: for every list of arguments (separated by NUL bytes)
 // the outcome and every setting and name must be the model's.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -71,8 +72,34 @@ bool declarable(const std::string& name) {
 struct ModelResult {
   huva::ParseOutcome outcome = huva::ParseOutcome::ACCEPTED;
   huva::SceneSettings s;
-  std::optional<std::string> input, output, object;
+  std::optional<std::string> input, output, object, fineness;
 };
+
+// A fineness text: digits only, their number from 3 to 256.
+bool goodFineness(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::size_t first = text.find_first_not_of('0');
+  if (first == std::string::npos) return false;  // all zeros
+  if (text.size() - first > 3) return false;
+  const int value = std::stoi(text.substr(first));
+  return value >= 3 && value <= 256;
+}
+
+// A name ending in .glb or .ply, in any case: the meshes that colour strands.
+bool colouredMeshName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".glb" || ending == ".ply";
+}
+
+// A name ending in .glb, .ply or .stl, in any case.
+bool meshName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".glb" || ending == ".ply" || ending == ".stl";
+}
 
 ModelResult model(const std::vector<std::string>& args) {
   ModelResult r;
@@ -133,6 +160,14 @@ ModelResult model(const std::vector<std::string>& args) {
     if (is('w')) { r.s.wholeScene = true; continue; }
     if (is('e')) { r.s.strandColours = true; continue; }
     if (is('j')) { r.s.mergeGroups = true; continue; }
+    if (!last && is('r')) {
+      r.fineness = args[++i];
+      continue;
+    }
+    if (std::optional<std::string> value = attached(a, 'r')) {
+      r.fineness = value;
+      continue;
+    }
     r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
     return r;
   }
@@ -142,9 +177,14 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::SPHERES_WITH_TUBES;
   } else if (!(r.s.fudgePercent < 1e150)) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
+  } else if (r.fineness && !goodFineness(*r.fineness)) {
+    r.outcome = huva::ParseOutcome::FINENESS_OUT_OF_RANGE;
   } else if (r.s.wholeScene && (r.s.form == "vivid" || r.s.form == "polyray")) {
     r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
-  } else if (r.s.strandColours && !r.s.wholeScene && r.s.form != "povray37") {
+  } else if (r.output && meshName(*r.output) && (r.s.form != "povray" || r.s.wholeScene)) {
+    r.outcome = huva::ParseOutcome::MESH_WITH_TEXT_FORM;
+  } else if (r.s.strandColours && !r.s.wholeScene && r.s.form != "povray37" &&
+             !(r.output && colouredMeshName(*r.output))) {
     r.outcome = huva::ParseOutcome::COLOURS_WITHOUT_FORM;
   } else if (r.s.mergeGroups && !r.s.wholeScene && r.s.form != "povray37") {
     r.outcome = huva::ParseOutcome::MERGE_WITHOUT_FORM;
@@ -153,6 +193,7 @@ ModelResult model(const std::vector<std::string>& args) {
   } else if (r.s.wholeScene) {
     r.s.form = "povray37";  // /w implies /u
   }
+  if (r.outcome == huva::ParseOutcome::ACCEPTED && r.fineness) r.s.fineness = std::stoi(*r.fineness);
   return r;
 }
 
@@ -179,6 +220,8 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(o.inputNameArg == m.input, "the input name");
   require(o.outputNameArg == m.output, "the output name");
   require(o.objectNameArg == m.object, "the object name");
+  require(o.finenessArg == m.fineness, "the fineness text");
+  require(s.fineness == m.s.fineness, "the fineness");
 }
 
 }  // namespace

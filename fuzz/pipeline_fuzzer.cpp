@@ -12,6 +12,11 @@
 //   preamble and holds only numbers with exactly the asked decimals, never
 //   "nan" or "inf" (under /w up to the scene around the model, whose camera
 //   and lights follow the model and whose colours are fixed text).
+//
+// And in the three mesh forms (at /r 3): the same verdict; a passing file
+// gives a well-formed .glb, .ply and .stl (chunks and lengths, header counts
+// and sizes) whose PLY shells are closed, with as many STL triangles as PLY
+// faces, or, for coordinates beyond 32-bit floats, the refusal and no file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/program/mesh_reader.h"
 #include "driver/options.h"
 #include "forms/registry.h"
 #include "scene_checks.h"
@@ -121,6 +127,53 @@ bool convertAndCheck(const huva::fuzz::ScratchFolder& folder, std::vector<std::s
   return false;
 }
 
+constexpr std::string_view COORDINATE_REFUSAL =
+    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
+    "file\n";
+
+// Converts the dot file into the three meshes and checks them; `refused` is
+// the text forms' verdict.
+void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
+                           const std::vector<std::string>& options, bool refused) {
+  namespace mesh = huva::testing::mesh;
+  std::uint64_t plyFaces = 0;
+  for (const char* name : {"mesh.glb", "mesh.ply", "mesh.stl"}) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"/r", "3", "/i", DOT_FILE, "/o", name});
+    huva::fuzz::RunResult run = folder.run(args);
+    require(run.status == 0 || run.status == 1, "a mesh: exit status 0 or 1");
+    if (refused) {
+      require(run.status == 1 && folder.readFile(name).empty(),
+              "a refused dot file writes no mesh");
+      continue;
+    }
+    if (run.status == 1) {
+      require(endsWith(run.console, COORDINATE_REFUSAL),
+              "a mesh of a sound file fails only for its coordinates");
+      require(!folder.exists(name), "a refused mesh leaves no file");
+      return;
+    }
+    require(endsWith(run.console, THANKS), "a mesh ends with the thank-you line");
+    const std::string bytes = folder.readFile(name);
+    try {
+      if (endsWith(name, ".glb")) {
+        mesh::readGlb(bytes);
+      } else if (endsWith(name, ".ply")) {
+        const mesh::Ply ply = mesh::readPly(bytes);
+        require(mesh::badEdges(ply.mesh.triangles) == 0, "every PLY shell is closed");
+        for (const mesh::Triangle& t : ply.mesh.triangles) {
+          for (std::uint32_t v : t) require(v < ply.vertices, "PLY faces name its vertices");
+        }
+        plyFaces = ply.faces;
+      } else {
+        require(mesh::readStl(bytes).size() == plyFaces, "as many STL triangles as PLY faces");
+      }
+    } catch (const std::exception& e) {
+      require(false, std::string(name) + " malformed: " + e.what());
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -141,5 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(refused == firstVerdict, "the verdict does not depend on the dialect");
     require(folder.readFile(DOT_FILE) == dotFile, "the dot file is left as it was");
   }
+  convertMeshesAndCheck(folder, options, firstVerdict);
   return 0;
 }

@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/banner.h"
 #include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/scene_file.h"
 #include "driver/usage.h"
+#include "forms/form_refusal.h"
 #include "forms/registry.h"
 #include "input/input_file.h"
 #include "input/unchanged_input.h"
@@ -49,8 +51,12 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::CLOSE_WITH_MULTIPLE, "\nSorry, you cannot combine the /m and /c parameters\n"},
     {ParseOutcome::SPHERES_WITH_TUBES, "\nSorry, you cannot combine the /p and /t parameters\n"},
     {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n"},
+    {ParseOutcome::FINENESS_OUT_OF_RANGE,
+     "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n"},
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
      "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
+    {ParseOutcome::MESH_WITH_TEXT_FORM,
+     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n"},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
      "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
     {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n"},
@@ -172,8 +178,14 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   if (*walkLineSize != *lineSize) return inputChanged(console);
   clearNonFinite();
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
-  if (writeChain(in, *lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
-    return in.changed() ? inputChanged(console) : readError(console);
+  try {
+    if (writeChain(in, *lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
+      return in.changed() ? inputChanged(console) : readError(console);
+    }
+  } catch (const FormRefusal& refusal) {
+    // A model beyond its form's limits is refused before any byte of it is
+    // written; like every failure, it leaves no scene file behind.
+    return refuse(console, refusal.message);
   }
   // The last defence: a number no validated line can give.
   if (nonFiniteFormatted()) return inputChanged(console);

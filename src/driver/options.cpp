@@ -6,6 +6,7 @@
 
 #include "forms/povray_names.h"
 #include "forms/registry.h"
+#include "geometry/tessellation.h"
 #include "input/number_text.h"
 
 namespace huva {
@@ -81,6 +82,33 @@ void storeOutput(Options& o, std::string_view v) { o.outputNameArg = std::string
 void storeInput(Options& o, std::string_view v) { o.inputNameArg = std::string(v); }
 void storeObject(Options& o, std::string_view v) { o.objectNameArg = std::string(v); }
 void storeFudge(Options& o, std::string_view v) { o.scene.fudgePercent = fudgeConversion(v); }
+void storeFineness(Options& o, std::string_view v) { o.finenessArg = std::string(v); }
+
+// The fineness a text gives: digits only, a whole number from 3 to 256.
+std::optional<int> finenessValue(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
+  if (text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value < MIN_SEGMENTS || value > MAX_SEGMENTS) return std::nullopt;
+  return value;
+}
+
+// An output name that chooses a form by its ending: the mesh forms.
+bool meshOutputNamed(const Options& options) {
+  return options.outputNameArg && formForOutputName(*options.outputNameArg) != nullptr;
+}
+
+// A mesh output that can colour its strands (/e): .glb and .ply, not .stl.
+bool colouredMeshNamed(const Options& options) {
+  if (!options.outputNameArg) return false;
+  const OutputForm* form = formForOutputName(*options.outputNameArg);
+  return form != nullptr && (form->name == "gltf-binary" || form->name == "ply-binary");
+}
 
 constexpr ValueOption VALUE_OPTIONS[] = {
     {'o', storeOutput}, {'i', storeInput}, {'n', storeObject}, {'f', storeFudge}};
@@ -115,6 +143,12 @@ bool chosenBy(const SceneSettings& s, char letter) {
 }
 bool isPovray37(const SceneSettings& s) { return chosenBy(s, 'u'); }
 
+// A switch that chooses a text form (/u, /v, /x, or /w, which implies /u):
+// a mesh output name excludes them all.
+bool textFormAsked(const SceneSettings& s) {
+  return s.wholeScene || s.form != FORM_POVRAY_LEGACY;
+}
+
 // A refused combination of options and when it applies.
 struct Refusal {
   ParseOutcome outcome;
@@ -129,14 +163,20 @@ constexpr Refusal REFUSALS[] = {
      [](const Options& o) { return o.scene.spheresOnly && o.scene.connectorsOnly; }},
     {ParseOutcome::FUDGE_OUT_OF_RANGE,
      [](const Options& o) { return !(o.scene.fudgePercent < VALUE_LIMIT); }},
+    {ParseOutcome::FINENESS_OUT_OF_RANGE,
+     [](const Options& o) { return o.finenessArg && !finenessValue(*o.finenessArg); }},
+    // (The atom radius's refusal comes here.)
     // /w with the last form switch /v or /x: /w itself is no form switch.
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
      [](const Options& o) {
        return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
      }},
+    {ParseOutcome::MESH_WITH_TEXT_FORM,
+     [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
      [](const Options& o) {
-       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene);
+       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene) &&
+              !colouredMeshNamed(o);
      }},
     {ParseOutcome::MERGE_WITHOUT_FORM,
      [](const Options& o) {
@@ -201,6 +241,15 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
       return Verdict::ACCEPTED;
     }
   }
+  // The fineness, separate and attached (the atom radius's rules follow).
+  if (next != nullptr && isLetterFamily(arg, 'r')) {
+    storeFineness(options, *next);
+    return Verdict::ACCEPTED_WITH_NEXT;
+  }
+  if (std::optional<std::string> value = attachedValue(arg, 'r')) {
+    storeFineness(options, *value);
+    return Verdict::ACCEPTED;
+  }
   return Verdict::REJECTED;
 }
 
@@ -227,6 +276,7 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
     if (refusal.applies(options)) return refusal.outcome;
   }
   if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
+  if (options.finenessArg) options.scene.fineness = *finenessValue(*options.finenessArg);
   return ParseOutcome::ACCEPTED;
 }
 

@@ -41,6 +41,7 @@ void showHelp(OutputStream& console) {
       "\n/w         --- generate a complete POV-Ray 3.7 scene (implies /u)"
       "\n/e         --- give every strand a colour of its own (/u or /w)"
       "\n/j         --- merge instead of union, for see-through tubes (/u or /w)"
+      "\n/r#        --- mesh fineness: segments around every circle, 3 to 256 - default = 24"
       "\n/h, /?     --- show this help"
       "\n--version  --- show the version"
       "\n");

@@ -6,6 +6,9 @@ std::unique_ptr<SceneWriter> makePovrayLegacyWriter(const SceneSettings&, Output
 std::unique_ptr<SceneWriter> makePovray37Writer(const SceneSettings&, OutputStream&);
 std::unique_ptr<SceneWriter> makeVividWriter(const SceneSettings&, OutputStream&);
 std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings&, OutputStream&);
 
 namespace {
 
@@ -16,6 +19,12 @@ constexpr OutputForm FORMS[] = {
     {"polyray", 'x', "", "", false, makePolyrayWriter},
     {"povray37", 'u', "/u         --- generate POV-Ray 3.7 output instead of PoVRAY", "", false,
      makePovray37Writer, true},
+    {"gltf-binary", '\0', "x.glb      --- an outfile so named: a binary glTF 2.0 mesh", ".glb", true,
+     makeGltfBinaryWriter},
+    {"ply-binary", '\0', "x.ply      --- an outfile so named: a binary PLY mesh", ".ply", true,
+     makePlyBinaryWriter},
+    {"stl-binary", '\0', "x.stl      --- an outfile so named: a binary STL mesh", ".stl", true,
+     makeStlBinaryWriter},
 };
 
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -51,7 +51,6 @@ class OutputStream {
   // Drops the buffered bytes and everything written later, as after a
   // failed write; the descriptor stays as it is.
   void discard();
-  int descriptor() const { return fd_; }
   // True when the descriptor is a terminal.
   bool isTerminal() const;
   // On a terminal, shortens repainted rows (see RepaintFilter) so that the
@@ -59,6 +58,9 @@ class OutputStream {
   // is written as it is.
   void throttleRepaintsOnTerminal();
   const std::string& contents() const { return memory_; }
+  // The descriptor written to (-1 in memory), and the bytes still buffered.
+  int descriptor() const { return fd_; }
+  std::size_t pending() const { return used_; }
 
  private:
   OutputStream() = default;

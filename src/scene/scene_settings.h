@@ -17,6 +17,9 @@ inline constexpr std::string_view DEFAULT_OBJECT_NAME = "YourThing";
 // Decimals of every number unless /0 ... /10 says otherwise.
 inline constexpr int DEFAULT_PRECISION = 6;
 
+// Segments around every circle of a mesh unless /r says otherwise.
+inline constexpr int DEFAULT_FINENESS = 24;
+
 // Everything the command line decides about the scene and its console lines.
 struct SceneSettings {
   bool optimizedSpheres = false;      // /s: plain spheres instead of quadrics
@@ -36,6 +39,7 @@ struct SceneSettings {
   int precision = DEFAULT_PRECISION;  // decimals of every number, 0 to 10
   double fudgePercent = 0.0;          // /f: bounding radius enlargement
   std::string objectName = std::string(DEFAULT_OBJECT_NAME);
+  int fineness = DEFAULT_FINENESS;    // /r: segments around every circle of a mesh
   // The colour key of each strand under /e; when empty, a strand's number.
   StrandColourKeys strandColourKeys;
 };

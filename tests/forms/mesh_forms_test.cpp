@@ -1,0 +1,130 @@
+// The mesh writers driven call by call, as the walk drives them, into
+// memory (where the second run of a .glb or .ply, which cannot be written at
+// its place, waits in a scratch file): the measuring pass writes nothing,
+// and each file's counts are the shapes' counts.
+#include <gtest/gtest.h>
+
+#include "../program/mesh_reader.h"
+#include "form_capture.h"
+#include "forms/form_refusal.h"
+#include "forms/registry.h"
+#include "geometry/segment.h"
+#include "geometry/taper.h"
+
+namespace huva {
+namespace {
+
+namespace mesh = testing::mesh;
+
+// Two dots joined by a taper, then a second strand of one dot, in both passes.
+void drive(SceneWriter& writer, std::string& afterMeasuring, FormCapture& capture) {
+  const DotPoint a{0, 0, 0, 1}, b{3, 0, 0, 0.5}, c{9, 9, 9, 0.75};
+  ASSERT_TRUE(writer.wantsMeasuringPass());
+  for (bool measuring : {true, false}) {
+    writer.beginPass(measuring);
+    writer.writePreamble();
+    writer.openModel(ModelOutline{true, 2});
+    writer.writeDot(a);
+    const Segment ab = prepareSegment(a, b);
+    writer.writeTaper(ab, *computeTaper(a.radius, b.radius, ab.length));
+    writer.writeDot(b);
+    writer.closeStrand({});
+    writer.openStrand(true);
+    writer.writeDot(c);
+    writer.closeStrand({});
+    writer.closeModel({});
+    if (measuring) afterMeasuring = capture.text();
+  }
+}
+
+constexpr std::uint64_t SPHERE_VERTICES = 266, SPHERE_TRIANGLES = 528;  // at /r 24
+constexpr std::uint64_t PIECE_VERTICES = 50, PIECE_TRIANGLES = 96;
+
+TEST(MeshWriters, GlbInMemoryListsBothStrandsWithTheirCounts) {
+  FormCapture capture("gltf-binary");
+  std::string measured;
+  drive(*capture.writer, measured, capture);
+  EXPECT_EQ("", measured) << "the measuring pass wrote";
+  const mesh::Glb glb = mesh::readGlb(capture.text());
+  ASSERT_EQ(2u, glb.json["meshes"].size());
+  EXPECT_EQ(2 * SPHERE_VERTICES + PIECE_VERTICES, mesh::glbMesh(glb, 0).positions.size());
+  EXPECT_EQ(2 * SPHERE_TRIANGLES + PIECE_TRIANGLES, mesh::glbMesh(glb, 0).triangles.size());
+  EXPECT_EQ(SPHERE_TRIANGLES, mesh::glbMesh(glb, 1).triangles.size());
+  EXPECT_EQ(0u, mesh::badEdges(mesh::glbMesh(glb, 0).triangles));
+  EXPECT_EQ("YourThing_1", glb.json["nodes"][3]["name"].text);
+  EXPECT_EQ("YourThing_2", glb.json["nodes"][4]["name"].text);
+}
+
+// A strand that holds nothing (/t, a lone dot) gets no mesh; the others keep
+// their numbers in the dot file.
+TEST(MeshWriters, GlbStrandsKeepTheirNumbersPastAnEmptyOne) {
+  FormCapture capture("gltf-binary");
+  SceneWriter& w = *capture.writer;
+  const DotPoint a{0, 0, 0, 1}, b{0, 3, 0, 1};
+  for (bool measuring : {true, false}) {
+    w.beginPass(measuring);
+    w.writePreamble();
+    w.openModel(ModelOutline{true, 2});
+    w.writeCylinder(prepareSegment(a, b));
+    w.closeStrand({});
+    w.openStrand(true);  // strand 2: nothing
+    w.closeStrand({});
+    w.openStrand(true);
+    w.writeCylinder(prepareSegment(b, a));
+    w.closeStrand({});
+    w.closeModel({});
+  }
+  const mesh::Glb glb = mesh::readGlb(capture.text());
+  ASSERT_EQ(2u, glb.json["meshes"].size());
+  EXPECT_EQ("YourThing_1", glb.json["nodes"][3]["name"].text);
+  EXPECT_EQ("YourThing_3", glb.json["nodes"][4]["name"].text);
+  EXPECT_EQ(PIECE_TRIANGLES, mesh::glbMesh(glb, 1).triangles.size());
+}
+
+TEST(MeshWriters, PlyAndStlInMemoryHoldTheSameTriangles) {
+  FormCapture ply("ply-binary");
+  FormCapture stl("stl-binary");
+  std::string measured;
+  drive(*ply.writer, measured, ply);
+  EXPECT_EQ("", measured);
+  drive(*stl.writer, measured, stl);
+  EXPECT_EQ("", measured);
+  const mesh::Ply p = mesh::readPly(ply.text());
+  EXPECT_EQ(3 * SPHERE_VERTICES + PIECE_VERTICES, p.vertices);
+  EXPECT_EQ(3 * SPHERE_TRIANGLES + PIECE_TRIANGLES, p.faces);
+  EXPECT_EQ(0u, mesh::badEdges(p.mesh.triangles));
+  EXPECT_EQ(p.faces, mesh::readStl(stl.text()).size());
+}
+
+TEST(MeshWriters, EmptyModelsAreValidFiles) {
+  FormCapture glb("gltf-binary"), ply("ply-binary"), stl("stl-binary");
+  glb.writer->writeEmptyModel();
+  ply.writer->writeEmptyModel();
+  stl.writer->writeEmptyModel();
+  EXPECT_FALSE(mesh::readGlb(glb.text()).hasBin);
+  EXPECT_EQ(0u, mesh::readPly(ply.text()).vertices);
+  EXPECT_EQ(84u, stl.text().size());
+}
+
+TEST(MeshWriters, TheRegistryChoosesThemByTheOutputNameInAnyCase) {
+  struct Case {
+    const char* name;
+    const char* form;  // nullptr: the switches decide
+  };
+  for (const Case& c : {Case{"a.glb", "gltf-binary"}, Case{"A.GLB", "gltf-binary"},
+                        Case{"dir.x/b.Ply", "ply-binary"}, Case{"c.sTL", "stl-binary"},
+                        Case{"a.glb.pov", nullptr}, Case{"glb", nullptr}, Case{".stlx", nullptr}}) {
+    const OutputForm* form = formForOutputName(c.name);
+    if (c.form == nullptr) {
+      EXPECT_EQ(nullptr, form) << c.name;
+    } else {
+      ASSERT_NE(nullptr, form) << c.name;
+      EXPECT_EQ(c.form, form->name) << c.name;
+      EXPECT_TRUE(form->binary) << c.name;
+      EXPECT_EQ('\0', form->letter) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace huva
