@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/banner.h"
 #include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/usage.h"
+#include "forms/mesh_selection.h"
+#include "forms/mesh_writer.h"
 #include "input/input_file.h"
 #include "input/validator.h"
 #include "scene/chain_writer.h"
@@ -41,6 +44,11 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
       return refuse(console, "\nSorry, you cannot combine the /p and /t parameters\n");
     case ParseOutcome::FUDGE_OUT_OF_RANGE:
       return refuse(console, "\nSorry, the fudge factor is out of range\n");
+    case ParseOutcome::FINENESS_OUT_OF_RANGE:
+      return refuse(console, "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n");
+    case ParseOutcome::MESH_WITH_TEXT_FORM:
+      return refuse(console,
+                    "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n");
     case ParseOutcome::UNKNOWN_ARGUMENT:
     case ParseOutcome::ACCEPTED:
       break;
@@ -67,6 +75,12 @@ int openOutput(const std::string& name) {
   return fd;
 }
 
+// Removes the output file the run created, when it is a regular file.
+void removeOpenedOutput(const std::string& name) {
+  struct stat output {};
+  if (::stat(name.c_str(), &output) == 0 && S_ISREG(output.st_mode)) ::unlink(name.c_str());
+}
+
 }  // namespace
 
 int runHuva(const std::vector<std::string>& args, OutputStream& console) {
@@ -80,6 +94,7 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   const std::string inputName = options.inputNameArg.value_or("HUVA.HUV");
   const std::string outputName = options.outputNameArg.value_or("HUVA.POV");
   if (settings.precision == PRECISION_UNSET) settings.precision = 6;
+  settings.mesh = meshFormOfName(outputName);
 
   if (!settings.quiet) showBanner(console);
 
@@ -116,8 +131,16 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   console.write(outputName);
   lineSize = measureLongestLine(in);
   if (!lineSize) return readError(console);
-  if (writeChain(in, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
-    return readError(console);
+  try {
+    if (writeChain(in, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
+      return readError(console);
+    }
+  } catch (const FormRefusal& refusal) {
+    // A mesh beyond its form's limits is refused before any byte of it is
+    // written: the file just opened is taken away again.
+    scene.close();
+    if (refusal.removeOutput) removeOpenedOutput(outputName);
+    return refuse(console, refusal.message);
   }
 
   in.close();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "forms/mesh_selection.h"
+#include "geometry/tessellation.h"
 #include "input/number_text.h"
 
 namespace huva {
@@ -81,6 +83,24 @@ void storeOutput(Options& o, std::string_view v) { o.outputNameArg = std::string
 void storeInput(Options& o, std::string_view v) { o.inputNameArg = std::string(v); }
 void storeObject(Options& o, std::string_view v) { o.objectNameArg = std::string(v); }
 void storeFudge(Options& o, std::string_view v) { o.scene.fudgePercent = fudgeConversion(v); }
+void storeFineness(Options& o, std::string_view v) { o.finenessArg = std::string(v); }
+
+// The fineness a text gives: digits only, a whole number from 3 to 256.
+std::optional<int> finenessValue(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
+  if (text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value < MIN_SEGMENTS || value > MAX_SEGMENTS) return std::nullopt;
+  return value;
+}
+
+// Options that choose a text form, which a mesh output name excludes.
+bool textFormAsked(const SceneSettings& scene) { return scene.dialect != Dialect::POVRAY; }
 
 constexpr ValueOption VALUE_OPTIONS[] = {
     {'o', storeOutput}, {'i', storeInput}, {'n', storeObject}, {'f', storeFudge}};
@@ -145,6 +165,15 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
+  // The rules of --version, /w, /e and /j come here, before the fineness.
+  if (next != nullptr && isLetterFamily(arg, 'r')) {
+    storeFineness(options, *next);
+    return Verdict::ACCEPTED_WITH_NEXT;
+  }
+  if (std::optional<std::string> value = attachedValue(arg, 'r')) {
+    storeFineness(options, *value);
+    return Verdict::ACCEPTED;
+  }
   return Verdict::REJECTED;
 }
 
@@ -169,6 +198,15 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
   if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
+  if (options.finenessArg) {
+    std::optional<int> fineness = finenessValue(*options.finenessArg);
+    if (!fineness) return ParseOutcome::FINENESS_OUT_OF_RANGE;
+    options.scene.fineness = *fineness;
+  }
+  if (options.outputNameArg && meshFormOfName(*options.outputNameArg) != MeshForm::NONE &&
+      textFormAsked(scene)) {
+    return ParseOutcome::MESH_WITH_TEXT_FORM;
+  }
   return ParseOutcome::ACCEPTED;
 }
 

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> inputNameArg;
   std::optional<std::string> outputNameArg;
   std::optional<std::string> objectNameArg;
+  std::optional<std::string> finenessArg;   // /r, as given
 };
 
 enum class ParseOutcome {
@@ -28,6 +29,8 @@ enum class ParseOutcome {
   CLOSE_WITH_MULTIPLE, // /m together with /c
   SPHERES_WITH_TUBES,  // /p together with /t
   FUDGE_OUT_OF_RANGE,  // a fudge factor of 1e150 or more
+  FINENESS_OUT_OF_RANGE,  // /r not a whole number from 3 to 256
+  MESH_WITH_TEXT_FORM,    // a .glb, .ply or .stl output with a text form's option
 };
 
 // Examines the arguments after the program name in their order, each against

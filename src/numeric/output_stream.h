@@ -56,6 +56,9 @@ class OutputStream {
   // is written as it is.
   void throttleRepaintsOnTerminal();
   const std::string& contents() const { return memory_; }
+  // The descriptor written to (-1 in memory), and the bytes still buffered.
+  int descriptor() const { return fd_; }
+  std::size_t pending() const { return used_; }
 
  private:
   OutputStream() = default;

@@ -34,6 +34,7 @@ class ChainWalk {
   ChainResult run();
 
  private:
+  ChainResult walkModel(const ModelOutline& outline);
   // Reads up to the next dot line; `blankSeen` tells whether a blank line
   // came before it. END when no dot is left.
   ReadStatus readDot(DotPoint& dot, bool& blankSeen);
@@ -48,7 +49,7 @@ class ChainWalk {
   void joinCurToNext(const Segment& segment);
   void showCount();
   void say(std::string_view text) {
-    if (!s_.quiet) console_.write(text);
+    if (talk_ && !s_.quiet) console_.write(text);
   }
 
   LineSource& in_;
@@ -60,6 +61,7 @@ class ChainWalk {
   DotPoint cur_, next_, first_;
   Extents strandBox_, modelBox_;
   std::int64_t dotsConnected_ = 1;
+  bool talk_ = true;  // console lines: not in a measuring pass
 };
 
 ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
@@ -139,7 +141,8 @@ void ChainWalk::startStrand() {
 
 void ChainWalk::continueStrand() {
   Segment segment = prepareSegment(cur_, next_);
-  showConnecting(console_, dotsConnected_++);
+  if (talk_) showConnecting(console_, dotsConnected_);
+  ++dotsConnected_;
   joinCurToNext(segment);
   if (!s_.connectorsOnly) writer_->writeDot(next_);
   takeIn(strandBox_, next_);
@@ -150,12 +153,13 @@ void ChainWalk::closeChain() {
   if (cur_.x == first_.x && cur_.y == first_.y && cur_.z == first_.z) return;
   next_ = first_;
   Segment segment = prepareSegment(cur_, next_);
-  showConnecting(console_, dotsConnected_++);
+  if (talk_) showConnecting(console_, dotsConnected_);
+  ++dotsConnected_;
   joinCurToNext(segment);
 }
 
 void ChainWalk::showCount() {
-  if (s_.quiet) return;
+  if (!talk_ || s_.quiet) return;
   console_.write(BLANK_BEFORE_COUNT);
   console_.write("\r     ");
   writeInteger(console_, dotsConnected_);
@@ -168,6 +172,7 @@ ChainResult ChainWalk::run() {
   if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
   if (status == ReadStatus::END) {
     say("\n     No data found!\n");
+    writer_->writeEmptyModel();
     return ChainResult::DONE;
   }
   ModelOutline outline;
@@ -175,7 +180,23 @@ ChainResult ChainWalk::run() {
       readDot(cur_, blankSeen) != ReadStatus::OK) {
     return ChainResult::READ_ERROR;
   }
+  if (writer_->wantsMeasuringPass()) {
+    // The same calls once without a word on the console, for the writer's counts.
+    talk_ = false;
+    writer_->beginPass(true);
+    if (walkModel(outline) == ChainResult::READ_ERROR || !in_.rewind() ||
+        readDot(cur_, blankSeen) != ReadStatus::OK) {
+      return ChainResult::READ_ERROR;
+    }
+    talk_ = true;
+    writer_->beginPass(false);
+  }
+  return walkModel(outline);
+}
 
+// One pass over the model from the first dot, already in cur_.
+ChainResult ChainWalk::walkModel(const ModelOutline& outline) {
+  dotsConnected_ = 1;
   first_ = cur_;
   strandBox_ = modelBox_ = boxOf(cur_);
   writer_->writePreamble();
@@ -184,8 +205,8 @@ ChainResult ChainWalk::run() {
   say(BLANK_GENERATING_LINE);
 
   for (;;) {
-    blankSeen = false;
-    status = readDot(next_, blankSeen);
+    bool blankSeen = false;
+    ReadStatus status = readDot(next_, blankSeen);
     if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
     if (status == ReadStatus::END) break;
     if (blankSeen) {

@@ -6,6 +6,9 @@
 
 namespace huva {
 
+// A mesh form, chosen by the output name, instead of a scene dialect.
+enum class MeshForm { NONE, GLTF_BINARY, PLY_BINARY, STL_BINARY };
+
 // Everything the command line decides about the scene and its console lines.
 struct SceneSettings {
   bool optimizedSpheres = false;      // /s: plain spheres instead of quadrics
@@ -22,6 +25,8 @@ struct SceneSettings {
   int precision = 6;                  // decimals of every number, 0 to 10
   double fudgePercent = 0.0;          // /f: bounding radius enlargement
   std::string objectName = "YourThing";
+  MeshForm mesh = MeshForm::NONE;
+  int fineness = 24;                  // /r: segments around every circle of a mesh
 };
 
 }  // namespace huva

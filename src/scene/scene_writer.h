@@ -40,6 +40,9 @@ class SceneWriter {
   // beginPass(false) for real. Console lines come only with the second pass.
   virtual bool wantsMeasuringPass() const { return false; }
   virtual void beginPass(bool /*measuring*/) {}
+  // A dot file without dots: the text forms write nothing, a binary form
+  // the valid file of an empty model.
+  virtual void writeEmptyModel() {}
 
   virtual void writeDot(const DotPoint& dot) = 0;
   virtual void writeCylinder(const Segment& segment) = 0;

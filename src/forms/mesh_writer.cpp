@@ -1,0 +1,184 @@
+#include "forms/mesh_writer.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <unistd.h>
+
+#include "connectors/cylindrical_connector.h"
+
+namespace huva {
+namespace {
+
+constexpr std::size_t REGION_BUFFER_SIZE = 1 << 20;
+
+constexpr std::string_view COORDINATE_LIMIT_TEXT =
+    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
+    "file\n";
+
+// The sphere of `dot`, and every vertex made from it, has coordinates a
+// float32 holds.
+bool fitsFloat(const DotPoint& dot) {
+  const double r = std::fabs(dot.radius);
+  return std::fabs(dot.x) + r <= FLT_MAX && std::fabs(dot.y) + r <= FLT_MAX &&
+         std::fabs(dot.z) + r <= FLT_MAX;
+}
+
+}  // namespace
+
+LaterRegion::~LaterRegion() {
+  if (spill_ != nullptr) std::fclose(spill_);
+}
+
+void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
+  out_ = &out;
+  buffer_.resize(REGION_BUFFER_SIZE);
+  used_ = 0;
+  failed_ = false;
+  const int fd = out.descriptor();
+  const off_t position = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  if (position >= 0) {
+    fd_ = fd;
+    at_ = static_cast<std::uint64_t>(position) + out.pending() + offset;
+    return;
+  }
+  spill_ = std::tmpfile();
+  if (spill_ == nullptr) failed_ = true;
+}
+
+void LaterRegion::drain() {
+  const char* bytes = buffer_.data();
+  std::size_t count = used_;
+  used_ = 0;
+  if (failed_) return;
+  if (fd_ < 0) {
+    if (std::fwrite(bytes, 1, count, spill_) != count) failed_ = true;
+    return;
+  }
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(at_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+    at_ += static_cast<std::uint64_t>(n);
+  }
+}
+
+void LaterRegion::finish() {
+  drain();
+  if (spill_ != nullptr && !failed_) {
+    if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) failed_ = true;
+    std::vector<char> chunk(REGION_BUFFER_SIZE);
+    std::size_t n;
+    while (!failed_ && (n = std::fread(chunk.data(), 1, chunk.size(), spill_)) > 0) {
+      out_->write(std::string_view(chunk.data(), n));
+    }
+    if (std::ferror(spill_)) failed_ = true;
+  }
+  if (spill_ != nullptr) {
+    std::fclose(spill_);
+    spill_ = nullptr;
+  }
+  buffer_ = {};
+  if (failed_) throw FormRefusal{std::string(WRITE_ERROR_TEXT), false};
+}
+
+MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes)
+    : s_(settings),
+      out_(out),
+      needsBoxes_(needsBoxes),
+      tessellator_(settings.fineness),
+      degToRad_(degreesToRadians()) {}
+
+void MeshWriter::beginPass(bool measuring) {
+  measuring_ = measuring;
+  if (measuring) return;
+  if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT), true};
+  checkLimits();
+  nextListed_ = 0;
+  writtenVertices_ = 0;
+  startFile();
+}
+
+void MeshWriter::startStrand() {
+  current_ = StrandMesh{};
+  current_.number = strandNumber_;
+  currentListed_ = !measuring_ && nextListed_ < strands_.size() &&
+                   strands_[nextListed_].number == strandNumber_;
+  if (currentListed_) startStrandData(strands_[nextListed_]);
+}
+
+void MeshWriter::endStrand() {
+  if (measuring_) {
+    totalVertices_ += current_.vertices;
+    totalTriangles_ += current_.triangles;
+    modelStored_.take(current_.box);
+    if (needsBoxes_ && current_.triangles > 0) strands_.push_back(current_);
+    return;
+  }
+  if (currentListed_) endStrandData(strands_[nextListed_++]);
+}
+
+void MeshWriter::openModel(const ModelOutline& /*outline*/) {
+  strandNumber_ = 1;
+  startStrand();
+}
+
+void MeshWriter::openStrand(bool /*separated*/) {
+  ++strandNumber_;
+  startStrand();
+}
+
+void MeshWriter::closeStrand(const Extents& /*strandBox*/) { endStrand(); }
+
+void MeshWriter::closeModel(const Extents& /*modelBox*/) {
+  if (!measuring_) finishFile();
+}
+
+void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
+  if (measuring_) {
+    if (!fitsFloat(a) || !fitsFloat(b)) tooLargeCoordinates_ = true;
+    if (!needsBoxes_) {
+      const PartSize size = sphere ? tessellator_.sphereSize(a) : tessellator_.frustumSize(a, b);
+      current_.vertices += size.vertices;
+      current_.triangles += size.triangles;
+      return;
+    }
+  }
+  if (sphere) {
+    tessellator_.sphere(a, part_);
+  } else {
+    tessellator_.frustum(a, b, part_);
+  }
+  if (part_.triangles.empty()) return;
+  if (measuring_) {
+    if (!tooLargeCoordinates_) {
+      for (const Vec3& v : part_.positions) current_.box.take(v);
+    }
+  } else {
+    writePart(part_, current_.vertices, writtenVertices_);
+    writtenVertices_ += part_.positions.size();
+  }
+  current_.vertices += part_.positions.size();
+  current_.triangles += part_.triangles.size();
+}
+
+void MeshWriter::writeDot(const DotPoint& dot) { addPart(true, dot, dot); }
+
+void MeshWriter::writeCylinder(const Segment& segment) {
+  // As in the POV-Ray forms, the cylinder keeps the first dot's radius.
+  ConeEnds ends = cylinderEnds(segment);
+  ends.apex.radius = ends.base.radius;
+  addPart(false, ends.base, ends.apex);
+}
+
+void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
+  const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+  addPart(false, ends.base, ends.apex);
+}
+
+}  // namespace huva

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/tessellation.h"
+#include "numeric/output_stream.h"
+#include "scene/scene_settings.h"
+#include "scene/scene_writer.h"
+
+namespace huva {
+
+// A mesh that cannot be written as asked: the text for the console, and
+// whether the output file is to be removed because nothing of it was written.
+struct FormRefusal {
+  std::string message;
+  bool removeOutput = true;
+};
+
+inline constexpr std::string_view WRITE_ERROR_TEXT =
+    "\nError writing output file\nProgram aborting\n";
+
+// Little-endian numbers written in place, whatever the machine's order.
+inline char* putU32(char* at, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &v, 4);
+  } else {
+    at[0] = static_cast<char>(v);
+    at[1] = static_cast<char>(v >> 8);
+    at[2] = static_cast<char>(v >> 16);
+    at[3] = static_cast<char>(v >> 24);
+  }
+  return at + 4;
+}
+inline char* putU16(char* at, std::uint16_t v) {
+  at[0] = static_cast<char>(v);
+  at[1] = static_cast<char>(v >> 8);
+  return at + 2;
+}
+inline char* putF32(char* at, float v) { return putU32(at, std::bit_cast<std::uint32_t>(v)); }
+inline char* putVec3(char* at, const Vec3& v) {
+  at = putF32(at, static_cast<float>(v.x));
+  at = putF32(at, static_cast<float>(v.y));
+  return putF32(at, static_cast<float>(v.z));
+}
+
+// The box of the float32 values actually stored.
+struct StoredBox {
+  bool empty = true;
+  float min[3] = {0, 0, 0};
+  float max[3] = {0, 0, 0};
+
+  void take(const Vec3& v) {
+    const float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y),
+                        static_cast<float>(v.z)};
+    for (int i = 0; i < 3; ++i) {
+      if (empty || f[i] < min[i]) min[i] = f[i];
+      if (empty || f[i] > max[i]) max[i] = f[i];
+    }
+    empty = false;
+  }
+  void take(const StoredBox& other) {
+    if (other.empty) return;
+    for (int i = 0; i < 3; ++i) {
+      if (empty || other.min[i] < min[i]) min[i] = other.min[i];
+      if (empty || other.max[i] > max[i]) max[i] = other.max[i];
+    }
+    empty = false;
+  }
+};
+
+// One strand that holds triangles: its number among all strands of the dot
+// file (from 1), its counts and, where the form needs it, its box.
+struct StrandMesh {
+  std::int64_t number = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t triangles = 0;
+  StoredBox box;
+};
+
+// Bytes that belong to a later place of the output than the stream has
+// reached (a form whose vertices and faces are two runs of the file). On a
+// seekable file they are written at their place directly; on anything else
+// they wait in an unnamed scratch file and follow when `finish` is called.
+class LaterRegion {
+ public:
+  LaterRegion() = default;
+  ~LaterRegion();
+  LaterRegion(const LaterRegion&) = delete;
+  LaterRegion& operator=(const LaterRegion&) = delete;
+
+  // Starts the run `offset` bytes after the point `out` has reached now.
+  void start(OutputStream& out, std::uint64_t offset);
+  char* reserve(std::size_t n) {
+    if (buffer_.size() - used_ < n) drain();
+    return buffer_.data() + used_;
+  }
+  void commit(std::size_t n) { used_ += n; }
+  // Writes what is left: at its place, or after everything in `out`.
+  // Throws FormRefusal on a failed write.
+  void finish();
+
+ private:
+  void drain();
+
+  OutputStream* out_ = nullptr;
+  int fd_ = -1;             // the seekable output, or -1
+  std::uint64_t at_ = 0;    // the file offset of the next byte there
+  std::FILE* spill_ = nullptr;
+  bool failed_ = false;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+// The part of every mesh form that follows the walk: it makes the triangles
+// of every sphere and connector, counts them in the measuring pass and hands
+// them to the form in the writing pass, strand by strand.
+class MeshWriter : public SceneWriter {
+ public:
+  // `needsBoxes`: the form lists every strand with the box of its stored
+  // positions (which the measuring pass then computes).
+  MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes);
+
+  void writePreamble() override {}
+  void openModel(const ModelOutline& outline) override;
+  void openStrand(bool separated) override;
+  void closeStrand(const Extents& strandBox) override;
+  void closeModel(const Extents& modelBox) override;
+  bool wantsMeasuringPass() const override { return true; }
+  void beginPass(bool measuring) override;
+  void writeEmptyModel() override { writeEmptyFile(); }
+
+  void writeDot(const DotPoint& dot) override;
+  void writeCylinder(const Segment& segment) override;
+  void writeTaper(const Segment& segment, const Taper& taper) override;
+
+ protected:
+  // The writing pass begins: the totals and strands are known and fit the
+  // form's limits (checkLimits has passed).
+  virtual void startFile() = 0;
+  // Throws FormRefusal when the model does not fit the form.
+  virtual void checkLimits() = 0;
+  virtual void startStrandData(const StrandMesh& /*strand*/) {}
+  // One part's vertices and triangles; `firstVertex` is the number of
+  // vertices before it in its strand, `fileVertex` in the whole file.
+  virtual void writePart(const MeshPart& part, std::uint64_t firstVertex,
+                         std::uint64_t fileVertex) = 0;
+  virtual void endStrandData(const StrandMesh& /*strand*/) {}
+  virtual void finishFile() = 0;
+  // The file of a dot file without dots.
+  virtual void writeEmptyFile() = 0;
+
+  const SceneSettings& settings() const { return s_; }
+  OutputStream& out() { return out_; }
+  std::uint64_t totalVertices() const { return totalVertices_; }
+  std::uint64_t totalTriangles() const { return totalTriangles_; }
+  const std::vector<StrandMesh>& strands() const { return strands_; }
+  const StoredBox& modelBox() const { return modelStored_; }
+
+ private:
+  void startStrand();
+  void endStrand();
+  void addPart(bool sphere, const DotPoint& a, const DotPoint& b);
+  void addConnector(const DotPoint& base, const DotPoint& apex);
+
+  const SceneSettings& s_;
+  OutputStream& out_;
+  bool needsBoxes_;
+  Tessellator tessellator_;
+  MeshPart part_;
+  bool measuring_ = true;
+  bool tooLargeCoordinates_ = false;
+  std::int64_t strandNumber_ = 0;
+  StrandMesh current_;
+  std::vector<StrandMesh> strands_;
+  std::size_t nextListed_ = 0;   // writing pass: the next listed strand
+  bool currentListed_ = false;
+  std::uint64_t totalVertices_ = 0;
+  std::uint64_t totalTriangles_ = 0;
+  std::uint64_t writtenVertices_ = 0;
+  StoredBox modelStored_;
+  double degToRad_;
+};
+
+// The mesh forms.
+std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings, OutputStream& out);
+std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings& settings, OutputStream& out);
+std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings& settings, OutputStream& out);
+
+}  // namespace huva

@@ -1,0 +1,92 @@
+// Binary little-endian PLY (.ply): every vertex with its position and smooth
+// normal, then every triangle as a list of three vertex numbers.
+//
+// Written by hand rather than with a PLY library, which would hold the mesh
+// in memory: the header's two counts come from the measuring pass, the
+// vertices stream out in their run and the faces in theirs, part by part.
+
+#include <cstdint>
+#include <string>
+
+#include "forms/mesh_writer.h"
+
+namespace huva {
+namespace {
+
+constexpr std::uint32_t VERTEX_BYTES = 24;
+constexpr std::uint32_t FACE_BYTES = 13;  // a count byte, three 32-bit vertex numbers
+constexpr std::uint64_t VERTEX_LIMIT = 0x7FFFFFFF;  // the faces' vertex numbers are "int"
+
+constexpr std::string_view VERTEX_LIMIT_TEXT =
+    "\nSorry, the mesh would have more than the 2147483647 vertices a .ply file can number; a "
+    "lower fineness (/r) makes it smaller\n";
+
+// The model's name in a header comment: printable ASCII only.
+std::string commentName(const std::string& name) {
+  std::string text;
+  for (char c : name) text += c >= 0x20 && c < 0x7F ? c : '_';
+  return text;
+}
+
+class PlyBinaryWriter final : public MeshWriter {
+ public:
+  PlyBinaryWriter(const SceneSettings& settings, OutputStream& out)
+      : MeshWriter(settings, out, false) {}
+
+ protected:
+  void checkLimits() override {
+    if (totalVertices() > VERTEX_LIMIT) throw FormRefusal{std::string(VERTEX_LIMIT_TEXT), true};
+  }
+
+  void startFile() override {
+    writeHeader(totalVertices(), totalTriangles());
+    if (totalTriangles() > 0) faces_.start(out(), totalVertices() * VERTEX_BYTES);
+  }
+
+  void writePart(const MeshPart& part, std::uint64_t, std::uint64_t fileVertex) override {
+    const std::size_t vertices = part.positions.size();
+    char* at = out().reserve(vertices * VERTEX_BYTES);
+    for (std::size_t i = 0; i < vertices; ++i) {
+      at = putVec3(at, part.positions[i]);
+      at = putVec3(at, part.normals[i]);
+    }
+    out().commit(vertices * VERTEX_BYTES);
+    const std::uint32_t base = static_cast<std::uint32_t>(fileVertex);
+    at = faces_.reserve(part.triangles.size() * FACE_BYTES);
+    for (const auto& t : part.triangles) {
+      *at++ = 3;
+      at = putU32(at, base + t[0]);
+      at = putU32(at, base + t[1]);
+      at = putU32(at, base + t[2]);
+    }
+    faces_.commit(part.triangles.size() * FACE_BYTES);
+  }
+
+  void finishFile() override {
+    if (totalTriangles() > 0) faces_.finish();
+  }
+
+  void writeEmptyFile() override { writeHeader(0, 0); }
+
+ private:
+  void writeHeader(std::uint64_t vertices, std::uint64_t faces) {
+    std::string header =
+        "ply\nformat binary_little_endian 1.0\ncomment HUVA 2.0 model " +
+        commentName(settings().objectName) + "\nelement vertex " + std::to_string(vertices) +
+        "\nproperty float x\nproperty float y\nproperty float z\n"
+        "property float nx\nproperty float ny\nproperty float nz\n"
+        "element face " + std::to_string(faces) +
+        "\nproperty list uchar int vertex_indices\nend_header\n";
+    out().write(header);
+  }
+
+  LaterRegion faces_;
+};
+
+}  // namespace
+
+std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings& settings, OutputStream& out) {
+  return std::make_unique<PlyBinaryWriter>(settings, out);
+}
+
+}  // namespace huva

@@ -1,0 +1,87 @@
+// Binary STL (.stl): an 80-byte header, the triangle count, then every
+// triangle with its facet normal, 50 bytes each.
+//
+// Written by hand: the format is a header and a run of fixed records, and a
+// library would hold the mesh in memory. The count in the header comes from
+// the measuring pass; the triangles then stream out part by part.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "forms/mesh_writer.h"
+
+namespace huva {
+namespace {
+
+constexpr std::uint32_t TRIANGLE_BYTES = 50;
+constexpr std::uint64_t TRIANGLE_LIMIT = 0xFFFFFFFFull;  // the header's 32-bit count
+
+constexpr std::string_view TRIANGLE_LIMIT_TEXT =
+    "\nSorry, the mesh would have more than the 4294967295 triangles a .stl file can count; a "
+    "lower fineness (/r) makes it smaller\n";
+
+// The unit normal of the triangle's plane, counter-clockwise seen from its
+// front; 0, 0, 0 for a triangle without area.
+Vec3 facetNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  const Vec3 n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+  const double length = std::hypot(n.x, n.y, n.z);
+  if (!(length > 0.0) || !std::isfinite(length)) return {};
+  return {n.x / length, n.y / length, n.z / length};
+}
+
+class StlBinaryWriter final : public MeshWriter {
+ public:
+  StlBinaryWriter(const SceneSettings& settings, OutputStream& out)
+      : MeshWriter(settings, out, false) {}
+
+ protected:
+  void checkLimits() override {
+    if (totalTriangles() > TRIANGLE_LIMIT) {
+      throw FormRefusal{std::string(TRIANGLE_LIMIT_TEXT), true};
+    }
+  }
+
+  void startFile() override { writeHeader(static_cast<std::uint32_t>(totalTriangles())); }
+
+  void writePart(const MeshPart& part, std::uint64_t, std::uint64_t) override {
+    char* at = out().reserve(part.triangles.size() * TRIANGLE_BYTES);
+    for (const auto& t : part.triangles) {
+      const Vec3& a = part.positions[t[0]];
+      const Vec3& b = part.positions[t[1]];
+      const Vec3& c = part.positions[t[2]];
+      at = putVec3(at, facetNormal(a, b, c));
+      at = putVec3(at, a);
+      at = putVec3(at, b);
+      at = putVec3(at, c);
+      at = putU16(at, 0);
+    }
+    out().commit(part.triangles.size() * TRIANGLE_BYTES);
+  }
+
+  void finishFile() override {}
+
+  void writeEmptyFile() override { writeHeader(0); }
+
+ private:
+  // The header names the program and the model; it never starts with
+  // "solid", which would make readers take the file for text STL.
+  void writeHeader(std::uint32_t triangles) {
+    std::string header = "HUVA 2.0 binary STL, model " + settings().objectName;
+    header.resize(80, '\0');
+    char count[4];
+    putU32(count, triangles);
+    header.append(count, 4);
+    out().write(header);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings& settings, OutputStream& out) {
+  return std::make_unique<StlBinaryWriter>(settings, out);
+}
+
+}  // namespace huva
