@@ -49,6 +49,10 @@ struct SilhouetteCase {
   std::vector<std::string> options;  // shape the model, for both pictures
   std::string format;                // glb, ply or stl
   int fineness = FINE;               // 0: the default
+  // POV-Ray's connectors closed by their end discs as the mesh's are. The
+  // /u form leaves them open, as its spheres close the tube; without the
+  // spheres (/t) a connector seen along its axis shows the difference.
+  bool capped = false;
 };
 
 void PrintTo(const SilhouetteCase& k, std::ostream* out) { *out << k.name; }
@@ -67,6 +71,12 @@ void measure(const SilhouetteCase& k, const fs::path& meshDots, Measured& result
   std::vector<std::string> text = k.options;
   text.insert(text.end(), {"/u", "/d"});
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), dots, text, "model.inc"));
+  if (k.capped) {
+    const std::string open = "         open\n";
+    std::string include = readFile(dir.path() / "model.inc");
+    for (std::size_t at; (at = include.find(open)) != std::string::npos;) include.erase(at, open.size());
+    writeFile(dir.path() / "model.inc", include);
+  }
   std::vector<std::string> mesh = k.options;
   if (k.fineness != 0) mesh.insert(mesh.end(), {"/r", std::to_string(k.fineness)});
   const std::string meshName = "model." + k.format;
@@ -154,7 +164,8 @@ std::vector<SilhouetteCase> silhouetteCases() {
       {"every_direction_cylinders", "render/directions.huv", {"/m", "/c1"}, "stl"},
       {"closed", "render/modes.huv", {"/c"}, "glb"},
       {"spheres_only", "render/modes.huv", {"/p"}, "glb"},
-      {"connectors_only", "render/modes.huv", {"/t"}, "glb"},
+      {"connectors_only", "render/taper_big_last.huv", {"/t"}, "glb"},
+      {"connectors_only_capped", "render/modes.huv", {"/t"}, "glb", FINE, true},
       {"cylinders_only_ply_default", "render/taper_big_first.huv", {"/c1"}, "ply", 0},
       {"degenerate_connectors", "degenerate.huv", {}, "glb"},
   };
