@@ -22,7 +22,7 @@ import numpy
 
 # The glTF importer of Blender 3.4 still uses numpy.bool, which numpy 1.24
 # removed.
-if not hasattr(numpy, "bool"):
+if "bool" not in vars(numpy):
     numpy.bool = bool
 
 import bpy
