@@ -189,5 +189,18 @@ TEST(MatchesPovraySilhouetteControl, NoticesRadiiThreePercentSmall) {
   EXPECT_GT(m.side[1].share(), 0.01) << "top";
 }
 
+// A fault along the line of sight is invisible from one side: the mesh of
+// a copy with every z negated matches from the front, but not from above.
+TEST(MatchesPovraySilhouetteControl, NoticesZNegatedFromAboveOnly) {
+  TempDir copy;
+  const SilhouetteCase k{"taper_big_first_z_negated", "render/taper_big_first.huv", {}, "glb"};
+  const fs::path negated = copy.path() / "negated.huv";
+  writeFile(negated, withZNegated(readFile(dotFilePath(k.dotFile))));
+  Measured m;
+  ASSERT_NO_FATAL_FAILURE(measure(k, negated, m));
+  EXPECT_LE(m.side[0].share(), FINE_SHARE) << "front";
+  EXPECT_GT(m.side[1].share(), 0.01) << "top";
+}
+
 }  // namespace
 }  // namespace huva::testing

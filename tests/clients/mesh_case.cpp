@@ -47,6 +47,21 @@ std::string withRadiiScaled(const std::string& dots, double factor) {
   return result;
 }
 
+std::string withZNegated(const std::string& dots) {
+  std::istringstream lines(dots);
+  std::string line, result;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string x, y, z, r, more;
+    if (line.find(';') == std::string::npos && (fields >> x >> y >> z >> r) && !(fields >> more)) {
+      z = z[0] == '-' ? z.substr(1) : "-" + z;
+      line = x + " " + y + " " + z + " " + r;
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
 std::string caseName(const std::string& name) {
   std::string shown = name;
   std::replace_if(shown.begin(), shown.end(),

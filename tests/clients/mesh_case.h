@@ -19,6 +19,10 @@ void convert(const std::filesystem::path& dir, const std::filesystem::path& sour
 // every other line stays as it is.
 std::string withRadiiScaled(const std::string& dots, double factor);
 
+// A copy of the dot file's text with the sign of every z coordinate turned
+// (its text gains or loses a leading '-'); every other line stays as it is.
+std::string withZNegated(const std::string& dots);
+
 // A name for a test case made of letters, digits and '_'.
 std::string caseName(const std::string& name);
 
