@@ -44,6 +44,10 @@ constexpr std::string_view FAILURE_ENDINGS[] = {
     "\nError writing output file\nProgram aborting\n",
     "\nError: the output file is the input file\n",
     "\n/sc        --- add pre-texture-application transforms\n",  // open failure and usage
+    // A mesh beyond its format's limits.
+    "a lower fineness (/r) makes it smaller\n",
+    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
+    "file\n",
 };
 
 std::vector<std::string> splitArguments(const std::uint8_t* data, std::size_t size) {
@@ -97,6 +101,12 @@ bool expectedStop(huva::ParseOutcome outcome, std::string& console, int& status)
       return true;
     case huva::ParseOutcome::FUDGE_OUT_OF_RANGE:
       console = "\nSorry, the fudge factor is out of range\n";
+      return true;
+    case huva::ParseOutcome::FINENESS_OUT_OF_RANGE:
+      console = "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n";
+      return true;
+    case huva::ParseOutcome::MESH_WITH_TEXT_FORM:
+      console = "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n";
       return true;
   }
   return false;

@@ -1,6 +1,7 @@
 // Fuzzes the option parser against a plain model of its rules, written
 // spelling by spelling: for every list of arguments (separated by NUL bytes)
 // the outcome and every setting and name must be the model's.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -57,8 +58,26 @@ std::optional<std::string> attached(const std::string& arg, char letter) {
 struct ModelResult {
   huva::ParseOutcome outcome = huva::ParseOutcome::ACCEPTED;
   huva::SceneSettings s;
-  std::optional<std::string> input, output, object;
+  std::optional<std::string> input, output, object, fineness;
 };
+
+// A fineness text: digits only, their number from 3 to 256.
+bool goodFineness(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::size_t first = text.find_first_not_of('0');
+  if (first == std::string::npos) return false;  // all zeros
+  if (text.size() - first > 3) return false;
+  const int value = std::stoi(text.substr(first));
+  return value >= 3 && value <= 256;
+}
+
+// A name ending in .glb, .ply or .stl, in any case.
+bool meshName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".glb" || ending == ".ply" || ending == ".stl";
+}
 
 ModelResult model(const std::vector<std::string>& args) {
   ModelResult r;
@@ -77,8 +96,8 @@ ModelResult model(const std::vector<std::string>& args) {
     if (is('k')) continue;
     if (is('p')) { r.s.spheresOnly = true; continue; }
     if (is('t')) { r.s.connectorsOnly = true; continue; }
-    if (is('v')) { r.s.dialect = huva::Dialect::VIVID; continue; }
-    if (is('x')) { r.s.dialect = huva::Dialect::POLYRAY; continue; }
+    if (is('v')) { r.s.form = "vivid"; continue; }
+    if (is('x')) { r.s.form = "polyray"; continue; }
     if (is('b')) { r.s.boundingSummary = true; continue; }
     bool precision = false;
     for (int n = 0; n <= 10 && !precision; ++n) {
@@ -107,10 +126,18 @@ ModelResult model(const std::vector<std::string>& args) {
     }
     if (taken) continue;
     if (a == "/^" || a == "-^" || a == "^") { r.s.quiet = true; continue; }
-    if (is('u')) { r.s.dialect = huva::Dialect::POVRAY37; continue; }
+    if (is('u')) { r.s.form = "povray37"; continue; }
     if (is('h') || a == "/?" || a == "-?" || a == "?" || a == "--help") {
       r.outcome = huva::ParseOutcome::HELP;
       return r;
+    }
+    if (!last && is('r')) {
+      r.fineness = args[++i];
+      continue;
+    }
+    if (std::optional<std::string> value = attached(a, 'r')) {
+      r.fineness = value;
+      continue;
     }
     r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
     return r;
@@ -121,7 +148,12 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::SPHERES_WITH_TUBES;
   } else if (!(r.s.fudgePercent < 1e150)) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
+  } else if (r.fineness && !goodFineness(*r.fineness)) {
+    r.outcome = huva::ParseOutcome::FINENESS_OUT_OF_RANGE;
+  } else if (r.output && meshName(*r.output) && r.s.form != "povray") {
+    r.outcome = huva::ParseOutcome::MESH_WITH_TEXT_FORM;
   }
+  if (r.outcome == huva::ParseOutcome::ACCEPTED && r.fineness) r.s.fineness = std::stoi(*r.fineness);
   return r;
 }
 
@@ -137,7 +169,7 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(s.cylindersOnly == m.s.cylindersOnly, "/c1");
   require(s.pretextureTransforms == m.s.pretextureTransforms, "/sc");
   require(s.quiet == m.s.quiet, "/^");
-  require(s.dialect == m.s.dialect, "the dialect");
+  require(s.form == m.s.form, "the output form");
   require(s.precision == m.s.precision, "the precision");
   require(s.fudgePercent == m.s.fudgePercent ||
               (std::isnan(s.fudgePercent) && std::isnan(m.s.fudgePercent)),
@@ -145,6 +177,8 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(o.inputNameArg == m.input, "the input name");
   require(o.outputNameArg == m.output, "the output name");
   require(o.objectNameArg == m.object, "the object name");
+  require(o.finenessArg == m.fineness, "the fineness text");
+  require(s.fineness == m.s.fineness, "the fineness");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/usage.h"
-#include "forms/mesh_selection.h"
-#include "forms/mesh_writer.h"
+#include "forms/form_refusal.h"
+#include "forms/registry.h"
 #include "input/input_file.h"
 #include "input/validator.h"
 #include "scene/chain_writer.h"
@@ -32,26 +32,30 @@ int readError(OutputStream& console) {
   return refuse(console, "\nError reading input file\nProgram aborting\n");
 }
 
+// The refusals of the command line and their texts.
+struct Refusal {
+  ParseOutcome outcome;
+  std::string_view text;
+};
+
+constexpr Refusal REFUSALS[] = {
+    {ParseOutcome::CLOSE_WITH_MULTIPLE, "\nSorry, you cannot combine the /m and /c parameters\n"},
+    {ParseOutcome::SPHERES_WITH_TUBES, "\nSorry, you cannot combine the /p and /t parameters\n"},
+    {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n"},
+    {ParseOutcome::FINENESS_OUT_OF_RANGE,
+     "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n"},
+    {ParseOutcome::MESH_WITH_TEXT_FORM,
+     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n"},
+};
+
 // Handles every parse outcome except acceptance; returns the exit status.
 int stopParsing(ParseOutcome outcome, OutputStream& console) {
-  switch (outcome) {
-    case ParseOutcome::HELP:
-      showHelp(console);
-      return EXIT_NORMAL;
-    case ParseOutcome::CLOSE_WITH_MULTIPLE:
-      return refuse(console, "\nSorry, you cannot combine the /m and /c parameters\n");
-    case ParseOutcome::SPHERES_WITH_TUBES:
-      return refuse(console, "\nSorry, you cannot combine the /p and /t parameters\n");
-    case ParseOutcome::FUDGE_OUT_OF_RANGE:
-      return refuse(console, "\nSorry, the fudge factor is out of range\n");
-    case ParseOutcome::FINENESS_OUT_OF_RANGE:
-      return refuse(console, "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n");
-    case ParseOutcome::MESH_WITH_TEXT_FORM:
-      return refuse(console,
-                    "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n");
-    case ParseOutcome::UNKNOWN_ARGUMENT:
-    case ParseOutcome::ACCEPTED:
-      break;
+  if (outcome == ParseOutcome::HELP) {
+    showHelp(console);
+    return EXIT_NORMAL;
+  }
+  for (const Refusal& refusal : REFUSALS) {
+    if (refusal.outcome == outcome) return refuse(console, refusal.text);
   }
   showUsage(console);
   return EXIT_FAILURE_STATUS;
@@ -90,11 +94,12 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     if (outcome != ParseOutcome::ACCEPTED) return stopParsing(outcome, console);
   }
   SceneSettings& settings = options.scene;
-  settings.objectName = options.objectNameArg.value_or("YourThing");
+  settings.objectName = options.objectNameArg.value_or(std::string(DEFAULT_OBJECT_NAME));
   const std::string inputName = options.inputNameArg.value_or("HUVA.HUV");
   const std::string outputName = options.outputNameArg.value_or("HUVA.POV");
-  if (settings.precision == PRECISION_UNSET) settings.precision = 6;
-  settings.mesh = meshFormOfName(outputName);
+  if (settings.precision == PRECISION_UNSET) settings.precision = DEFAULT_PRECISION;
+  if (const OutputForm* chosen = formForOutputName(outputName)) settings.form = chosen->name;
+  const OutputForm& form = formNamed(settings.form);
 
   if (!settings.quiet) showBanner(console);
 
@@ -131,13 +136,15 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   console.write(outputName);
   lineSize = measureLongestLine(in);
   if (!lineSize) return readError(console);
+  std::unique_ptr<SceneWriter> writer = form.make(settings, scene);
   try {
-    if (writeChain(in, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
+    if (writeChain(in, *lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
       return readError(console);
     }
   } catch (const FormRefusal& refusal) {
-    // A mesh beyond its form's limits is refused before any byte of it is
+    // A model beyond its form's limits is refused before any byte of it is
     // written: the file just opened is taken away again.
+    writer.reset();
     scene.close();
     if (refusal.removeOutput) removeOpenedOutput(outputName);
     return refuse(console, refusal.message);

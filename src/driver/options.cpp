@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "forms/mesh_selection.h"
+#include "forms/registry.h"
 #include "geometry/tessellation.h"
 #include "input/number_text.h"
 
@@ -99,8 +99,14 @@ std::optional<int> finenessValue(std::string_view text) {
   return value;
 }
 
-// Options that choose a text form, which a mesh output name excludes.
-bool textFormAsked(const SceneSettings& scene) { return scene.dialect != Dialect::POVRAY; }
+// A switch that chooses a text form (/u, /v, /x; /w once it comes), which a
+// mesh output name excludes.
+bool textFormAsked(const SceneSettings& scene) { return scene.form != FORM_POVRAY_LEGACY; }
+
+// An output name that chooses a form by its ending: the mesh forms.
+bool meshOutputNamed(const Options& options) {
+  return options.outputNameArg && formForOutputName(*options.outputNameArg) != nullptr;
+}
 
 constexpr ValueOption VALUE_OPTIONS[] = {
     {'o', storeOutput}, {'i', storeInput}, {'n', storeObject}, {'f', storeFudge}};
@@ -119,8 +125,6 @@ constexpr SwitchOption SWITCH_OPTIONS[] = {
     {'k', [](SceneSettings&) {}},  // accepted and ignored
     {'p', [](SceneSettings& s) { s.spheresOnly = true; }},
     {'t', [](SceneSettings& s) { s.connectorsOnly = true; }},
-    {'v', [](SceneSettings& s) { s.dialect = Dialect::VIVID; }},
-    {'x', [](SceneSettings& s) { s.dialect = Dialect::POLYRAY; }},
     {'b', [](SceneSettings& s) { s.boundingSummary = true; }},
 };
 
@@ -142,6 +146,13 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
       return Verdict::ACCEPTED;
     }
   }
+  // The switches of the output forms; a later one replaces an earlier one.
+  for (const OutputForm& form : outputForms()) {
+    if (form.letter != '\0' && isLetterFamily(arg, form.letter)) {
+      scene.form = form.name;
+      return Verdict::ACCEPTED;
+    }
+  }
   if (isPrecisionFamily(arg)) {
     scene.precision = precisionValue(arg);
     return Verdict::ACCEPTED;
@@ -158,10 +169,6 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
   }
   if (isQuietFamily(arg)) {
     scene.quiet = true;
-    return Verdict::ACCEPTED;
-  }
-  if (isLetterFamily(arg, 'u')) {
-    scene.dialect = Dialect::POVRAY37;
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
@@ -198,15 +205,13 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
   if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
+  // Refusals 2 and 3 (the atom radius, /w with /v or /x) come between these two.
   if (options.finenessArg) {
     std::optional<int> fineness = finenessValue(*options.finenessArg);
     if (!fineness) return ParseOutcome::FINENESS_OUT_OF_RANGE;
     options.scene.fineness = *fineness;
   }
-  if (options.outputNameArg && meshFormOfName(*options.outputNameArg) != MeshForm::NONE &&
-      textFormAsked(scene)) {
-    return ParseOutcome::MESH_WITH_TEXT_FORM;
-  }
+  if (meshOutputNamed(options) && textFormAsked(scene)) return ParseOutcome::MESH_WITH_TEXT_FORM;
   return ParseOutcome::ACCEPTED;
 }
 

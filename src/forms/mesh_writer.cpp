@@ -5,7 +5,8 @@
 #include <cmath>
 #include <unistd.h>
 
-#include "connectors/cylindrical_connector.h"
+#include "geometry/cone_ends.h"
+#include "geometry/taper.h"
 
 namespace huva {
 namespace {
@@ -141,7 +142,10 @@ void MeshWriter::closeModel(const Extents& /*modelBox*/) {
 
 void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
   if (measuring_) {
-    if (!fitsFloat(a) || !fitsFloat(b)) tooLargeCoordinates_ = true;
+    if (!fitsFloat(a) || !fitsFloat(b)) {
+      tooLargeCoordinates_ = true;  // refused before the writing pass
+      return;
+    }
     if (!needsBoxes_) {
       const PartSize size = sphere ? tessellator_.sphereSize(a) : tessellator_.frustumSize(a, b);
       current_.vertices += size.vertices;
@@ -156,9 +160,7 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
   }
   if (part_.triangles.empty()) return;
   if (measuring_) {
-    if (!tooLargeCoordinates_) {
-      for (const Vec3& v : part_.positions) current_.box.take(v);
-    }
+    for (const Vec3& v : part_.positions) current_.box.take(v);
   } else {
     writePart(part_, current_.vertices, writtenVertices_);
     writtenVertices_ += part_.positions.size();

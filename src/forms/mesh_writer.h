@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/form_refusal.h"
 #include "geometry/tessellation.h"
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 #include "scene/scene_settings.h"
 #include "scene/scene_writer.h"
 
 namespace huva {
-
-// A mesh that cannot be written as asked: the text for the console, and
-// whether the output file is to be removed because nothing of it was written.
-struct FormRefusal {
-  std::string message;
-  bool removeOutput = true;
-};
-
-inline constexpr std::string_view WRITE_ERROR_TEXT =
-    "\nError writing output file\nProgram aborting\n";
 
 // Little-endian numbers written in place, whatever the machine's order.
 inline char* putU32(char* at, std::uint32_t v) {
@@ -186,10 +177,5 @@ class MeshWriter : public SceneWriter {
   StoredBox modelStored_;
   double degToRad_;
 };
-
-// The mesh forms.
-std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings, OutputStream& out);
-std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings& settings, OutputStream& out);
-std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings& settings, OutputStream& out);
 
 }  // namespace huva

@@ -67,7 +67,12 @@ Tessellator::Shape Tessellator::shapeOf(const DotPoint& base, const DotPoint& ap
   const double dx = apex.x - base.x, dy = apex.y - base.y, dz = apex.z - base.z;
   const bool baseRound = base.radius != 0.0;
   const bool apexRound = apex.radius != 0.0;
-  if ((dx == 0.0 && dy == 0.0 && dz == 0.0) || (!baseRound && !apexRound)) return Shape::NONE;
+  // Centres that are one point once stored as 32-bit floats give no piece:
+  // its two rings would be the same.
+  const bool samePoint = static_cast<float>(base.x) == static_cast<float>(apex.x) &&
+                         static_cast<float>(base.y) == static_cast<float>(apex.y) &&
+                         static_cast<float>(base.z) == static_cast<float>(apex.z);
+  if (samePoint || (!baseRound && !apexRound)) return Shape::NONE;
   length = std::hypot(dx, dy, dz);
   if (!apexRound) return Shape::TIP_AT_APEX;
   if (!baseRound) return Shape::TIP_AT_BASE;

@@ -43,8 +43,10 @@ inline constexpr int DEFAULT_SEGMENTS = 24;
 //
 // A sphere is a latitude-longitude grid with its poles on the y axis:
 // `segments` meridians and ceil(segments / 2) bands of latitude, so that no
-// edge spans a wider angle than a side of the circle's polygon and no edge
-// lies farther from the surface than the polygon's sides do, r (1 - cos(pi/N)).
+// ring or meridian edge spans a wider angle than a side of the circle's
+// polygon: they lie no farther inside the surface than its sides do,
+// r (1 - cos(pi / N)). The diagonals that halve the grid's quads lie at most
+// about twice as far inside.
 // A cone piece (a cylinder when both radii are equal) has `segments` sides
 // between its two end circles and a disc on each end, a fan around the
 // circle's centre; an end of radius 0 is the cone's tip, without a disc.
@@ -61,7 +63,8 @@ class Tessellator {
   void sphere(const DotPoint& dot, MeshPart& part) const;
   // Replaces `part` by the cone piece between the end circle around `base`
   // and the one around `apex`, each of its own radius (taken by size).
-  // Nothing when the two centres are the same point or both radii are 0.
+  // Nothing when the two centres are the same point, as doubles or as the
+  // 32-bit floats a mesh stores, or when both radii are 0.
   void frustum(const DotPoint& base, const DotPoint& apex, MeshPart& part) const;
 
   // What sphere() and frustum() would give, without making it.

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <string>
-
-#include "connectors/dialect.h"
+#include <string_view>
 
 namespace huva {
 
-// A mesh form, chosen by the output name, instead of a scene dialect.
-enum class MeshForm { NONE, GLTF_BINARY, PLY_BINARY, STL_BINARY };
+// The form every output name gets unless a switch or its ending chooses another.
+inline constexpr std::string_view FORM_POVRAY_LEGACY = "povray";
+
+// The name of the object a scene declares unless /n names another.
+inline constexpr std::string_view DEFAULT_OBJECT_NAME = "YourThing";
+
+// Decimals of every number unless /0 ... /10 says otherwise.
+inline constexpr int DEFAULT_PRECISION = 6;
+
+// Segments around every circle of a mesh unless /r says otherwise.
+inline constexpr int DEFAULT_FINENESS = 24;
 
 // Everything the command line decides about the scene and its console lines.
 struct SceneSettings {
@@ -21,12 +29,11 @@ struct SceneSettings {
   bool cylindersOnly = false;         // /c1
   bool pretextureTransforms = false;  // /sc
   bool quiet = false;                 // /^: fewer console lines
-  Dialect dialect = Dialect::POVRAY;
-  int precision = 6;                  // decimals of every number, 0 to 10
+  std::string_view form = FORM_POVRAY_LEGACY;  // the output form's key (forms/registry.h)
+  int precision = DEFAULT_PRECISION;  // decimals of every number, 0 to 10
   double fudgePercent = 0.0;          // /f: bounding radius enlargement
-  std::string objectName = "YourThing";
-  MeshForm mesh = MeshForm::NONE;
-  int fineness = 24;                  // /r: segments around every circle of a mesh
+  std::string objectName = std::string(DEFAULT_OBJECT_NAME);
+  int fineness = DEFAULT_FINENESS;    // /r: segments around every circle of a mesh
 };
 
 }  // namespace huva

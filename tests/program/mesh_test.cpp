@@ -1,0 +1,407 @@
+// The mesh forms seen from outside: the built program writes .glb, .ply and
+// .stl files that a small independent reader finds well formed, closed and
+// consistent with each other; refusals and the forms' limits are stated with
+// their exact texts and statuses, and leave no file behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console_texts.h"
+#include "folder_snapshot.h"
+#include "mesh_reader.h"
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+namespace text = huva::testing::console;
+namespace mesh = huva::testing::mesh;
+using huva::testing::ProgramRun;
+using huva::testing::readFile;
+using huva::testing::runHuvaIn;
+using huva::testing::snapshot;
+using huva::testing::TempDir;
+using huva::testing::writeFile;
+
+namespace {
+
+const std::string FINENESS_REFUSAL = "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n";
+const std::string MESH_REFUSAL =
+    "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n";
+const std::string GLB_LIMIT =
+    "\nSorry, the mesh would be larger than the 4 GiB a .glb file can hold; a lower fineness "
+    "(/r) makes it smaller\n";
+const std::string PLY_LIMIT =
+    "\nSorry, the mesh would have more than the 2147483647 vertices a .ply file can number; a "
+    "lower fineness (/r) makes it smaller\n";
+const std::string STL_LIMIT =
+    "\nSorry, the mesh would have more than the 4294967295 triangles a .stl file can count; a "
+    "lower fineness (/r) makes it smaller\n";
+const std::string COORDINATE_LIMIT =
+    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
+    "file\n";
+
+const char* const STRANDS =
+    "; three strands: a taper both ways, a vertical piece, a lone dot\n"
+    "0 0 0 1\n"
+    "3 0 0 0.5\n"
+    "3 3 0 1\n"
+    "\n"
+    "6 0 0 1\n"
+    "6 4 0 1\n"
+    "6 4 0.0 1\n"
+    "\n"
+    "9 9 9 0.7\n";
+
+// Degenerate connectors: the same point written twice, a taper whose small
+// sphere lies inside the big one, a dot of radius 0 (a cone tip) and a
+// negative radius.
+const char* const DEGENERATE =
+    "0 0 0 1\n"
+    "0 0 0.0 2\n"
+    "0 0 0.5 0.2\n"
+    "0 0 4 0\n"
+    "0 3 4 -1\n";
+
+struct MeshCase {
+  const char* what;
+  const char* dots;
+  std::vector<std::string> options;
+  std::size_t strands;  // strands that hold triangles
+  friend void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.what; }
+};
+
+const MeshCase CASES[] = {
+    {"strands bridged", STRANDS, {}, 3},
+    {"strands apart (/m)", STRANDS, {"/m"}, 3},
+    {"closed chain (/c)", STRANDS, {"/c"}, 3},
+    {"spheres only (/p)", STRANDS, {"/p"}, 3},
+    {"connectors only (/t) with a bridge into the lone dot", STRANDS, {"/t"}, 3},
+    {"connectors only apart: the lone dot holds nothing", STRANDS, {"/t", "/m"}, 2},
+    {"cylinders only (/c1)", STRANDS, {"/c1"}, 3},
+    {"coarsest (/r 3)", STRANDS, {"/r", "3"}, 3},
+    {"odd fineness, attached (/r7)", STRANDS, {"/r7"}, 3},
+    {"degenerate connectors", DEGENERATE, {}, 1},
+    {"degenerate connectors as cylinders", DEGENERATE, {"/c1"}, 1},
+    {"one dot", "1 2 3 0.5\n", {}, 1},
+    {"a named model", STRANDS, {"/n", "Knot \"A\""}, 3},
+};
+
+std::vector<std::string> withOutput(std::vector<std::string> args, const std::string& name) {
+  args.insert(args.begin(), {"/o", name});
+  return args;
+}
+
+double length(const mesh::Point& p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
+
+class MeshFiles : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(MeshFiles, AreWellFormedClosedAndAgree) {
+  const MeshCase& c = GetParam();
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", c.dots);
+  for (const char* name : {"m.glb", "m.ply", "m.stl"}) {
+    ProgramRun run = runHuvaIn(dir.path(), withOutput(c.options, name));
+    ASSERT_EQ(0, run.status) << name << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(text::THANKS)) << name;
+  }
+  std::string modelName = "YourThing";
+  for (std::size_t i = 0; i + 1 < c.options.size(); ++i) {
+    if (c.options[i] == "/n") modelName = c.options[i + 1];
+  }
+
+  // glTF: a node named after the model holding one node and mesh per strand.
+  const mesh::Glb glb = mesh::readGlb(readFile(dir.path() / "m.glb"));
+  const mesh::Json& doc = glb.json;
+  EXPECT_EQ(2u, glb.version);
+  EXPECT_EQ("2.0", doc["asset"]["version"].text);
+  const mesh::Json& nodes = doc["nodes"];
+  const mesh::Json& model = nodes[doc["scenes"][doc["scene"].integer()]["nodes"][0].integer()];
+  EXPECT_EQ(modelName, model["name"].text);
+  ASSERT_EQ(c.strands, model["children"].size());
+  ASSERT_EQ(c.strands, doc["meshes"].size());
+  EXPECT_EQ(glb.bin.size(), doc["buffers"][0]["byteLength"].integer());
+  const mesh::Json& colour = doc["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"];
+  EXPECT_EQ(0.556863, colour[0].number);
+  EXPECT_EQ(0.419608, colour[1].number);
+  EXPECT_EQ(0.137255, colour[2].number);
+  EXPECT_EQ(0.0, doc["materials"][0]["pbrMetallicRoughness"]["metallicFactor"].number);
+  EXPECT_EQ("perspective", doc["cameras"][0]["type"].text);
+  EXPECT_EQ("directional", doc["extensions"]["KHR_lights_punctual"]["lights"][0]["type"].text);
+
+  std::uint64_t glbVertices = 0, glbTriangles = 0;
+  std::string previousName;
+  for (std::size_t s = 0; s < c.strands; ++s) {
+    const mesh::Json& node = nodes[model["children"][s].integer()];
+    const std::string& name = node["name"].text;
+    EXPECT_EQ(0u, name.rfind(modelName + "_", 0)) << name;
+    EXPECT_LT(previousName.size() <= name.size() ? previousName : "", name);
+    previousName = name;
+    const mesh::IndexedMesh m = mesh::glbMesh(glb, node["mesh"].integer());
+    glbVertices += m.positions.size();
+    glbTriangles += m.triangles.size();
+    EXPECT_EQ(0u, mesh::badEdges(m.triangles)) << name;
+    for (const mesh::Triangle& t : m.triangles) {
+      for (std::uint32_t v : t) ASSERT_LT(v, m.positions.size());
+    }
+    for (const mesh::Point& n : m.normals) EXPECT_NEAR(1.0, length(n), 1e-6);
+    // POSITION's bounds are exactly the stored values' bounds.
+    const mesh::Json& accessor =
+        doc["accessors"][doc["meshes"][node["mesh"].integer()]["primitives"][0]["attributes"]["POSITION"].integer()];
+    for (int axis = 0; axis < 3; ++axis) {
+      float lo = m.positions[0][axis], hi = lo;
+      for (const mesh::Point& p : m.positions) {
+        lo = std::min(lo, p[axis]);
+        hi = std::max(hi, p[axis]);
+      }
+      EXPECT_EQ(static_cast<double>(lo), accessor["min"][axis].number) << name << " axis " << axis;
+      EXPECT_EQ(static_cast<double>(hi), accessor["max"][axis].number) << name << " axis " << axis;
+    }
+  }
+
+  // PLY: the same vertices and triangles, indexed over the whole file.
+  const mesh::Ply ply = mesh::readPly(readFile(dir.path() / "m.ply"));
+  EXPECT_EQ(glbVertices, ply.vertices);
+  EXPECT_EQ(glbTriangles, ply.faces);
+  EXPECT_EQ(0u, mesh::badEdges(ply.mesh.triangles));
+  for (const mesh::Triangle& t : ply.mesh.triangles) {
+    for (std::uint32_t v : t) ASSERT_LT(v, ply.vertices);
+  }
+  for (const mesh::Point& n : ply.mesh.normals) EXPECT_NEAR(1.0, length(n), 1e-6);
+
+  // STL: the same triangles, each with the unit normal its corners turn to.
+  std::string header;
+  const std::vector<mesh::StlTriangle> stl = mesh::readStl(readFile(dir.path() / "m.stl"), &header);
+  EXPECT_NE(0u, header.rfind("solid", 0)) << "a binary STL header must not start with solid";
+  ASSERT_EQ(glbTriangles, stl.size());
+  for (const mesh::StlTriangle& t : stl) {
+    EXPECT_NEAR(1.0, length(t.normal), 1e-6);
+    const auto& [a, b, cc] = t.corners;
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double v[3] = {cc[0] - a[0], cc[1] - a[1], cc[2] - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    EXPECT_GT(n[0] * t.normal[0] + n[1] * t.normal[1] + n[2] * t.normal[2], 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MeshFiles, ::testing::ValuesIn(CASES));
+
+// ---------------------------------------------------------------- no dots
+
+TEST(MeshForms, ADotFileWithoutDotsGivesAValidEmptyFileAndTheUsualStatus) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", "; nothing but a comment\n\n");
+  for (const char* name : {"e.glb", "e.ply", "e.stl"}) {
+    ProgramRun run = runHuvaIn(dir.path(), {"/o", name});
+    EXPECT_EQ(0, run.status) << name;
+    EXPECT_NE(std::string::npos, run.output.find(text::NO_DATA + text::THANKS)) << run.output;
+  }
+  const mesh::Glb glb = mesh::readGlb(readFile(dir.path() / "e.glb"));
+  EXPECT_FALSE(glb.hasBin);
+  EXPECT_EQ("2.0", glb.json["asset"]["version"].text);
+  EXPECT_EQ(1u, glb.json["scenes"].size());
+  EXPECT_FALSE(glb.json["scenes"][0].has("nodes"));
+  EXPECT_FALSE(glb.json.has("buffers"));
+  const mesh::Ply ply = mesh::readPly(readFile(dir.path() / "e.ply"));
+  EXPECT_EQ(0u, ply.vertices);
+  EXPECT_EQ(0u, ply.faces);
+  EXPECT_TRUE(mesh::readStl(readFile(dir.path() / "e.stl")).empty());
+}
+
+// ---------------------------------------------------------------- names and text options
+
+TEST(MeshForms, TheNameChoosesTheFormInAnyCaseAndOtherNamesKeepTheText) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "a.glb"}).status);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "b.GlB"}).status);
+  EXPECT_EQ(readFile(dir.path() / "a.glb"), readFile(dir.path() / "b.GlB"));
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "c.PLY"}).status);
+  EXPECT_NO_THROW(mesh::readPly(readFile(dir.path() / "c.PLY")));
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "d.Stl"}).status);
+  EXPECT_NO_THROW(mesh::readStl(readFile(dir.path() / "d.Stl")));
+
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "scene.pov"}).status);
+  const std::string pov = readFile(dir.path() / "scene.pov");
+  for (const char* name : {"x.glb.pov", "glb", "x.glbx", "x_stl", "x.ply~"}) {
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", name, "/r", "5"}).status) << name;
+    EXPECT_EQ(pov, readFile(dir.path() / name)) << name;
+  }
+}
+
+TEST(MeshForms, OptionsThatOnlyShapeTextChangeNothingInAMesh) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  for (const char* ending : {".glb", ".ply", ".stl"}) {
+    const std::string plain = std::string("plain") + ending;
+    const std::string shaped = std::string("shaped") + ending;
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", plain}).status);
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", shaped, "/s", "/d", "/b", "/sc", "/3", "/f", "5", "/k"})
+                     .status);
+    EXPECT_EQ(readFile(dir.path() / plain), readFile(dir.path() / shaped)) << ending;
+  }
+}
+
+// ---------------------------------------------------------------- refusals
+
+struct RefusalCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string output;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class MeshRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// Refused after the last argument, before any file is opened.
+TEST_P(MeshRefusals, PrintTheTextWithStatus1AndOpenNoFile) {
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  const auto before = snapshot(dir.path());
+  ProgramRun run = runHuvaIn(dir.path(), c.args);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(c.output, run.output);
+  fs::remove(dir.path() / ".huva-stdout");
+  EXPECT_EQ(before, snapshot(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MeshRefusals,
+    ::testing::Values(
+        RefusalCase{"fineness below 3", {"/r", "2"}, FINENESS_REFUSAL},
+        RefusalCase{"fineness above 256", {"-R", "257"}, FINENESS_REFUSAL},
+        RefusalCase{"fineness with a point", {"/r", "24.0"}, FINENESS_REFUSAL},
+        RefusalCase{"fineness with a sign, taken whole", {"r", "+6"}, FINENESS_REFUSAL},
+        RefusalCase{"fineness attached, not digits", {"/r6x"}, FINENESS_REFUSAL},
+        RefusalCase{"a bare name starting with r", {"render.pov"}, FINENESS_REFUSAL},
+        RefusalCase{"r as the last argument: an empty value", {"/o", "m.glb", "-r"}, FINENESS_REFUSAL},
+        RefusalCase{"a later value replaces an earlier", {"/r", "6", "/r", "1"}, FINENESS_REFUSAL},
+        RefusalCase{"fineness after /m with /c", {"/m", "/c", "/r", "1"},
+                    "\nSorry, you cannot combine the /m and /c parameters\n"},
+        RefusalCase{"fineness after the fudge factor", {"/r", "1", "/f1" + std::string(150, '0')},
+                    "\nSorry, the fudge factor is out of range\n"},
+        RefusalCase{"/u with a glTF name", {"/o", "m.glb", "/u"}, MESH_REFUSAL},
+        RefusalCase{"/v with a PLY name in capitals", {"/v", "/o", "M.PLY"}, MESH_REFUSAL},
+        RefusalCase{"/x with an attached STL name", {"/x", "/om.stl"}, MESH_REFUSAL},
+        RefusalCase{"the fineness first", {"/o", "m.glb", "/u", "/r", "300"}, FINENESS_REFUSAL}));
+
+TEST(MeshForms, AcceptedFinenessSpellings) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", "0 0 0 1\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/r", "3"}, {"/R256"}, {"-r", "0024"}, {" r7"}}) {
+    ProgramRun run = runHuvaIn(dir.path(), withOutput(args, "m.stl"));
+    EXPECT_EQ(0, run.status) << args[0] << "\n" << run.output;
+  }
+  // The default is 24: a sphere of 528 triangles.
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "d.stl"}).status);
+  EXPECT_EQ(528u, mesh::readStl(readFile(dir.path() / "d.stl")).size());
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "six.stl", "/r", "6"}).status);
+  EXPECT_EQ(2u * 6 * 2, mesh::readStl(readFile(dir.path() / "six.stl")).size());
+}
+
+// ---------------------------------------------------------------- limits
+
+struct LimitCase {
+  const char* what;
+  std::string name;
+  int dots;
+  std::string message;
+  friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class MeshLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// The measuring pass finds the file too large before a byte of it is
+// written: the refusal follows the "Generating" line and the file is gone.
+TEST_P(MeshLimits, RefuseBeforeWritingAndLeaveNothing) {
+  const LimitCase& c = GetParam();
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < c.dots; ++i) dots += std::to_string(3 * i) + " 0 0 1\n";
+  writeFile(dir.path() / "HUVA.HUV", dots);
+  ProgramRun run = runHuvaIn(dir.path(), {"/o", c.name, "/r", "256", "/^"});
+  EXPECT_EQ(1, run.status);
+  const std::string tail = text::generating(c.name) + c.message;
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size()));
+  EXPECT_FALSE(fs::exists(dir.path() / c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MeshLimits,
+    ::testing::Values(
+        // 2,800 dots at /r 256: about 1.6 MB each, beyond 4 GiB.
+        LimitCase{"glTF beyond 4 GiB", "big.glb", 2800, GLB_LIMIT},
+        // 66,100 spheres of 32,514 vertices and 65,024 triangles.
+        LimitCase{"PLY beyond 2^31 - 1 vertices", "big.ply", 66100, PLY_LIMIT},
+        LimitCase{"STL beyond 2^32 - 1 triangles", "big.stl", 66100, STL_LIMIT}));
+
+TEST(MeshForms, CoordinatesBeyondFloat32AreRefusedInEveryForm) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV",
+            "0 0 0 1\n1" + std::string(39, '0') + " 0 0 1\n");  // 1e39
+  for (const char* name : {"far.glb", "far.ply", "far.stl"}) {
+    ProgramRun run = runHuvaIn(dir.path(), {"/o", name, "/^"});
+    EXPECT_EQ(1, run.status) << name;
+    const std::string tail = text::generating(name) + COORDINATE_LIMIT;
+    ASSERT_GE(run.output.size(), tail.size());
+    EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size()));
+    EXPECT_FALSE(fs::exists(dir.path() / name));
+  }
+}
+
+// ---------------------------------------------------------------- admesh
+
+// admesh's statistics for an STL file, or empty when it cannot be run.
+std::string admeshReport(const fs::path& stl) {
+  const std::string command = "admesh '" + stl.string() + "' 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string report;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) report.append(chunk, n);
+  return ::pclose(pipe) == 0 ? report : std::string{};
+}
+
+// The number in the "Original" column of admesh's line that starts with `label`.
+long admeshCount(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  const std::size_t colon = report.find(':', at);
+  return std::stol(report.substr(colon + 1));
+}
+
+// The PLY and STL of the examples show admesh no open, non-manifold,
+// backwards or degenerate edge: admesh joins the facets by their corners,
+// as slicers do, and needs to fix nothing.
+TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
+  if (std::system("admesh --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
+  TempDir dir;
+  for (const char* example : {"helix", "knot", "tree"}) {
+    const fs::path dots = fs::path(HUVA_EXAMPLES_DIR) / (std::string(example) + ".huv");
+    const std::string stl = std::string(example) + ".stl";
+    const std::string ply = std::string(example) + ".ply";
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", stl}).status);
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", ply}).status);
+    const std::string fromPly = std::string(example) + "_from_ply.stl";
+    writeFile(dir.path() / fromPly, mesh::stlOf(mesh::readPly(readFile(dir.path() / ply)).mesh));
+    for (const std::string& file : {stl, fromPly}) {
+      const std::string report = admeshReport(dir.path() / file);
+      ASSERT_FALSE(report.empty()) << file;
+      for (const char* label : {"Total disconnected facets", "Degenerate facets", "Edges fixed",
+                                "Facets removed", "Facets added", "Facets reversed",
+                                "Backwards edges"}) {
+        EXPECT_EQ(0, admeshCount(report, label)) << file << ": " << label << "\n" << report;
+      }
+      EXPECT_GT(admeshCount(report, "Number of facets"), 0) << file;
+    }
+  }
+}
+
+}  // namespace
