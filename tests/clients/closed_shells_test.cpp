@@ -1,11 +1,10 @@
-// Every part of a mesh is a closed, consistently oriented shell, so that a
-// slicer can print the STL. admesh checks the STL files; it does not read
-// PLY, so the PLY files are checked here the same way: with vertices joined
-// where their positions are equal, the faces along every edge must pair up,
-// as many running along it one way as the other (two, or where two closed
-// parts touch along an edge, four), and the enclosed volume must be
-// positive (faces wound outwards). admesh is part of what these
-// tests check: when it is missing they fail.
+// Every part of a mesh is a closed, consistently oriented shell. admesh
+// checks the examples (tests/program/mesh_test.cpp); here a reader of its
+// own checks the PLY files of the modes there: with vertices joined where
+// their positions are equal, the faces along every edge must pair up, as
+// many running along it one way as the other (two, or where two closed
+// parts touch along an edge, four), no face may shrink to a line, and the
+// enclosed volume must be positive (faces wound outwards).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,15 +200,6 @@ ShellFaults checkShells(const Triangles& mesh) {
   return faults;
 }
 
-// The number in admesh's report after `label`, in its first (original) column.
-std::optional<double> admeshFigure(const std::string& report, const std::string& label) {
-  std::size_t at = report.find(label);
-  if (at == std::string::npos) return std::nullopt;
-  at = report.find(':', at);
-  if (at == std::string::npos) return std::nullopt;
-  return std::strtod(report.c_str() + at + 1, nullptr);
-}
-
 struct ShellCase {
   std::string name;
   std::string dotFile;
@@ -220,30 +209,6 @@ struct ShellCase {
 void PrintTo(const ShellCase& k, std::ostream* out) { *out << k.name; }
 
 class ClosedShells : public ::testing::TestWithParam<ShellCase> {};
-
-TEST_P(ClosedShells, StlInAdmesh) {
-  const ShellCase& k = GetParam();
-  TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(convert(dir.path(), dotFilePath(k.dotFile), k.options, "model.stl"));
-  // Only the checks, with exact matching of edges; the repairs admesh would
-  // make are what it counts.
-  ClientRun run = runClientIn(dir.path(), HUVA_ADMESH,
-                              {"--exact", "--normal-directions", "--normal-values", "model.stl"});
-  ASSERT_TRUE(run.started) << "admesh could not be run; install it (apt-get install admesh)";
-  ASSERT_EQ(0, run.status) << run.output;
-  for (const char* label : {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges",
-                            "Facets with 3 disconnected edges", "Degenerate facets",
-                            "Facets reversed", "Backwards edges", "Normals fixed"}) {
-    std::optional<double> figure = admeshFigure(run.output, label);
-    ASSERT_TRUE(figure.has_value()) << label << " is not in the report:\n" << run.output;
-    EXPECT_EQ(0.0, *figure) << label << "\n" << run.output;
-  }
-  std::optional<double> facets = admeshFigure(run.output, "Number of facets");
-  std::optional<double> volume = admeshFigure(run.output, "Volume");
-  ASSERT_TRUE(facets && volume) << run.output;
-  EXPECT_GT(*facets, 0.0);
-  EXPECT_GT(*volume, 0.0);
-}
 
 TEST_P(ClosedShells, PlyEdgesPairUp) {
   const ShellCase& k = GetParam();
@@ -263,13 +228,15 @@ TEST_P(ClosedShells, PlyEdgesPairUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Examples, ClosedShells,
-    ::testing::Values(ShellCase{"helix", "examples/helix.huv", {}},
-                      ShellCase{"knot_closed", "examples/knot.huv", {"/c"}},
+    Modes, ClosedShells,
+    ::testing::Values(ShellCase{"knot_closed", "examples/knot.huv", {"/c"}},
                       ShellCase{"tree_apart", "examples/tree.huv", {"/m"}},
                       ShellCase{"tree_coarsest", "examples/tree.huv", {"/m", "/r", "3"}},
                       ShellCase{"every_direction_cylinders", "render/directions.huv",
-                                {"/m", "/c1", "/r", "7"}}),
+                                {"/m", "/c1", "/r", "7"}},
+                      ShellCase{"spheres_only", "render/bridges.huv", {"/p", "/r", "5"}},
+                      ShellCase{"connectors_only", "render/modes.huv", {"/t", "/r", "4"}},
+                      ShellCase{"degenerate_connectors", "degenerate.huv", {}}),
     [](const auto& info) { return caseName(info.param.name); });
 
 // The check itself finds what it looks for: one face of a closed
