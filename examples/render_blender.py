@@ -7,8 +7,9 @@
 #
 # Every number here is render.pov's: the models' placings, the camera, the
 # lights and the floor. Blender reads them in glTF's right-handed frame,
-# POV-Ray in its left-handed one, so this picture is render.png's mirror
-# image, left for right.
+# POV-Ray in its left-handed one, where the same numbers look mirrored; so
+# the whole scene, models included, is mirrored in z (in glTF's frame), and
+# the picture shows what render.png shows.
 #
 # Blender's Python is the first python3 on PATH; where another one comes
 # first, put /usr/bin first (PATH=/usr/bin:$PATH blender ...).
@@ -27,19 +28,23 @@ from mathutils import Matrix, Vector
 
 # glTF's frame (y up) in Blender's (z up), as the importer turns it.
 TO_BLENDER = Matrix(((1, 0, 0, 0), (0, 0, -1, 0), (0, 1, 0, 0), (0, 0, 0, 1)))
+# POV-Ray's left-handed frame seen in a right-handed one: z negated.
+MIRROR = Matrix.Scale(-1, 4, Vector((0, 0, 1)))
 
 
 def blender_point(x, y, z):
-    return (TO_BLENDER @ Vector((x, y, z, 1))).to_3d()
+    """A point of render.pov in Blender's frame."""
+    return (TO_BLENDER @ MIRROR @ Vector((x, y, z, 1))).to_3d()
 
 
 def placing(scale, rotate, translate):
-    """POV-Ray's `scale s rotate <a, b, c> translate t`, in glTF's frame."""
+    """POV-Ray's `scale s rotate <a, b, c> translate t` of a model, mirrored
+    with the scene and turned into Blender's frame."""
     m = Matrix.Scale(scale, 4)
     for axis, degrees in zip("XYZ", rotate):
         m = Matrix.Rotation(math.radians(degrees), 4, axis) @ m
     m = Matrix.Translation(translate) @ m
-    return TO_BLENDER @ m @ TO_BLENDER.inverted()
+    return TO_BLENDER @ MIRROR @ m @ TO_BLENDER.inverted()
 
 
 def place(path, matrix):

@@ -153,6 +153,17 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
       return;
     }
   }
+  if (measuring_ && sphere) {
+    // Its box from the two corners, which bound every vertex as stored.
+    Vec3 low, high;
+    if (!tessellator_.sphereCorners(a, low, high)) return;
+    const PartSize size = tessellator_.sphereSize(a);
+    current_.vertices += size.vertices;
+    current_.triangles += size.triangles;
+    current_.box.take(low);
+    current_.box.take(high);
+    return;
+  }
   if (sphere) {
     tessellator_.sphere(a, part_);
   } else {

@@ -5,9 +5,11 @@
 // library would hold the mesh in memory. The count in the header comes from
 // the measuring pass; the triangles then stream out part by part.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/mesh_writer.h"
 
@@ -27,7 +29,7 @@ Vec3 facetNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
   const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
   const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
   const Vec3 n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-  const double length = std::hypot(n.x, n.y, n.z);
+  const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
   if (!(length > 0.0) || !std::isfinite(length)) return {};
   return {n.x / length, n.y / length, n.z / length};
 }
@@ -47,15 +49,20 @@ class StlBinaryWriter final : public MeshWriter {
   void startFile() override { writeHeader(static_cast<std::uint32_t>(totalTriangles())); }
 
   void writePart(const MeshPart& part, std::uint64_t, std::uint64_t) override {
+    // Every corner is shared by about six triangles: round it once.
+    stored_.resize(part.positions.size());
+    for (std::size_t i = 0; i < part.positions.size(); ++i) stored_[i] = toFloats(part.positions[i]);
     char* at = out().reserve(part.triangles.size() * TRIANGLE_BYTES);
-    for (const auto& t : part.triangles) {
-      const Vec3& a = part.positions[t[0]];
-      const Vec3& b = part.positions[t[1]];
-      const Vec3& c = part.positions[t[2]];
-      at = putVec3(at, facetNormal(a, b, c));
-      at = putVec3(at, a);
-      at = putVec3(at, b);
-      at = putVec3(at, c);
+    for (std::size_t i = 0; i < part.triangles.size(); ++i) {
+      const auto& t = part.triangles[i];
+      const Vec3 normal = part.facetNormals
+                              ? (*part.facetNormals)[i]
+                              : facetNormal(part.positions[t[0]], part.positions[t[1]],
+                                            part.positions[t[2]]);
+      at = putFloats(at, toFloats(normal));
+      at = putFloats(at, stored_[t[0]]);
+      at = putFloats(at, stored_[t[1]]);
+      at = putFloats(at, stored_[t[2]]);
       at = putU16(at, 0);
     }
     out().commit(part.triangles.size() * TRIANGLE_BYTES);
@@ -66,6 +73,16 @@ class StlBinaryWriter final : public MeshWriter {
   void writeEmptyFile() override { writeHeader(0); }
 
  private:
+  using Floats = std::array<float, 3>;
+  static Floats toFloats(const Vec3& v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+  }
+  static char* putFloats(char* at, const Floats& f) {
+    at = putF32(at, f[0]);
+    at = putF32(at, f[1]);
+    return putF32(at, f[2]);
+  }
+
   // The header names the program and the model; it never starts with
   // "solid", which would make readers take the file for text STL.
   void writeHeader(std::uint32_t triangles) {
@@ -76,6 +93,8 @@ class StlBinaryWriter final : public MeshWriter {
     header.append(count, 4);
     out().write(header);
   }
+
+  std::vector<Floats> stored_;  // the part's corners as stored
 };
 
 }  // namespace

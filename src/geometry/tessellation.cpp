@@ -1,5 +1,6 @@
 #include "geometry/tessellation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,7 +14,7 @@ Vec3 cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 Vec3 normalized(Vec3 a) {
-  double length = std::hypot(a.x, a.y, a.z);
+  double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
   return {a.x / length, a.y / length, a.z / length};
 }
 Vec3 centreOf(const DotPoint& dot) { return {dot.x, dot.y, dot.z}; }
@@ -39,6 +40,11 @@ Tessellator::Tessellator(int segments) : segments_(segments), bands_((segments +
     }
   }
   unitSphere_.push_back({0.0, -1.0, 0.0});
+  unitLow_ = unitHigh_ = unitSphere_[0];
+  for (const Vec3& u : unitSphere_) {
+    unitLow_ = {std::min(unitLow_.x, u.x), std::min(unitLow_.y, u.y), std::min(unitLow_.z, u.z)};
+    unitHigh_ = {std::max(unitHigh_.x, u.x), std::max(unitHigh_.y, u.y), std::max(unitHigh_.z, u.z)};
+  }
 
   const std::uint32_t n = segmentsU();
   const std::uint32_t rings = static_cast<std::uint32_t>(bands_ - 1);
@@ -53,6 +59,24 @@ Tessellator::Tessellator(int segments) : segments_(segments), bands_((segments +
   }
   for (std::uint32_t j = 0; j < n; ++j) {
     sphereTriangles_.push_back({south, ring(rings - 1, j), ring(rings - 1, j + 1)});
+  }
+
+  for (const auto& t : sphereTriangles_) {
+    const Vec3 a = unitSphere_[t[0]], b = unitSphere_[t[1]], c = unitSphere_[t[2]];
+    sphereFacetNormals_.push_back(normalized(cross(b - a, c - a)));
+  }
+
+  // The cone pieces, numbered as frustum() lays out their vertices.
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const std::uint32_t next = (j + 1) % n;
+    frustumTriangles_.push_back({j, next, n + next});
+    frustumTriangles_.push_back({j, n + next, n + j});
+    frustumTriangles_.push_back({2 * n, next, j});
+    frustumTriangles_.push_back({2 * n + 1, n + j, n + next});
+    tipAtApexTriangles_.push_back({j, next, n});
+    tipAtApexTriangles_.push_back({n + 1, next, j});
+    tipAtBaseTriangles_.push_back({n, next, j});
+    tipAtBaseTriangles_.push_back({n + 1, j, next});
   }
 }
 
@@ -73,7 +97,8 @@ Tessellator::Shape Tessellator::shapeOf(const DotPoint& base, const DotPoint& ap
                          static_cast<float>(base.y) == static_cast<float>(apex.y) &&
                          static_cast<float>(base.z) == static_cast<float>(apex.z);
   if (samePoint || (!baseRound && !apexRound)) return Shape::NONE;
-  length = std::hypot(dx, dy, dz);
+  // Centres apart as floats are at least about 1e-45 apart: no underflow.
+  length = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (!apexRound) return Shape::TIP_AT_APEX;
   if (!baseRound) return Shape::TIP_AT_BASE;
   return Shape::FRUSTUM;
@@ -104,6 +129,17 @@ void Tessellator::sphere(const DotPoint& dot, MeshPart& part) const {
     part.normals.push_back(unit);
   }
   part.triangles = sphereTriangles_;
+  part.facetNormals = &sphereFacetNormals_;
+}
+
+bool Tessellator::sphereCorners(const DotPoint& dot, Vec3& low, Vec3& high) const {
+  const double radius = std::fabs(dot.radius);
+  if (radius == 0.0) return false;
+  const Vec3 centre = centreOf(dot);
+  // The same arithmetic as sphere()'s vertices: rounding keeps the order.
+  low = centre + radius * unitLow_;
+  high = centre + radius * unitHigh_;
+  return true;
 }
 
 void Tessellator::frustum(const DotPoint& base, const DotPoint& apex, MeshPart& part) const {
@@ -126,56 +162,58 @@ void Tessellator::frustum(const DotPoint& base, const DotPoint& apex, MeshPart& 
   const Vec3 v = cross(w, u);
 
   const std::uint32_t n = segmentsU();
-  auto radial = [&](std::uint32_t j) { return cos_[j] * u + sin_[j] * v; };
-  // The side's outward normal: the radial direction tilted by the slope.
-  auto sideNormal = [&](std::uint32_t j) {
-    return normalized(length * radial(j) + (baseRadius - apexRadius) * w);
-  };
-  auto addRing = [&](const Vec3& centre, double radius) {
-    for (std::uint32_t j = 0; j < n; ++j) {
-      part.positions.push_back(centre + radius * radial(j));
-      part.normals.push_back(sideNormal(j));
+  // The side's outward normal is the radial direction tilted by the slope,
+  // the same at both rings: (H radial + (Rb - Ra) w) / sqrt(H^2 + (Rb - Ra)^2).
+  const double rise = baseRadius - apexRadius;
+  const double slant = std::sqrt(length * length + rise * rise);
+  const double across = length / slant, along = rise / slant;
+  const Vec3 back = -1.0 * w;
+
+  // Rings first (base, apex, whichever are round), then the points: the
+  // discs' centres and a tip, in the order the triangle lists expect.
+  const bool baseRing = shape != Shape::TIP_AT_BASE;
+  const bool apexRing = shape != Shape::TIP_AT_APEX;
+  const std::uint32_t rings = (baseRing ? 1 : 0) + (apexRing ? 1 : 0);
+  part.positions.resize(rings * n);
+  part.normals.resize(rings * n);
+  const std::uint32_t apexAt = baseRing ? n : 0;
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const Vec3 radial = cos_[j] * u + sin_[j] * v;
+    const Vec3 normal = across * radial + along * w;
+    if (baseRing) {
+      part.positions[j] = from + baseRadius * radial;
+      part.normals[j] = normal;
     }
-  };
+    if (apexRing) {
+      part.positions[apexAt + j] = to + apexRadius * radial;
+      part.normals[apexAt + j] = normal;
+    }
+  }
   auto addPoint = [&](const Vec3& point, const Vec3& normal) {
     part.positions.push_back(point);
     part.normals.push_back(normal);
   };
-  const Vec3 back = -1.0 * w;
-
-  if (shape == Shape::FRUSTUM) {
-    // Base ring 0..n-1, apex ring n..2n-1, base centre 2n, apex centre 2n+1.
-    addRing(from, baseRadius);
-    addRing(to, apexRadius);
-    addPoint(from, back);
-    addPoint(to, w);
-    for (std::uint32_t j = 0; j < n; ++j) {
-      const std::uint32_t next = (j + 1) % n;
-      part.triangles.push_back({j, next, n + next});
-      part.triangles.push_back({j, n + next, n + j});
-      part.triangles.push_back({2 * n, next, j});
-      part.triangles.push_back({2 * n + 1, n + j, n + next});
-    }
-  } else if (shape == Shape::TIP_AT_APEX) {
-    // Base ring 0..n-1, the tip n, base centre n+1.
-    addRing(from, baseRadius);
-    addPoint(to, w);
-    addPoint(from, back);
-    for (std::uint32_t j = 0; j < n; ++j) {
-      const std::uint32_t next = (j + 1) % n;
-      part.triangles.push_back({j, next, n});
-      part.triangles.push_back({n + 1, next, j});
-    }
-  } else {
-    // Apex ring 0..n-1, the tip n, apex centre n+1.
-    addRing(to, apexRadius);
-    addPoint(from, back);
-    addPoint(to, w);
-    for (std::uint32_t j = 0; j < n; ++j) {
-      const std::uint32_t next = (j + 1) % n;
-      part.triangles.push_back({n, next, j});
-      part.triangles.push_back({n + 1, j, next});
-    }
+  switch (shape) {
+    case Shape::FRUSTUM:
+      // Base ring 0..n-1, apex ring n..2n-1, base centre 2n, apex centre 2n+1.
+      addPoint(from, back);
+      addPoint(to, w);
+      part.triangles = frustumTriangles_;
+      break;
+    case Shape::TIP_AT_APEX:
+      // Base ring 0..n-1, the tip n, base centre n+1.
+      addPoint(to, w);
+      addPoint(from, back);
+      part.triangles = tipAtApexTriangles_;
+      break;
+    case Shape::TIP_AT_BASE:
+      // Apex ring 0..n-1, the tip n, apex centre n+1.
+      addPoint(from, back);
+      addPoint(to, w);
+      part.triangles = tipAtBaseTriangles_;
+      break;
+    case Shape::NONE:
+      break;
   }
 }
 

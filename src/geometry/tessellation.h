@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "numeric/dot_point.h"
@@ -14,17 +15,25 @@ struct Vec3 {
   double z = 0.0;
 };
 
+using Triangle = std::array<std::uint32_t, 3>;
+
 // The triangles of one closed part: every vertex with its smooth normal, and
 // triangles as index triples into them, counter-clockwise seen from outside.
+// The triangles are the tessellator's list for the part's shape, the same
+// for every part of that shape.
 struct MeshPart {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
-  std::vector<std::array<std::uint32_t, 3>> triangles;
+  std::span<const Triangle> triangles;
+  // The triangles' unit normals where they are known beforehand (a sphere's
+  // are its template's), else null.
+  const std::vector<Vec3>* facetNormals = nullptr;
 
   void clear() {
     positions.clear();
     normals.clear();
-    triangles.clear();
+    triangles = {};
+    facetNormals = nullptr;
   }
 };
 
@@ -67,6 +76,11 @@ class Tessellator {
   // 32-bit floats a mesh stores, or when both radii are 0.
   void frustum(const DotPoint& base, const DotPoint& apex, MeshPart& part) const;
 
+  // The least and greatest coordinates of sphere()'s vertices, each as
+  // sphere() computes it, so that they round to the same 32-bit floats;
+  // false for a sphere without vertices.
+  bool sphereCorners(const DotPoint& dot, Vec3& low, Vec3& high) const;
+
   // What sphere() and frustum() would give, without making it.
   PartSize sphereSize(const DotPoint& dot) const;
   PartSize frustumSize(const DotPoint& base, const DotPoint& apex) const;
@@ -81,7 +95,10 @@ class Tessellator {
   int bands_;
   std::vector<double> cos_, sin_;       // around the circle, one per segment
   std::vector<Vec3> unitSphere_;        // the sphere's vertices at radius 1
-  std::vector<std::array<std::uint32_t, 3>> sphereTriangles_;
+  Vec3 unitLow_, unitHigh_;             // their least and greatest coordinates
+  std::vector<Triangle> sphereTriangles_;
+  std::vector<Vec3> sphereFacetNormals_;  // the same at every centre and size
+  std::vector<Triangle> frustumTriangles_, tipAtApexTriangles_, tipAtBaseTriangles_;
 };
 
 }  // namespace huva

@@ -37,6 +37,13 @@ void expectClosedOutwardShell(const MeshPart& part, Vec3 inside) {
     EXPECT_GT(norm(n), 0.0);
     const Vec3 centroid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
     EXPECT_GT(dot(n, sub(centroid, inside)), 0.0) << "a face turned inwards";
+    if (part.facetNormals != nullptr) {
+      const Vec3 given = (*part.facetNormals)[&t - part.triangles.data()];
+      EXPECT_NEAR(1.0, dot(given, n) / norm(n), 1e-12) << "a facet normal off its face";
+    }
+  }
+  if (part.facetNormals != nullptr) {
+    EXPECT_EQ(part.triangles.size(), part.facetNormals->size());
   }
   for (const auto& [edge, count] : directed) {
     EXPECT_EQ(1, count) << "edge " << edge.first << "-" << edge.second;

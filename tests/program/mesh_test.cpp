@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "console_texts.h"
@@ -242,6 +244,25 @@ TEST(MeshForms, OptionsThatOnlyShapeTextChangeNothingInAMesh) {
     ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", shaped, "/s", "/d", "/b", "/sc", "/3", "/f", "5", "/k"})
                      .status);
     EXPECT_EQ(readFile(dir.path() / plain), readFile(dir.path() / shaped)) << ending;
+  }
+}
+
+// A pipe cannot be written at two places: the second run of a .glb or .ply
+// (the indices, the faces) waits in a scratch file and follows the first.
+TEST(MeshForms, APipeGetsTheSameBytesAsAFile) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  for (const char* ending : {".glb", ".ply", ".stl"}) {
+    const std::string file = std::string("file") + ending;
+    const std::string pipe = std::string("pipe") + ending;
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", file}).status);
+    ASSERT_EQ(0, ::mkfifo((dir.path() / pipe).c_str(), 0600));
+    std::string received;
+    std::thread reader([&] { received = readFile(dir.path() / pipe); });
+    ProgramRun run = runHuvaIn(dir.path(), {"/o", pipe});
+    reader.join();
+    EXPECT_EQ(0, run.status) << ending;
+    EXPECT_EQ(readFile(dir.path() / file), received) << ending;
   }
 }
 
