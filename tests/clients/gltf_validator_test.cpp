@@ -71,5 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"/s", "/d", "/b", "/sc", "/0", "/f", "10"}}),
     [](const auto& info) { return caseName(info.param.name); });
 
+// The check fails where it should: the same file with one number of a
+// POSITION maximum changed (a digit for another, so that every length
+// stays) is reported with an error.
+TEST(ValidGltfControl, NoticesAWrongMaximum) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(convert(dir.path(), dotFilePath("one_dot.huv"), {}, "model.glb"));
+  std::string bytes = readFile(dir.path() / "model.glb");
+  std::size_t at = bytes.find("\"max\":[");
+  ASSERT_NE(std::string::npos, at);
+  at = bytes.find_first_of("0123456789", at);
+  ASSERT_NE(std::string::npos, at);
+  bytes[at] = bytes[at] == '9' ? '8' : static_cast<char>(bytes[at] + 1);
+  writeFile(dir.path() / "wrong.glb", bytes);
+  ClientRun run = runClientIn(
+      dir.path(), HUVA_NODE, {std::string(HUVA_GLTF_CHECK_DIR) + "/validate.js", "wrong.glb"});
+  ASSERT_TRUE(run.started);
+  ASSERT_NE(2, run.status) << run.output;
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("ACCESSOR_MAX_MISMATCH")) << run.output;
+}
+
 }  // namespace
 }  // namespace huva::testing
