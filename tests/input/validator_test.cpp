@@ -195,13 +195,13 @@ TEST(DotLineCheckerTest, UncomparedLineIsStillRecorded) {
 
 class ValidateDotFileTest : public ::testing::Test {
  protected:
-  std::string path_ = testing::scratchFile("validator_test");
+  const testing::ScratchFile scratch_{"validator_test"};
 
   // Runs the validator on `bytes`; returns the console text.
   std::string validate(const std::string& bytes, bool multiple, Validation expected) {
-    std::ofstream(path_, std::ios::binary) << bytes;
+    std::ofstream(scratch_.path(), std::ios::binary) << bytes;
     InputFile in;
-    EXPECT_TRUE(in.open(path_));
+    EXPECT_TRUE(in.open(scratch_.path()));
     OutputStream console = OutputStream::inMemory();
     EXPECT_EQ(expected, validateDotFile(in, 100, "dots.huv", multiple, console));
     console.flush();
@@ -249,9 +249,9 @@ TEST_F(ValidateDotFileTest, UnderMultipleAFaultyFirstLineUsesUpTheExemption) {
 }
 
 TEST_F(ValidateDotFileTest, LeavesTheFileRewound) {
-  std::ofstream(path_, std::ios::binary) << "1 2 3 4\n";
+  std::ofstream(scratch_.path(), std::ios::binary) << "1 2 3 4\n";
   InputFile in;
-  ASSERT_TRUE(in.open(path_));
+  ASSERT_TRUE(in.open(scratch_.path()));
   OutputStream console = OutputStream::inMemory();
   ASSERT_EQ(Validation::PASSED, validateDotFile(in, 10, "x", false, console));
   std::string_view text;
