@@ -1,107 +1,149 @@
-# The three examples side by side in Blender, from their .glb files, as
-# render.pov shows them in POV-Ray. Convert the dot files first (see the
-# README), then render from this folder with the system's Python first on
-# PATH (Blender's Python modules are the system's):
-#   PATH=/usr/bin:/bin:$PATH blender -b -P render_blender.py
+# The three examples side by side, rendered by Blender's Cycles from HUVA's
+# binary glTF files, as examples/render.pov renders them in POV-Ray. Convert
+# the dot files first (see the README), then from this folder:
 #
-# POV-Ray's frame is left-handed, glTF's right-handed: the same numbers seen
-# by POV-Ray are the mirror image of what glTF shows. The objects, camera and
-# lights below are therefore placed mirrored in z (glTF's frame), so that the
-# picture is the one render.pov makes, not its mirror image.
+#   blender -b --factory-startup -P render_blender.py -- \
+#       helix.glb knot.glb tree.glb render_blender.png
+#
+# Every number here is render.pov's: the models' placings, the camera, the
+# lights and the floor. Blender reads them in glTF's right-handed frame,
+# POV-Ray in its left-handed one, where the same numbers look mirrored; so
+# the whole scene, models included, is mirrored in z (in glTF's frame), and
+# the picture shows what render.png shows.
+#
+# Blender's Python is the first python3 on PATH; where another one comes
+# first, put /usr/bin first (PATH=/usr/bin:$PATH blender ...).
 import math
-import os
+import sys
 
 import numpy
 
-if not hasattr(numpy, "bool"):
-    numpy.bool = bool  # the glTF importer of Blender 3.4 still asks for it
+# The glTF importer of Blender 3.4 still uses numpy.bool, which numpy 1.24
+# removed.
+if "bool" not in vars(numpy):
+    numpy.bool = bool
 
 import bpy
 from mathutils import Matrix, Vector
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUTPUT = os.path.join(HERE, "render_blender.png")
-
-# glTF (x, y, z) is Blender (x, -z, y); the mirror of POV-Ray's frame negates z.
+# glTF's frame (y up) in Blender's (z up), as the importer turns it.
 TO_BLENDER = Matrix(((1, 0, 0, 0), (0, 0, -1, 0), (0, 1, 0, 0), (0, 0, 0, 1)))
+# POV-Ray's left-handed frame seen in a right-handed one: z negated.
 MIRROR = Matrix.Scale(-1, 4, Vector((0, 0, 1)))
 
 
-def place(point):
-    """A POV-Ray point of render.pov as a Blender location."""
-    return (TO_BLENDER @ MIRROR @ Vector((*point, 1))).to_3d()
+def blender_point(x, y, z):
+    """A point of render.pov in Blender's frame."""
+    return (TO_BLENDER @ MIRROR @ Vector((x, y, z, 1))).to_3d()
 
 
-def pov_transform(scale=1.0, rotate=(0, 0, 0), translate=(0, 0, 0)):
-    """POV-Ray's `scale s rotate <x, y, z> translate t`, as a glTF-frame matrix."""
+def placing(scale, rotate, translate):
+    """POV-Ray's `scale s rotate <a, b, c> translate t` of a model, mirrored
+    with the scene and turned into Blender's frame."""
     m = Matrix.Scale(scale, 4)
     for axis, degrees in zip("XYZ", rotate):
         m = Matrix.Rotation(math.radians(degrees), 4, axis) @ m
-    return Matrix.Translation(Vector(translate)) @ m
+    m = Matrix.Translation(translate) @ m
+    return TO_BLENDER @ MIRROR @ m @ TO_BLENDER.inverted()
 
 
-bpy.ops.wm.read_factory_settings(use_empty=True)
-scene = bpy.context.scene
-
-# The three models, each moved as in render.pov.
-for name, transform in (
-    ("Helix", pov_transform(0.6, (0, 20, 0), (-8.5, 0, 0))),
-    ("Knot", pov_transform(1.0, (-15, 0, 0), (0, 4.6, 1))),
-    ("Tree", pov_transform(1.15, (0, -20, 0), (8.5, 0, 0))),
-):
+def place(path, matrix):
     before = set(bpy.data.objects)
-    bpy.ops.import_scene.gltf(filepath=os.path.join(HERE, name.lower() + ".glb"))
-    imported = set(bpy.data.objects) - before
-    for obj in imported:
-        if obj.type in {"CAMERA", "LIGHT"}:  # each file's own view; one is set below
-            bpy.data.objects.remove(obj)
-    root = bpy.data.objects[name]
-    root.matrix_world = TO_BLENDER @ MIRROR @ transform @ TO_BLENDER.inverted() @ root.matrix_world
+    if "FINISHED" not in bpy.ops.import_scene.gltf(filepath=path):
+        sys.exit("cannot import " + path)
+    added = [o for o in bpy.data.objects if o not in before]
+    for o in added:
+        # The file's own camera and light frame the model alone.
+        if o.type in {"CAMERA", "LIGHT"}:
+            bpy.data.objects.remove(o)
+    for o in bpy.data.objects:
+        if o in added and o.parent is None:
+            o.matrix_world = matrix @ o.matrix_world
 
-# The floor: a checker of two greys, two units a square.
-bpy.ops.mesh.primitive_plane_add(size=200, location=(0, 0, -0.01))
-floor = bpy.context.object
-material = bpy.data.materials.new("Floor")
-material.use_nodes = True
-nodes = material.node_tree.nodes
-checker = nodes.new("ShaderNodeTexChecker")
-checker.inputs["Color1"].default_value = (0.92, 0.92, 0.92, 1)
-checker.inputs["Color2"].default_value = (0.80, 0.80, 0.80, 1)
-checker.inputs["Scale"].default_value = 50  # 200 units / 50 = 4 units a pair of squares
-material.node_tree.links.new(checker.outputs["Color"],
-                             nodes["Principled BSDF"].inputs["Base Color"])
-nodes["Principled BSDF"].inputs["Roughness"].default_value = 0.9
-floor.data.materials.append(material)
 
-# Camera and lights of render.pov.
-camera_data = bpy.data.cameras.new("Camera")
-camera_data.sensor_fit = "HORIZONTAL"
-camera_data.angle = math.radians(50)
-camera = bpy.data.objects.new("Camera", camera_data)
-scene.collection.objects.link(camera)
-camera.location = place((0, 7, -25))
-camera.rotation_euler = (place((0, 3.6, 0)) - camera.location).to_track_quat("-Z", "Y").to_euler()
-scene.camera = camera
+def look(obj, location, target):
+    """Points a camera or light at `target` (Blender's frame), z up."""
+    obj.location = location
+    obj.rotation_euler = (target - location).to_track_quat("-Z", "Y").to_euler()
 
-for name, at, strength in (("Key", (-30, 40, -35), 1.0), ("Fill", (25, 15, -30), 0.35)):
-    light_data = bpy.data.lights.new(name, "SUN")
-    light_data.energy = strength
-    light = bpy.data.objects.new(name, light_data)
-    scene.collection.objects.link(light)
-    light.rotation_euler = (-place(at)).to_track_quat("-Z", "Y").to_euler()
 
-world = bpy.data.worlds.new("World")
-world.use_nodes = True
-world.node_tree.nodes["Background"].inputs["Color"].default_value = (0.78, 0.84, 0.90, 1)
-world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.35
-scene.world = world
+def main(argv):
+    if len(argv) != 4:
+        sys.exit("usage: ... -- helix.glb knot.glb tree.glb picture.png")
+    helix, knot, tree, picture = argv
+    bpy.ops.wm.read_factory_settings(use_empty=True)
+    scene = bpy.context.scene
 
-scene.view_settings.view_transform = "Standard"  # colours as given, not Filmic's
-scene.render.engine = "CYCLES"
-scene.cycles.samples = 48
-scene.cycles.use_denoising = False  # Debian's Blender has no OpenImageDenoise
-scene.render.resolution_x = 480
-scene.render.resolution_y = 270
-scene.render.resolution_percentage = 100
-scene.render.filepath = OUTPUT
-bpy.ops.render.render(write_still=True)
+    place(helix, placing(0.6, (0, 20, 0), (-8.5, 0, 0)))
+    place(knot, placing(1.0, (-15, 0, 0), (0, 4.6, 1)))
+    place(tree, placing(1.15, (0, -20, 0), (8.5, 0, 0)))
+
+    # The checkered floor just below y = 0, squares of two units.
+    bpy.ops.mesh.primitive_plane_add(size=400, location=blender_point(0, -0.01, 0))
+    floor = bpy.context.active_object
+    material = bpy.data.materials.new("Floor")
+    material.use_nodes = True
+    nodes, links = material.node_tree.nodes, material.node_tree.links
+    checker = nodes.new("ShaderNodeTexChecker")
+    checker.inputs["Color1"].default_value = (0.92, 0.92, 0.92, 1)
+    checker.inputs["Color2"].default_value = (0.80, 0.80, 0.80, 1)
+    checker.inputs["Scale"].default_value = 0.5
+    coordinates = nodes.new("ShaderNodeTexCoord")
+    links.new(coordinates.outputs["Object"], checker.inputs["Vector"])
+    shader = nodes["Principled BSDF"]
+    links.new(checker.outputs["Color"], shader.inputs["Base Color"])
+    shader.inputs["Roughness"].default_value = 0.9
+    shader.inputs["Specular"].default_value = 0.1
+    floor.data.materials.append(material)
+
+    # render.pov's background colour where the camera sees the sky; a dim
+    # sky light elsewhere, in place of POV-Ray's ambient.
+    world = bpy.data.worlds.new("Sky")
+    world.use_nodes = True
+    nodes, links = world.node_tree.nodes, world.node_tree.links
+    seen = nodes["Background"]
+    seen.inputs["Color"].default_value = (0.78, 0.84, 0.90, 1)
+    lighting = nodes.new("ShaderNodeBackground")
+    lighting.inputs["Color"].default_value = (0.78, 0.84, 0.90, 1)
+    lighting.inputs["Strength"].default_value = 0.15
+    mix = nodes.new("ShaderNodeMixShader")
+    path = nodes.new("ShaderNodeLightPath")
+    links.new(path.outputs["Is Camera Ray"], mix.inputs["Fac"])
+    links.new(lighting.outputs["Background"], mix.inputs[1])
+    links.new(seen.outputs["Background"], mix.inputs[2])
+    links.new(mix.outputs["Shader"], nodes["World Output"].inputs["Surface"])
+    scene.world = world
+
+    # The key light from render.pov's first light source, the fill from
+    # its second; suns, as both stand far off.
+    for name, source, strength, shadow in (("Key", (-30, 40, -35), 1.0, True),
+                                           ("Fill", (25, 15, -30), 0.35, False)):
+        sun = bpy.data.lights.new(name, "SUN")
+        sun.energy = strength
+        sun.angle = math.radians(2)
+        sun.cycles.cast_shadow = shadow
+        light = bpy.data.objects.new(name, sun)
+        scene.collection.objects.link(light)
+        look(light, blender_point(*source), blender_point(0, 0, 0))
+
+    data = bpy.data.cameras.new("Camera")
+    data.sensor_fit = "HORIZONTAL"
+    data.angle = math.radians(50)
+    camera = bpy.data.objects.new("Camera", data)
+    scene.collection.objects.link(camera)
+    look(camera, blender_point(0, 7, -25), blender_point(0, 3.6, 0))
+    scene.camera = camera
+
+    scene.render.engine = "CYCLES"
+    scene.cycles.device = "CPU"
+    scene.cycles.samples = 256
+    scene.cycles.use_denoising = False  # Debian's Blender has no OpenImageDenoise
+    scene.render.resolution_x, scene.render.resolution_y = 480, 270
+    scene.render.resolution_percentage = 100
+    scene.render.image_settings.file_format = "PNG"
+    scene.view_settings.view_transform = "Standard"
+    scene.render.filepath = picture
+    bpy.ops.render.render(write_still=True)
+
+
+main(sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else [])
