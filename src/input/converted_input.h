@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/line_source.h"
+
+namespace huva {
+
+// What the input name says the input is.
+enum class InputKind { DOTS, PDB, MMCIF, SWC };
+
+// By the name's ending, in any case: ".pdb" and ".ent" PDB, ".cif" and
+// ".mmcif" PDBx/mmCIF, ".swc" SWC; every other name is a dot file.
+InputKind inputKindOf(std::string_view name);
+
+// The form's name as the console shows it ("PDB", "mmCIF", "SWC").
+std::string_view inputKindName(InputKind kind);
+
+// A model read from a PDB, mmCIF or SWC file, written as dot-file text: one
+// dot a line ("X Y Z radius"), a blank line between strands, no comments.
+// Every field is a plain decimal number the dot-file validator accepts, and
+// no two consecutive dots of a strand lie at the same point.
+struct ConvertedInput {
+  std::string dots;
+  // One colour key per strand, in strand order: strands with the same key
+  // belong together (the chain of a protein, the SWC type of a section).
+  std::vector<std::string> strandKeys;
+  std::int64_t dotCount = 0;
+};
+
+// What went wrong with a file that cannot be converted: one message a fault,
+// each already naming the file and, where known, the line.
+using ConversionProblems = std::vector<std::string>;
+
+// Reads the input of `kind` (not DOTS) from `in` once, from its start.
+// `atomRadius` is the radius text of every C-alpha dot (PDB, mmCIF).
+// False with at least one problem when the file cannot be converted.
+bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
+                  std::string_view atomRadius, ConvertedInput& model,
+                  ConversionProblems& problems);
+
+// ---- Shared by the readers ----
+
+// Calls `take` for every line of `in` with its number (from 1), without its
+// line feed and a carriage return before it; a last line without a line
+// feed counts. A line of any length is handed over whole. `take` returns
+// false to stop early. False on a read error.
+bool forEachLine(LineSource& in,
+                 const std::function<bool(std::string_view line, std::int64_t number)>& take);
+
+// "NAME, line N: TEXT", or "NAME: TEXT" when `line` is 0.
+std::string problemAt(const std::string& inputName, std::int64_t line, std::string_view text);
+
+// A number as the readers accept it: an optional sign, digits with at most
+// one point (at least one digit), an optional exponent (e or E, an optional
+// sign, digits). Its value, or nothing for any other text.
+std::optional<double> readDecimal(std::string_view text);
+
+// A whole number: an optional sign and digits, within 64 bits.
+std::optional<std::int64_t> readWholeNumber(std::string_view text);
+
+// The text the dot file gets for a number: `text` itself when the dot-file
+// validator takes it as it stands (an optional leading '-', digits, at most
+// one point), otherwise the shortest fixed-point text that reads back as
+// `value`.
+std::string dotFieldText(std::string_view text, double value);
+// The same, appended to `out`.
+void appendDotField(std::string& out, std::string_view text, double value);
+
+// Numbers at or beyond this magnitude are refused, as in a dot file.
+inline constexpr double NUMBER_LIMIT = 1e150;
+
+// One field of a dot: its text for the dot file and its value.
+struct DotField {
+  std::string text;
+  double value = 0.0;
+};
+
+// Builds the dot-file text strand by strand.
+class TraceBuilder {
+ public:
+  explicit TraceBuilder(ConvertedInput& model) : model_(model) {}
+
+  // The next dot starts a new strand with colour key `key`.
+  void breakStrand(std::string_view key) {
+    pendingBreak_ = true;
+    pendingKey_.assign(key);
+  }
+  // Adds a dot to the current strand (or, after a break, to a new one). A dot
+  // at the same point as the one before it in its strand starts a new strand
+  // with the same key instead: the two spheres stay, the connector between
+  // them would have no length.
+  void addDot(const DotField& x, const DotField& y, const DotField& z, std::string_view radius);
+  // The same for a dot whose "X Y Z radius" text is already made.
+  void addDotText(std::string_view fields, double x, double y, double z);
+
+ private:
+  ConvertedInput& model_;
+  bool pendingBreak_ = true;
+  std::string pendingKey_;
+  bool hasLast_ = false;
+  double last_[3] = {0, 0, 0};
+  std::string line_;
+};
+
+}  // namespace huva
