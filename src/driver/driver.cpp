@@ -3,14 +3,19 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/banner.h"
 #include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/usage.h"
+#include "input/converted_input.h"
 #include "input/input_file.h"
+#include "input/string_line_source.h"
 #include "input/validator.h"
+#include "numeric/number_writers.h"
 #include "scene/chain_writer.h"
 
 namespace huva {
@@ -41,6 +46,11 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
       return refuse(console, "\nSorry, you cannot combine the /p and /t parameters\n");
     case ParseOutcome::FUDGE_OUT_OF_RANGE:
       return refuse(console, "\nSorry, the fudge factor is out of range\n");
+    case ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE:
+      return refuse(console,
+                    "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n");
+    case ParseOutcome::CLOSE_WITH_CONVERTED_INPUT:
+      return refuse(console, "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n");
     case ParseOutcome::UNKNOWN_ARGUMENT:
     case ParseOutcome::ACCEPTED:
       break;
@@ -65,6 +75,111 @@ int openOutput(const std::string& name) {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// Reads a PDB, mmCIF or SWC input once and turns it into dot-file text in
+// memory; on a fault prints every problem and the verdict and returns
+// nothing. The passes that follow read only that text, so the walk writes
+// exactly what the validator passed, however the file changes meanwhile.
+std::optional<StringLineSource> convertFile(InputKind kind, InputFile& in,
+                                            const std::string& inputName,
+                                            const std::string& atomRadius, OutputStream& console) {
+  console.write("\n     Reading ");
+  console.write(inputKindName(kind));
+  console.write(" file: ");
+  console.write(inputName);
+  ConvertedInput model;
+  ConversionProblems problems;
+  bool converted;
+  try {
+    std::optional<double> radius = readDecimal(atomRadius);  // checked by the options
+    converted = convertInput(kind, in, inputName, dotFieldText(atomRadius, radius.value_or(0)),
+                             model, problems);
+  } catch (const std::bad_alloc&) {
+    console.write("\nHUVA: Memory allocation error occurred.\nSorry, program aborted\n");
+    return std::nullopt;
+  }
+  if (!converted) {
+    for (const std::string& problem : problems) {
+      console.write("\n");
+      console.write(problem);
+    }
+    console.write("\n     Input file has errors.");
+    console.write("\n     Please correct them.");
+    console.write("\n     Program aborted.\n");
+    return std::nullopt;
+  }
+  console.write("\n     ");
+  if (kind == InputKind::SWC) {
+    writeInteger(console, model.samples);
+    console.write(" samples: ");
+  } else {
+    console.write("C-alpha trace: ");
+  }
+  writeInteger(console, model.dotCount);
+  console.write(model.dotCount == 1 ? " dot in " : " dots in ");
+  writeInteger(console, static_cast<std::int64_t>(model.strandKeys.size()));
+  console.write(model.strandKeys.size() == 1 ? " strand." : " strands.");
+  return StringLineSource(std::move(model.dots));
+}
+
+// The converted text passes the dot-file checks by its making; they run on
+// it all the same, their running lines kept from the console, which shows
+// them only if the text fails.
+bool passesDotChecks(StringLineSource& text, OutputStream& console) {
+  OutputStream checks = OutputStream::inMemory();
+  std::optional<std::size_t> lineSize = measureLongestLine(text);
+  if (lineSize &&
+      validateDotFile(text, *lineSize, "(converted input)", true, checks) == Validation::PASSED) {
+    return true;
+  }
+  checks.flush();
+  console.write(checks.contents());
+  return false;
+}
+
+// Writes the model of `source`, already validated and rewound, into `outFd`.
+int writeModel(LineSource& source, const SceneSettings& settings, const std::string& outputName,
+               int outFd, OutputStream& console) {
+  OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
+  console.write("\n     Generating output file: ");
+  console.write(outputName);
+  std::optional<std::size_t> lineSize = measureLongestLine(source);
+  if (!lineSize) return readError(console);
+  if (writeChain(source, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
+    return readError(console);
+  }
+  if (!scene.close()) return refuse(console, "\nError writing output file\nProgram aborting\n");
+  console.write("\n     Thank you for using HUVA!\n");
+  return EXIT_NORMAL;
+}
+
+int openOutputOrSayWhy(const std::string& outputName, OutputStream& console) {
+  int outFd = openOutput(outputName);
+  if (outFd < 0) {
+    console.write("\nError occurred opening output file\n");
+    showUsage(console);
+  }
+  return outFd;
+}
+
+// A PDB, mmCIF or SWC input: read once, then the model is written from the
+// converted text. The output is opened only after the file has been read
+// and found sound, so a faulty file leaves no output behind.
+int convertAndWrite(InputKind kind, InputFile& in, const Options& options,
+                    const std::string& inputName, const std::string& outputName,
+                    SceneSettings& settings, OutputStream& console) {
+  std::optional<StringLineSource> text =
+      convertFile(kind, in, inputName, options.atomRadius, console);
+  in.close();
+  if (!text) return EXIT_FAILURE_STATUS;
+  if (!passesDotChecks(*text, console)) return EXIT_FAILURE_STATUS;
+  // Strands of these inputs stand apart: no connector joins two chains,
+  // the two sides of a gap or two sections of a tree.
+  settings.multipleComposites = true;
+  int outFd = openOutputOrSayWhy(outputName, console);
+  if (outFd < 0) return EXIT_FAILURE_STATUS;
+  return writeModel(*text, settings, outputName, outFd, console);
 }
 
 }  // namespace
@@ -93,37 +208,29 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   if (isSameFile(in, outputName)) {
     return refuse(console, "\nError: the output file is the input file\n");
   }
-  int outFd = openOutput(outputName);
-  if (outFd < 0) {
-    console.write("\nError occurred opening output file\n");
-    showUsage(console);
-    return EXIT_FAILURE_STATUS;
+  InputKind kind = inputKindOf(inputName);
+  if (kind != InputKind::DOTS) {
+    return convertAndWrite(kind, in, options, inputName, outputName, settings, console);
   }
-  OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
+  int outFd = openOutputOrSayWhy(outputName, console);
+  if (outFd < 0) return EXIT_FAILURE_STATUS;
 
   std::optional<std::size_t> lineSize = measureLongestLine(in);
-  if (!lineSize) return readError(console);
+  if (!lineSize) {
+    ::close(outFd);
+    return readError(console);
+  }
   switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console)) {
     case Validation::FAILED:
+      ::close(outFd);
       return EXIT_FAILURE_STATUS;
     case Validation::READ_ERROR:
+      ::close(outFd);
       return readError(console);
     case Validation::PASSED:
       break;
   }
-
-  console.write("\n     Generating output file: ");
-  console.write(outputName);
-  lineSize = measureLongestLine(in);
-  if (!lineSize) return readError(console);
-  if (writeChain(in, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
-    return readError(console);
-  }
-
-  in.close();
-  if (!scene.close()) return refuse(console, "\nError writing output file\nProgram aborting\n");
-  console.write("\n     Thank you for using HUVA!\n");
-  return EXIT_NORMAL;
+  return writeModel(in, settings, outputName, outFd, console);
 }
 
 }  // namespace huva

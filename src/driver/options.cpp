@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "input/converted_input.h"
 #include "input/number_text.h"
 
 namespace huva {
 namespace {
 
 constexpr double FUDGE_LIMIT = 1e150;
+constexpr double ATOM_RADIUS_LIMIT = 1e150;
 
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -145,6 +147,16 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
+  // The rules of --version, /w, /e, /j and /r stand here, in this order,
+  // before those of /a.
+  if (next != nullptr && isLetterFamily(arg, 'a')) {
+    options.atomRadius = *next;
+    return Verdict::ACCEPTED_WITH_NEXT;
+  }
+  if (std::optional<std::string> value = attachedValue(arg, 'a')) {
+    options.atomRadius = *value;
+    return Verdict::ACCEPTED;
+  }
   return Verdict::REJECTED;
 }
 
@@ -169,7 +181,21 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
   if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
+  // The fineness (/r) is checked here, before the atom radius.
+  if (!isAtomRadius(options.atomRadius)) return ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE;
+  // The combinations of /w, /e, /j and of a mesh output are checked here.
+  if (scene.closeChain && options.inputNameArg &&
+      inputKindOf(*options.inputNameArg) != InputKind::DOTS) {
+    return ParseOutcome::CLOSE_WITH_CONVERTED_INPUT;
+  }
   return ParseOutcome::ACCEPTED;
+}
+
+bool isAtomRadius(std::string_view text) {
+  // No sign before the number; the rest as every reader takes a number.
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  std::optional<double> value = readDecimal(text);
+  return value && *value > 0.0 && *value < ATOM_RADIUS_LIMIT;
 }
 
 }  // namespace huva

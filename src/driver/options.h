@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/scene_settings.h"
@@ -19,6 +20,8 @@ struct Options {
   std::optional<std::string> inputNameArg;
   std::optional<std::string> outputNameArg;
   std::optional<std::string> objectNameArg;
+  // /a: the radius text of every C-alpha dot of a PDB or mmCIF input.
+  std::string atomRadius = "1.9";
 };
 
 enum class ParseOutcome {
@@ -28,7 +31,13 @@ enum class ParseOutcome {
   CLOSE_WITH_MULTIPLE, // /m together with /c
   SPHERES_WITH_TUBES,  // /p together with /t
   FUDGE_OUT_OF_RANGE,  // a fudge factor of 1e150 or more
+  ATOM_RADIUS_OUT_OF_RANGE,    // /a not a number above 0 and below 1e150
+  CLOSE_WITH_CONVERTED_INPUT,  // /c with a PDB, mmCIF or SWC input
 };
+
+// Whether `text` is an atom radius /a accepts: digits with an optional point
+// (at least one digit) and an optional exponent, above 0 and below 1e150.
+bool isAtomRadius(std::string_view text);
 
 // Examines the arguments after the program name in their order, each against
 // the option rules in their order, and fills `options`. The parse ends at the

@@ -142,6 +142,13 @@ std::optional<double> readDecimal(std::string_view text) {
     end = digitsEnd;
   }
   if (end != text.size()) return std::nullopt;
+  // The grammar is checked: from_chars reads it correctly rounded; a
+  // magnitude it cannot hold is left to the conversion that gives an
+  // infinity or a zero.
+  std::string_view digits = text[0] == '+' ? text.substr(1) : text;
+  double value = 0.0;
+  auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc() && stop == digits.data() + digits.size()) return value;
   return parseLeadingDouble(text);
 }
 

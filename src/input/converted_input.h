@@ -31,6 +31,7 @@ struct ConvertedInput {
   // belong together (the chain of a protein, the SWC type of a section).
   std::vector<std::string> strandKeys;
   std::int64_t dotCount = 0;
+  std::int64_t samples = 0;  // the samples of an SWC file
 };
 
 // What went wrong with a file that cannot be converted: one message a fault,

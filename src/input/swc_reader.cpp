@@ -228,6 +228,7 @@ bool SwcReader::finish() {
     return false;
   }
   if (!linkParents()) return false;
+  model_.samples = static_cast<std::int64_t>(samples_.size());
   writeStrands();
   return true;
 }
