@@ -1,6 +1,7 @@
 // Fuzzes the option parser against a plain model of its rules, written
 // spelling by spelling: for every list of arguments (separated by NUL bytes)
 // the outcome and every setting and name must be the model's.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -58,7 +59,47 @@ struct ModelResult {
   huva::ParseOutcome outcome = huva::ParseOutcome::ACCEPTED;
   huva::SceneSettings s;
   std::optional<std::string> input, output, object;
+  std::string atomRadius = "1.9";
 };
+
+// An atom radius as /a takes it, character by character: digits with at most
+// one point and at least one digit, then an optional exponent; its value
+// above 0 and below 1e150.
+bool isModelAtomRadius(const std::string& text) {
+  std::size_t at = 0, digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == start) return false;
+  }
+  if (at != text.size()) return false;
+  double value = huva::parseLeadingDouble(text);
+  return value > 0 && value < 1e150;
+}
+
+bool endsWithInAnyCase(const std::string& name, const std::string& end) {
+  if (name.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = name[name.size() - end.size() + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != end[i]) return false;
+  }
+  return true;
+}
+
+bool isConvertedInputName(const std::string& name) {
+  for (const char* end : {".pdb", ".ent", ".cif", ".mmcif", ".swc"}) {
+    if (endsWithInAnyCase(name, end)) return true;
+  }
+  return false;
+}
 
 ModelResult model(const std::vector<std::string>& args) {
   ModelResult r;
@@ -112,6 +153,14 @@ ModelResult model(const std::vector<std::string>& args) {
       r.outcome = huva::ParseOutcome::HELP;
       return r;
     }
+    if (!last && is('a')) {
+      r.atomRadius = args[++i];
+      continue;
+    }
+    if (std::optional<std::string> value = attached(a, 'a')) {
+      r.atomRadius = *value;
+      continue;
+    }
     r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
     return r;
   }
@@ -121,6 +170,10 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::SPHERES_WITH_TUBES;
   } else if (!(r.s.fudgePercent < 1e150)) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
+  } else if (!isModelAtomRadius(r.atomRadius)) {
+    r.outcome = huva::ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE;
+  } else if (r.s.closeChain && r.input && isConvertedInputName(*r.input)) {
+    r.outcome = huva::ParseOutcome::CLOSE_WITH_CONVERTED_INPUT;
   }
   return r;
 }
@@ -145,6 +198,7 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(o.inputNameArg == m.input, "the input name");
   require(o.outputNameArg == m.output, "the output name");
   require(o.objectNameArg == m.object, "the object name");
+  require(o.atomRadius == m.atomRadius, "the atom radius");
 }
 
 }  // namespace

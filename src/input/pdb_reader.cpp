@@ -104,6 +104,12 @@ bool readPdb(LineSource& in, const std::string& inputName, std::string_view atom
               "'"));
       return true;
     }
+    if (line.size() < COORDINATES[2].last) {
+      problems.push_back(problemAt(inputName, number,
+                                   "the line ends at column " + std::to_string(line.size()) +
+                                       ", before the Z coordinate does (column 54)"));
+      return true;
+    }
     DotField fields[3];
     for (int i = 0; i < 3; ++i) {
       const CoordinateColumns& c = COORDINATES[i];

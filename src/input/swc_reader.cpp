@@ -27,8 +27,8 @@ struct Sample {
   std::uint32_t children = 0;
 };
 
-constexpr const char* FIELD_NAMES[7] = {"sample number", "type", "X",     "Y",
-                                        "Z",             "radius", "parent"};
+constexpr const char* FIELD_NAMES[7] = {"sample number", "type",   "X coordinate", "Y coordinate",
+                                        "Z coordinate",  "radius", "parent"};
 
 // Splits a line into its blank-separated fields; at most `limit` + 1 are kept.
 std::size_t splitFields(std::string_view line, std::string_view (&fields)[8]) {

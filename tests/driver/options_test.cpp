@@ -63,6 +63,14 @@ TEST(OptionsTest, EverySpellingOfEveryRule) {
       {{"/f", " 12.5e1abc"}, [](auto& o) { return o.scene.fudgePercent == 125; }, "number beginning"},
       {{"/f", "0x10"}, [](auto& o) { return o.scene.fudgePercent == 0; }, "no hexadecimal"},
       {{"/f", "inf"}, [](auto& o) { return o.scene.fudgePercent == 0; }, "no words"},
+      {{}, [](auto& o) { return o.atomRadius == "1.9"; }, "atom radius default"},
+      {{"/a", "2.5"}, [](auto& o) { return o.atomRadius == "2.5"; }, "atom radius separate"},
+      {{"-A", "3"}, [](auto& o) { return o.atomRadius == "3"; }, "atom radius separate"},
+      {{"/a1.5e1"}, [](auto& o) { return o.atomRadius == "1.5e1"; }, "atom radius attached"},
+      {{"- A.5"}, [](auto& o) { return o.atomRadius == ".5"; }, "atom radius attached"},
+      {{"a2/x"}, [](auto& o) { return o.atomRadius == "2" && o.scene.dialect == Dialect::POVRAY; }, "value ends at /"},
+      {{"/a", "2", "/a3"}, [](auto& o) { return o.atomRadius == "3"; }, "later atom radius wins"},
+      {{"/i", "chain.PDB", "/m"}, [](auto& o) { return o.scene.multipleComposites; }, "/m with a PDB input"},
       {{std::string(1000, '/') + "o" + std::string(300, 'x')},
        [](auto& o) { return o.outputNameArg == std::string(300, 'x'); }, "long argument used whole"},
   };
@@ -87,6 +95,26 @@ TEST(OptionsTest, OutcomesThatStopTheRun) {
       {{"/f", "1e150"}, ParseOutcome::FUDGE_OUT_OF_RANGE},
       {{"/f", "1e400"}, ParseOutcome::FUDGE_OUT_OF_RANGE},
       {{"/p", "/t", "/f", "1e200"}, ParseOutcome::SPHERES_WITH_TUBES},
+      {{"/a", "0"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "-1"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "+1"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1e150"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1e-400"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1.9x"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "."}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1e"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "/h"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"atom.pdb"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "nan"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/f", "1e150", "/a", "0"}, ParseOutcome::FUDGE_OUT_OF_RANGE},
+      {{"/c", "/i", "x.pdb"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.ENT"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.cif"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.mmCIF"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.Swc"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.pdb", "/a", "0"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/c", "/m", "/i", "x.pdb"}, ParseOutcome::CLOSE_WITH_MULTIPLE},
       {{"/h"}, ParseOutcome::HELP},
       {{"H"}, ParseOutcome::HELP},
       {{"-?"}, ParseOutcome::HELP},
@@ -104,6 +132,12 @@ TEST(OptionsTest, OutcomesThatStopTheRun) {
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/o", "/h"}, options));
   EXPECT_EQ("/h", options.outputNameArg);
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/f", "9.9e149"}, options));
+  for (const char* radius : {"9.9e149", "1e-300", "0.5", "2.", ".5", "3E+2", "1e-5", "007"}) {
+    Options accepted;
+    EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/a", radius}, accepted)) << radius;
+  }
+  Options dots;
+  EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/c", "/i", "chain.pdb.huv"}, dots));
 }
 
 }  // namespace
