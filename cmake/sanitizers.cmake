@@ -12,7 +12,8 @@ option(HUVA_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 if(HUVA_SANITIZE OR HUVA_FUZZ)
   set(HUVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
                            -fno-omit-frame-pointer)
-  add_compile_options(${HUVA_SANITIZER_FLAGS} -g)
+  # -UNDEBUG: the asserts on buffer invariants are checked in these builds.
+  add_compile_options(${HUVA_SANITIZER_FLAGS} -g -UNDEBUG)
   add_link_options(${HUVA_SANITIZER_FLAGS})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # With AddressSanitizer, g++ 12 warns of uninitialized members inside

@@ -118,8 +118,8 @@ ModelResult model(const std::vector<std::string>& args) {
     if (is('k')) continue;
     if (is('p')) { r.s.spheresOnly = true; continue; }
     if (is('t')) { r.s.connectorsOnly = true; continue; }
-    if (is('v')) { r.s.dialect = huva::Dialect::VIVID; continue; }
-    if (is('x')) { r.s.dialect = huva::Dialect::POLYRAY; continue; }
+    if (is('v')) { r.s.form = "vivid"; continue; }
+    if (is('x')) { r.s.form = "polyray"; continue; }
     if (is('b')) { r.s.boundingSummary = true; continue; }
     bool precision = false;
     for (int n = 0; n <= 10 && !precision; ++n) {
@@ -148,7 +148,7 @@ ModelResult model(const std::vector<std::string>& args) {
     }
     if (taken) continue;
     if (a == "/^" || a == "-^" || a == "^") { r.s.quiet = true; continue; }
-    if (is('u')) { r.s.dialect = huva::Dialect::POVRAY37; continue; }
+    if (is('u')) { r.s.form = "povray37"; continue; }
     if (is('h') || a == "/?" || a == "-?" || a == "?" || a == "--help") {
       r.outcome = huva::ParseOutcome::HELP;
       return r;
@@ -190,7 +190,7 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(s.cylindersOnly == m.s.cylindersOnly, "/c1");
   require(s.pretextureTransforms == m.s.pretextureTransforms, "/sc");
   require(s.quiet == m.s.quiet, "/^");
-  require(s.dialect == m.s.dialect, "the dialect");
+  require(s.form == m.s.form, "the output form");
   require(s.precision == m.s.precision, "the precision");
   require(s.fudgePercent == m.s.fudgePercent ||
               (std::isnan(s.fudgePercent) && std::isnan(m.s.fudgePercent)),

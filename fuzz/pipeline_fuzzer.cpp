@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "scene/scene_writer.h"
+#include "forms/registry.h"
 #include "scene_checks.h"
 #include "scratch_folder.h"
 
@@ -64,7 +64,7 @@ std::string preambleOf(const std::vector<std::string>& args) {
   require(huva::parseOptions(args, options) == huva::ParseOutcome::ACCEPTED,
           "the harness's options are accepted");
   huva::OutputStream text = huva::OutputStream::inMemory();
-  huva::makeSceneWriter(options.scene, text)->writePreamble();
+  huva::formNamed(options.scene.form).make(options.scene, text)->writePreamble();
   text.flush();
   return text.contents();
 }

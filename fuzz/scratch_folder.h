@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva::fuzz {
 

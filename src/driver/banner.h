@@ -1,6 +1,6 @@
 #pragma once
 
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva {
 

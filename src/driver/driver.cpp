@@ -5,12 +5,12 @@
 #include <optional>
 #include <new>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "driver/banner.h"
 #include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/usage.h"
+#include "forms/registry.h"
 #include "input/converted_input.h"
 #include "input/input_file.h"
 #include "input/string_line_source.h"
@@ -34,26 +34,30 @@ int readError(OutputStream& console) {
   return refuse(console, "\nError reading input file\nProgram aborting\n");
 }
 
+// The refusals of the command line and their texts.
+struct Refusal {
+  ParseOutcome outcome;
+  std::string_view text;
+};
+
+constexpr Refusal REFUSALS[] = {
+    {ParseOutcome::CLOSE_WITH_MULTIPLE, "\nSorry, you cannot combine the /m and /c parameters\n"},
+    {ParseOutcome::SPHERES_WITH_TUBES, "\nSorry, you cannot combine the /p and /t parameters\n"},
+    {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n"},
+    {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
+     "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n"},
+    {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
+     "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n"},
+};
+
 // Handles every parse outcome except acceptance; returns the exit status.
 int stopParsing(ParseOutcome outcome, OutputStream& console) {
-  switch (outcome) {
-    case ParseOutcome::HELP:
-      showHelp(console);
-      return EXIT_NORMAL;
-    case ParseOutcome::CLOSE_WITH_MULTIPLE:
-      return refuse(console, "\nSorry, you cannot combine the /m and /c parameters\n");
-    case ParseOutcome::SPHERES_WITH_TUBES:
-      return refuse(console, "\nSorry, you cannot combine the /p and /t parameters\n");
-    case ParseOutcome::FUDGE_OUT_OF_RANGE:
-      return refuse(console, "\nSorry, the fudge factor is out of range\n");
-    case ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE:
-      return refuse(console,
-                    "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n");
-    case ParseOutcome::CLOSE_WITH_CONVERTED_INPUT:
-      return refuse(console, "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n");
-    case ParseOutcome::UNKNOWN_ARGUMENT:
-    case ParseOutcome::ACCEPTED:
-      break;
+  if (outcome == ParseOutcome::HELP) {
+    showHelp(console);
+    return EXIT_NORMAL;
+  }
+  for (const Refusal& refusal : REFUSALS) {
+    if (refusal.outcome == outcome) return refuse(console, refusal.text);
   }
   showUsage(console);
   return EXIT_FAILURE_STATUS;
@@ -138,15 +142,15 @@ bool passesDotChecks(StringLineSource& text, OutputStream& console) {
   return false;
 }
 
-// Writes the model of `source`, already validated and rewound, into `outFd`.
-int writeModel(LineSource& source, const SceneSettings& settings, const std::string& outputName,
-               int outFd, OutputStream& console) {
-  OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
+// Writes the model of `source`, already validated and rewound, into `scene`.
+int writeModel(LineSource& source, const SceneSettings& settings, const OutputForm& form,
+               const std::string& outputName, OutputStream& scene, OutputStream& console) {
   console.write("\n     Generating output file: ");
   console.write(outputName);
   std::optional<std::size_t> lineSize = measureLongestLine(source);
   if (!lineSize) return readError(console);
-  if (writeChain(source, *lineSize, settings, scene, console) == ChainResult::READ_ERROR) {
+  std::unique_ptr<SceneWriter> writer = form.make(settings, scene);
+  if (writeChain(source, *lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
     return readError(console);
   }
   if (!scene.close()) return refuse(console, "\nError writing output file\nProgram aborting\n");
@@ -154,21 +158,12 @@ int writeModel(LineSource& source, const SceneSettings& settings, const std::str
   return EXIT_NORMAL;
 }
 
-int openOutputOrSayWhy(const std::string& outputName, OutputStream& console) {
-  int outFd = openOutput(outputName);
-  if (outFd < 0) {
-    console.write("\nError occurred opening output file\n");
-    showUsage(console);
-  }
-  return outFd;
-}
-
 // A PDB, mmCIF or SWC input: read once, then the model is written from the
 // converted text. The output is opened only after the file has been read
 // and found sound, so a faulty file leaves no output behind.
 int convertAndWrite(InputKind kind, InputFile& in, const Options& options,
                     const std::string& inputName, const std::string& outputName,
-                    SceneSettings& settings, OutputStream& console) {
+                    SceneSettings& settings, const OutputForm& form, OutputStream& console) {
   std::optional<StringLineSource> text =
       convertFile(kind, in, inputName, options.atomRadius, console);
   in.close();
@@ -177,9 +172,14 @@ int convertAndWrite(InputKind kind, InputFile& in, const Options& options,
   // Strands of these inputs stand apart: no connector joins two chains,
   // the two sides of a gap or two sections of a tree.
   settings.multipleComposites = true;
-  int outFd = openOutputOrSayWhy(outputName, console);
-  if (outFd < 0) return EXIT_FAILURE_STATUS;
-  return writeModel(*text, settings, outputName, outFd, console);
+  int outFd = openOutput(outputName);
+  if (outFd < 0) {
+    console.write("\nError occurred opening output file\n");
+    showUsage(console);
+    return EXIT_FAILURE_STATUS;
+  }
+  OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
+  return writeModel(*text, settings, form, outputName, scene, console);
 }
 
 }  // namespace
@@ -191,10 +191,12 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     if (outcome != ParseOutcome::ACCEPTED) return stopParsing(outcome, console);
   }
   SceneSettings& settings = options.scene;
-  settings.objectName = options.objectNameArg.value_or("YourThing");
+  settings.objectName = options.objectNameArg.value_or(std::string(DEFAULT_OBJECT_NAME));
   const std::string inputName = options.inputNameArg.value_or("HUVA.HUV");
   const std::string outputName = options.outputNameArg.value_or("HUVA.POV");
-  if (settings.precision == PRECISION_UNSET) settings.precision = 6;
+  if (settings.precision == PRECISION_UNSET) settings.precision = DEFAULT_PRECISION;
+  if (const OutputForm* chosen = formForOutputName(outputName)) settings.form = chosen->name;
+  const OutputForm& form = formNamed(settings.form);
 
   if (!settings.quiet) showBanner(console);
 
@@ -210,27 +212,27 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   }
   InputKind kind = inputKindOf(inputName);
   if (kind != InputKind::DOTS) {
-    return convertAndWrite(kind, in, options, inputName, outputName, settings, console);
+    return convertAndWrite(kind, in, options, inputName, outputName, settings, form, console);
   }
-  int outFd = openOutputOrSayWhy(outputName, console);
-  if (outFd < 0) return EXIT_FAILURE_STATUS;
+  int outFd = openOutput(outputName);
+  if (outFd < 0) {
+    console.write("\nError occurred opening output file\n");
+    showUsage(console);
+    return EXIT_FAILURE_STATUS;
+  }
+  OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
 
   std::optional<std::size_t> lineSize = measureLongestLine(in);
-  if (!lineSize) {
-    ::close(outFd);
-    return readError(console);
-  }
+  if (!lineSize) return readError(console);
   switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console)) {
     case Validation::FAILED:
-      ::close(outFd);
       return EXIT_FAILURE_STATUS;
     case Validation::READ_ERROR:
-      ::close(outFd);
       return readError(console);
     case Validation::PASSED:
       break;
   }
-  return writeModel(in, settings, outputName, outFd, console);
+  return writeModel(in, settings, form, outputName, scene, console);
 }
 
 }  // namespace huva

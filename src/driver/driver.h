@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "forms/registry.h"
 #include "input/converted_input.h"
 #include "input/number_text.h"
 
@@ -101,8 +102,6 @@ constexpr SwitchOption SWITCH_OPTIONS[] = {
     {'k', [](SceneSettings&) {}},  // accepted and ignored
     {'p', [](SceneSettings& s) { s.spheresOnly = true; }},
     {'t', [](SceneSettings& s) { s.connectorsOnly = true; }},
-    {'v', [](SceneSettings& s) { s.dialect = Dialect::VIVID; }},
-    {'x', [](SceneSettings& s) { s.dialect = Dialect::POLYRAY; }},
     {'b', [](SceneSettings& s) { s.boundingSummary = true; }},
 };
 
@@ -124,6 +123,13 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
       return Verdict::ACCEPTED;
     }
   }
+  // The switches of the output forms; a later one replaces an earlier one.
+  for (const OutputForm& form : outputForms()) {
+    if (form.letter != '\0' && isLetterFamily(arg, form.letter)) {
+      scene.form = form.name;
+      return Verdict::ACCEPTED;
+    }
+  }
   if (isPrecisionFamily(arg)) {
     scene.precision = precisionValue(arg);
     return Verdict::ACCEPTED;
@@ -140,10 +146,6 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
   }
   if (isQuietFamily(arg)) {
     scene.quiet = true;
-    return Verdict::ACCEPTED;
-  }
-  if (isLetterFamily(arg, 'u')) {
-    scene.dialect = Dialect::POVRAY37;
     return Verdict::ACCEPTED;
   }
   if (isHelpRequest(arg)) return Verdict::HELP;

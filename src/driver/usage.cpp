@@ -1,5 +1,7 @@
 #include "driver/usage.h"
 
+#include "forms/registry.h"
+
 namespace huva {
 
 void showUsage(OutputStream& console) {
@@ -29,9 +31,13 @@ void showUsage(OutputStream& console) {
 
 void showHelp(OutputStream& console) {
   showUsage(console);
+  console.write("\nAlso:");
+  for (const OutputForm& form : outputForms()) {
+    if (form.helpLine.empty()) continue;
+    console.write("\n");
+    console.write(form.helpLine);
+  }
   console.write(
-      "\nAlso:"
-      "\n/u         --- generate POV-Ray 3.7 output instead of PoVRAY"
       "\n/h, /?     --- show this help"
       "\n");
 }

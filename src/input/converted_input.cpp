@@ -181,6 +181,11 @@ void appendDotField(std::string& out, std::string_view text, double value) {
   }
 }
 
+void TraceBuilder::breakStrand(std::string_view key) {
+  pendingBreak_ = true;
+  pendingKey_.assign(key.data(), key.size());
+}
+
 void TraceBuilder::addDot(const DotField& x, const DotField& y, const DotField& z,
                           std::string_view radius) {
   line_.assign(x.text);

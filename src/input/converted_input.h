@@ -88,10 +88,7 @@ class TraceBuilder {
   explicit TraceBuilder(ConvertedInput& model) : model_(model) {}
 
   // The next dot starts a new strand with colour key `key`.
-  void breakStrand(std::string_view key) {
-    pendingBreak_ = true;
-    pendingKey_.assign(key);
-  }
+  void breakStrand(std::string_view key);
   // Adds a dot to the current strand (or, after a break, to a new one). A dot
   // at the same point as the one before it in its strand starts a new strand
   // with the same key instead: the two spheres stay, the connector between

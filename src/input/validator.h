@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "input/line_source.h"
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int MAX_PRECISION = 10;
 constexpr int MAX_WIDTH = 10;
+
+#if HUVA_USE_INT128
 
 constexpr std::array<std::uint64_t, 20> POWERS_OF_TEN = [] {
     std::array<std::uint64_t, 20> powers{};
@@ -214,6 +217,14 @@ char* writeDecimalBackward(char* end, const DecimalValue& decimal, int precision
 // Its digits start at least 31 bytes before the end, the blocks and the blanks reach at
 // most 20 + 1 + 16 bytes further in front: 64 bytes hold it all.
 constexpr std::size_t SCRATCH_SIZE = 64;
+constexpr std::size_t FAST_TEXT_MAX = 1 + 20 + 1 + MAX_PRECISION;
+constexpr std::size_t BACKWARD_OVERWRITE = 20;
+constexpr std::size_t BLANKED_IN_FRONT = 16;
+static_assert(SCRATCH_SIZE >= (FAST_TEXT_MAX - 1) + BACKWARD_OVERWRITE,
+              "the digit writers' overwrite in front of the digits fits the scratch");
+static_assert(SCRATCH_SIZE >= FAST_TEXT_MAX + BLANKED_IN_FRONT,
+              "the blanks in front of the signed text fit the scratch");
+static_assert(BLANKED_IN_FRONT >= MAX_WIDTH, "the blanks cover the widest field");
 
 std::size_t formatExactly(char* out, const BinaryValue& binary, int precision, bool blankFlag,
                           int width) {
@@ -225,7 +236,8 @@ std::size_t formatExactly(char* out, const BinaryValue& binary, int precision, b
         *--first = sign;
     }
     // Blank the 16 bytes in front (width <= 10), then widen the text to the field if needed.
-    std::memset(first - 16, ' ', 16);
+    assert(first - BLANKED_IN_FRONT >= scratch && end - first <= static_cast<long>(FAST_TEXT_MAX));
+    std::memset(first - BLANKED_IN_FRONT, ' ', BLANKED_IN_FRONT);
     first = std::min(first, end - width);
 
     const auto length = static_cast<std::size_t>(end - first);
@@ -244,6 +256,8 @@ std::size_t formatLarge(char* out, double value, bool negative, int precision, b
                                       std::chars_format::fixed, precision);
     return static_cast<std::size_t>(result.ptr - out);
 }
+
+#endif  // HUVA_USE_INT128
 
 // For NaN, infinity and arguments outside the supported range; never writes more than
 // FIXED_TEXT_MAX bytes.
@@ -265,12 +279,16 @@ std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, 
     if (!supportedArguments) {
         return formatWithPrintf(out, value, precision, blankFlag, width);
     }
+#if HUVA_USE_INT128
     const BinaryValue binary = decompose(value);
     if (binary.exponent > FAST_PATH_MAX_EXPONENT) {  // also NaN and infinity
         return std::isfinite(value) ? formatLarge(out, value, binary.negative, precision, blankFlag)
                                     : formatWithPrintf(out, value, precision, blankFlag, width);
     }
     return formatExactly(out, binary, precision, blankFlag, width);
+#else
+    return formatWithPrintf(out, value, precision, blankFlag, width);
+#endif
 }
 
 }  // namespace huva

@@ -1,6 +1,7 @@
 #include "numeric/number_writers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 
 #include "numeric/fixed_format.h"
@@ -28,9 +29,15 @@ class InPlace {
   InPlace(const InPlace&) = delete;
   InPlace& operator=(const InPlace&) = delete;
 
-  void number(double value) { at_ += formatFixed(at_, value, precision_, blankFlag_, width_); }
+  void number(double value) {
+    assert(++numbers_ <= MAX_NUMBERS);
+    at_ += formatFixed(at_, value, precision_, blankFlag_, width_);
+  }
   // The texts of one piece hold at most TEXT_ROOM characters in all.
-  void text(std::string_view piece) { at_ = std::copy(piece.begin(), piece.end(), at_); }
+  void text(std::string_view piece) {
+    assert((textUsed_ += piece.size()) <= TEXT_ROOM);
+    at_ = std::copy(piece.begin(), piece.end(), at_);
+  }
   // "a b c".
   void spaced(double a, double b, double c) {
     number(a);
@@ -49,6 +56,10 @@ class InPlace {
   int precision_;
   bool blankFlag_;
   int width_;
+#ifndef NDEBUG
+  std::size_t numbers_ = 0;
+  std::size_t textUsed_ = 0;
+#endif
 };
 
 // "<a, b, c>" with every number in one form.
@@ -150,13 +161,6 @@ bool writtenAlike(int precision, double a, double b) {
 void writeInteger(OutputStream& out, std::int64_t value) {
   char* place = out.reserve(24);
   out.commit(static_cast<std::size_t>(std::to_chars(place, place + 24, value).ptr - place));
-}
-
-void showConnecting(OutputStream& console, std::int64_t n) {
-  console.write("\r     Connecting dot ");
-  writeInteger(console, n);
-  console.write(" to dot ");
-  writeInteger(console, n + 1);
 }
 
 }  // namespace huva

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "numeric/output_stream.h"
+#include "output/output_stream.h"
 
 namespace huva {
 
@@ -49,8 +49,5 @@ bool writtenAlike(int precision, double a, double b);
 
 // A decimal integer, as "%d" writes it.
 void writeInteger(OutputStream& out, std::int64_t value);
-
-// The console progress line "\r     Connecting dot n to dot n+1", no line end.
-void showConnecting(OutputStream& console, std::int64_t n);
 
 }  // namespace huva

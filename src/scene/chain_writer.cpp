@@ -3,33 +3,20 @@
 #include <cstdint>
 #include <memory>
 
-#include "connectors/extents.h"
-#include "connectors/taper.h"
+#include "geometry/extents.h"
+#include "geometry/segment.h"
+#include "geometry/taper.h"
 #include "input/dot_line.h"
-#include "numeric/number_writers.h"
-#include "numeric/segment.h"
-#include "scene/scene_writer.h"
+#include "output/progress.h"
 
 namespace huva {
 namespace {
 
-// Console lines that blank the row: after "Generating output file", after
-// each dot, and before the final count.
-constexpr std::string_view BLANK_GENERATING_LINE =
-    "\r                                                                               ";
-constexpr std::string_view BLANK_PROGRESS_LINE = "\r                                    ";
-constexpr std::string_view BLANK_BEFORE_COUNT =
-    "\r                                                                        ";
-
 class ChainWalk {
  public:
-  ChainWalk(LineSource& in, std::size_t lineSize, const SceneSettings& settings, OutputStream& out,
-            OutputStream& console)
-      : in_(in),
-        lineSize_(lineSize),
-        s_(settings),
-        console_(console),
-        writer_(makeSceneWriter(settings, out)) {}
+  ChainWalk(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
+            SceneWriter& writer, OutputStream& console)
+      : in_(in), lineSize_(lineSize), s_(settings), console_(console), writer_(writer) {}
 
   ChainResult run();
 
@@ -42,20 +29,28 @@ class ChainWalk {
   ReadStatus outlineModel(ModelOutline& outline);
   bool strandHoldsObject(std::int64_t dots, bool firstStrand) const;
 
+  // One pass over the model, from the first dot read into cur_ to the end;
+  // `measuring` keeps it off the console.
+  ReadStatus walkModel(const ModelOutline& outline, bool measuring);
   void startStrand();
   void continueStrand();
   void closeChain();
   void joinCurToNext(const Segment& segment);
   void showCount();
   void say(std::string_view text) {
-    if (!s_.quiet) console_.write(text);
+    if (!s_.quiet && !measuring_) console_.write(text);
+  }
+  void showProgress() {
+    if (!measuring_) showConnecting(console_, dotsConnected_);
+    ++dotsConnected_;
   }
 
   LineSource& in_;
   std::size_t lineSize_;
   const SceneSettings& s_;
   OutputStream& console_;
-  std::unique_ptr<SceneWriter> writer_;
+  SceneWriter& writer_;
+  bool measuring_ = false;
 
   DotPoint cur_, next_, first_;
   Extents strandBox_, modelBox_;
@@ -111,37 +106,37 @@ void ChainWalk::joinCurToNext(const Segment& segment) {
   if (cur_.radius != next_.radius && !s_.cylindersOnly) {
     // Degenerate radius pairs get no connector: nothing of it would show.
     if (std::optional<Taper> taper = computeTaper(cur_.radius, next_.radius, segment.length)) {
-      writer_->writeTaper(segment, *taper);
+      writer_.writeTaper(segment, *taper);
     }
   } else {
-    writer_->writeCylinder(segment);
+    writer_.writeCylinder(segment);
   }
 }
 
 // The dot in next_ follows a blank line: it opens a new strand.
 void ChainWalk::startStrand() {
-  writer_->closeStrand(strandBox_);
+  writer_.closeStrand(strandBox_);
   // A later strand's box starts from the origin, not from its first dot.
   strandBox_ = Extents{};
   takeIn(strandBox_, next_);
   takeIn(modelBox_, strandBox_);
-  writer_->openStrand(s_.multipleComposites);
+  writer_.openStrand(s_.multipleComposites);
   if (s_.multipleComposites) {
-    if (!s_.connectorsOnly) writer_->writeDot(next_);
+    if (!s_.connectorsOnly) writer_.writeDot(next_);
     return;
   }
   // The bridge from the old strand's last dot: no progress line, no count.
   joinCurToNext(prepareSegment(cur_, next_));
-  if (!s_.connectorsOnly) writer_->writeDot(next_);
+  if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
   takeIn(modelBox_, strandBox_);
 }
 
 void ChainWalk::continueStrand() {
   Segment segment = prepareSegment(cur_, next_);
-  showConnecting(console_, dotsConnected_++);
+  showProgress();
   joinCurToNext(segment);
-  if (!s_.connectorsOnly) writer_->writeDot(next_);
+  if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, next_);
   takeIn(modelBox_, strandBox_);
 }
@@ -150,16 +145,13 @@ void ChainWalk::closeChain() {
   if (cur_.x == first_.x && cur_.y == first_.y && cur_.z == first_.z) return;
   next_ = first_;
   Segment segment = prepareSegment(cur_, next_);
-  showConnecting(console_, dotsConnected_++);
+  showProgress();
   joinCurToNext(segment);
 }
 
 void ChainWalk::showCount() {
-  if (s_.quiet) return;
-  console_.write(BLANK_BEFORE_COUNT);
-  console_.write("\r     ");
-  writeInteger(console_, dotsConnected_);
-  console_.write(" dots connected.\n");
+  if (s_.quiet || measuring_) return;
+  showDotsConnected(console_, dotsConnected_);
 }
 
 ChainResult ChainWalk::run() {
@@ -168,25 +160,36 @@ ChainResult ChainWalk::run() {
   if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
   if (status == ReadStatus::END) {
     say("\n     No data found!\n");
+    writer_.writeEmptyModel();
     return ChainResult::DONE;
   }
   ModelOutline outline;
-  if (outlineModel(outline) == ReadStatus::ERROR || !in_.rewind() ||
-      readDot(cur_, blankSeen) != ReadStatus::OK) {
-    return ChainResult::READ_ERROR;
+  if (outlineModel(outline) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  if (writer_.wantsMeasuringPass()) {
+    if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+    writer_.beginPass(true);
+    if (walkModel(outline, true) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+    writer_.beginPass(false);
   }
+  if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+  if (walkModel(outline, false) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  return ChainResult::DONE;
+}
 
+ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
+  measuring_ = measuring;
+  dotsConnected_ = 1;
   first_ = cur_;
   strandBox_ = modelBox_ = boxOf(cur_);
-  writer_->writePreamble();
-  writer_->openModel(outline);
-  if (!s_.connectorsOnly) writer_->writeDot(cur_);
+  writer_.writePreamble();
+  writer_.openModel(outline);
+  if (!s_.connectorsOnly) writer_.writeDot(cur_);
   say(BLANK_GENERATING_LINE);
 
   for (;;) {
-    blankSeen = false;
-    status = readDot(next_, blankSeen);
-    if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+    bool blankSeen = false;
+    ReadStatus status = readDot(next_, blankSeen);
+    if (status == ReadStatus::ERROR) return status;
     if (status == ReadStatus::END) break;
     if (blankSeen) {
       startStrand();
@@ -199,16 +202,16 @@ ChainResult ChainWalk::run() {
 
   if (s_.closeChain) closeChain();
   showCount();
-  writer_->closeStrand(strandBox_);
-  writer_->closeModel(modelBox_);
-  return ChainResult::DONE;
+  writer_.closeStrand(strandBox_);
+  writer_.closeModel(modelBox_);
+  return ReadStatus::END;
 }
 
 }  // namespace
 
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       OutputStream& out, OutputStream& console) {
-  return ChainWalk(in, lineSize, settings, out, console).run();
+                       SceneWriter& writer, OutputStream& console) {
+  return ChainWalk(in, lineSize, settings, writer, console).run();
 }
 
 }  // namespace huva

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <string>
-
-#include "connectors/dialect.h"
+#include <string_view>
 
 namespace huva {
+
+// The form every output name gets unless a switch or its ending chooses another.
+inline constexpr std::string_view FORM_POVRAY_LEGACY = "povray";
+
+// The name of the object a scene declares unless /n names another.
+inline constexpr std::string_view DEFAULT_OBJECT_NAME = "YourThing";
+
+// Decimals of every number unless /0 ... /10 says otherwise.
+inline constexpr int DEFAULT_PRECISION = 6;
 
 // Everything the command line decides about the scene and its console lines.
 struct SceneSettings {
@@ -18,10 +26,10 @@ struct SceneSettings {
   bool cylindersOnly = false;         // /c1
   bool pretextureTransforms = false;  // /sc
   bool quiet = false;                 // /^: fewer console lines
-  Dialect dialect = Dialect::POVRAY;
-  int precision = 6;                  // decimals of every number, 0 to 10
+  std::string_view form = FORM_POVRAY_LEGACY;  // the output form's key (forms/registry.h)
+  int precision = DEFAULT_PRECISION;  // decimals of every number, 0 to 10
   double fudgePercent = 0.0;          // /f: bounding radius enlargement
-  std::string objectName = "YourThing";
+  std::string objectName = std::string(DEFAULT_OBJECT_NAME);
 };
 
 }  // namespace huva

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "connectors/extents.h"
-#include "connectors/taper.h"
+#include "geometry/extents.h"
+#include "geometry/taper.h"
 #include "numeric/dot_point.h"
-#include "numeric/output_stream.h"
-#include "numeric/segment.h"
+#include "geometry/segment.h"
 #include "scene/scene_settings.h"
 
 namespace huva {
@@ -18,12 +16,16 @@ struct ModelOutline {
   std::int64_t filledStrands = 0;    // strands that will hold at least one object
 };
 
-// Formats the scene in one dialect. The chain walk decides what is written
-// and in which order; a writer only decides how it looks. Dialects without a
-// model frame (composites and bounds) leave the frame calls empty.
+// Formats the scene in one output form. The chain walk decides what is
+// written and in which order; a writer only decides how it looks. Forms
+// without a model frame (composites and bounds) leave the frame calls empty.
 class SceneWriter {
  public:
   virtual ~SceneWriter() = default;
+
+  // A dot file without a dot: the text forms write nothing at all, a form
+  // whose empty file must still be valid writes it here.
+  virtual void writeEmptyModel() {}
 
   // The header comment box and, unless left out, the declarations.
   virtual void writePreamble() = 0;
@@ -45,18 +47,5 @@ class SceneWriter {
   virtual void writeCylinder(const Segment& segment) = 0;
   virtual void writeTaper(const Segment& segment, const Taper& taper) = 0;
 };
-
-// The writer of `settings.dialect`, writing to `out`.
-std::unique_ptr<SceneWriter> makeSceneWriter(const SceneSettings& settings, OutputStream& out);
-
-}  // namespace huva
-
-namespace huva {
-
-// One writer per dialect.
-std::unique_ptr<SceneWriter> makePovrayWriter(const SceneSettings& settings, OutputStream& out);
-std::unique_ptr<SceneWriter> makeVividWriter(const SceneSettings& settings, OutputStream& out);
-std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings& settings, OutputStream& out);
-std::unique_ptr<SceneWriter> makePovray37Writer(const SceneSettings& settings, OutputStream& out);
 
 }  // namespace huva

@@ -11,29 +11,29 @@
 namespace huva {
 namespace {
 
-Dialect dialectOf(const std::vector<std::string>& args) {
+std::string_view dialectOf(const std::vector<std::string>& args) {
   Options options;
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions(args, options));
-  return options.scene.dialect;
+  return options.scene.form;
 }
 
 TEST(Povray37Option, EverySpellingOfTheLetterFamilyChoosesIt) {
   for (const char* spelling : {"/u", "/U", "-u", "-U", "u", "U"}) {
-    EXPECT_EQ(Dialect::POVRAY37, dialectOf({spelling})) << spelling;
+    EXPECT_EQ("povray37", dialectOf({spelling})) << spelling;
   }
 }
 
 TEST(Povray37Option, TheLastDialectOptionWins) {
   struct Case {
     std::vector<std::string> args;
-    Dialect dialect;
+    std::string_view dialect;
   };
   const Case cases[] = {
-      {{"/u", "/v"}, Dialect::VIVID},
-      {{"/v", "/u"}, Dialect::POVRAY37},
-      {{"/x", "-U"}, Dialect::POVRAY37},
-      {{"u", "x"}, Dialect::POLYRAY},
-      {{"/u", "/s", "/m", "/3"}, Dialect::POVRAY37},
+      {{"/u", "/v"}, "vivid"},
+      {{"/v", "/u"}, "povray37"},
+      {{"/x", "-U"}, "povray37"},
+      {{"u", "x"}, "polyray"},
+      {{"/u", "/s", "/m", "/3"}, "povray37"},
   };
   for (const Case& k : cases) EXPECT_EQ(k.dialect, dialectOf(k.args)) << k.args[0];
 }
@@ -50,7 +50,7 @@ TEST(Povray37Option, ValueOptionsStillTakeTheLetterAsTheirValue) {
   ASSERT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/o", "/u", "/n", "u"}, options));
   EXPECT_EQ("/u", options.outputNameArg.value_or(""));
   EXPECT_EQ("u", options.objectNameArg.value_or(""));
-  EXPECT_EQ(Dialect::POVRAY, options.scene.dialect);
+  EXPECT_EQ("povray", options.scene.form);
 }
 
 TEST(Povray37Option, HelpListsItAndTheUsageScreenDoesNot) {

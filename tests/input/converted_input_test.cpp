@@ -68,7 +68,10 @@ TEST(ConvertedInputTest, WholeNumbers) {
 
 TEST(ConvertedInputTest, LinesOfAnyLengthAndEnding) {
   std::string longLine(200000, 'x');
-  StringLineSource in("one\r\ntwo\n\n" + longLine + "\nlast");
+  std::string text = "one\r\ntwo\n\n";
+  text += longLine;
+  text += "\nlast";
+  StringLineSource in(text);
   std::vector<std::pair<std::string, std::int64_t>> lines;
   ASSERT_TRUE(forEachLine(in, [&](std::string_view line, std::int64_t number) {
     lines.emplace_back(line, number);

@@ -50,10 +50,7 @@ TEST(NumberWritersTest, FormsAndExamples) {
   for (const WriterCase& c : cases) EXPECT_EQ(c.expected, written(c.write));
 }
 
-TEST(NumberWritersTest, ProgressLineCountsPastSixteenBits) {
-  EXPECT_EQ("\r     Connecting dot 1 to dot 2", written([](auto& o) { showConnecting(o, 1); }));
-  EXPECT_EQ("\r     Connecting dot 32767 to dot 32768",
-            written([](auto& o) { showConnecting(o, 32767); }));
+TEST(NumberWritersTest, NegativeInteger) {
   EXPECT_EQ("-42", written([](auto& o) { writeInteger(o, -42); }));
 }
 

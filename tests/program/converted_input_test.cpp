@@ -41,7 +41,11 @@ std::string commandOutput(const std::string& command, int& status) {
   return output;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+  std::string text = "'";
+  text += path.string();
+  return text += "'";
+}
 
 // The C-alpha trace of `pdb` as the awk script writes it.
 std::string awkTrace(const fs::path& pdb, const std::string& radius) {
@@ -94,10 +98,10 @@ TEST(ConvertedInputTest, PymolProteinsGiveTheSceneOfTheirTrace) {
       std::string fromTrace = sceneOf(dir.path(), "trace.huv", {"/u", "/m"});
       EXPECT_EQ(fromTrace, fromPdb);
       // One sphere a C-alpha atom, each of the radius.
-      std::size_t dots = count(trace, " " + radius + "\n");
+      std::size_t dots = count(trace, std::string(" ").append(radius).append("\n"));
       EXPECT_EQ(dots, count(fromPdb, "sphere {"));
       const std::string sixDecimals = radius == "1.9" ? "1.900000" : "2.750000";
-      EXPECT_EQ(dots, count(fromPdb, ">, " + sixDecimals + "\n         texture"));
+      EXPECT_EQ(dots, count(fromPdb, std::string(">, ").append(sixDecimals).append("\n         texture")));
     }
   }
 }
@@ -178,7 +182,9 @@ TEST(ConvertedInputTest, FaultyFilesLeaveNoOutput) {
     std::string kind = std::string(c.name).find(".swc") != std::string::npos   ? "SWC"
                        : std::string(c.name).find(".cif") != std::string::npos ? "mmCIF"
                                                                                : "PDB";
-    EXPECT_EQ("\n     Reading " + kind + " file: " + c.name + c.console + VERDICT, run.output);
+    std::string expected = "\n     Reading ";
+    expected.append(kind).append(" file: ").append(c.name).append(c.console).append(VERDICT);
+    EXPECT_EQ(expected, run.output);
     EXPECT_FALSE(fs::exists(dir.path() / "scene.pov"));
   }
 }

@@ -1,0 +1,273 @@
+// POV-Ray's legacy form: a declared composite per strand, the quadric
+// templates Dot, Connector_1 and Connector_2, and a bounding sphere per group.
+#include <string_view>
+
+#include "forms/header_box.h"
+#include "forms/povray_text.h"
+#include "geometry/bounding_sphere.h"
+#include "numeric/number_writers.h"
+#include "scene/scene_writer.h"
+
+namespace huva {
+namespace {
+
+constexpr std::string_view DECLARATIONS =
+    "#declare YourTexture =\n"
+    "    texture {\n"
+    "       color red 0.556863 green 0.419608 blue 0.137255\n"
+    "       ambient   0.0\n"
+    "       diffuse   0.6\n"
+    "       specular  1.0\n"
+    "       roughness 0.001\n"
+    "    }\n\n"
+    "#declare Dot =\n"
+    "    quadric {\n"
+    "       < 1.0  1.0  1.0>\n"
+    "       < 0.0  0.0  0.0>\n"
+    "       < 0.0  0.0  0.0>\n"
+    "        -1.0\n"
+    "    }\n\n"
+    "#declare Connector_1 = \n"
+    "   object {\n"
+    "      quadric {\n"
+    "         < 0.0  1.0  1.0>\n"
+    "         < 0.0  0.0  0.0>\n"
+    "         < 0.0  0.0  0.0>\n"
+    "          -1.0\n"
+    "      }\n"
+    "      clipped_by {\n"
+    "         plane { < 1.0  0.0  0.0> 1.0 }\n"
+    "         plane { <-1.0  0.0  0.0> 0.0 }\n"
+    "      }\n"
+    "   }\n\n"
+    "#declare Connector_2 =\n"
+    "   quadric {\n"
+    "      < 1.0 -1.0  1.0>\n"
+    "      < 0.0  0.0  0.0>\n"
+    "      < 0.0  0.0  0.0>\n"
+    "        0.0\n"
+    "      rotate < 0.0  0.0  90.0>\n"
+    "   }\n\n"
+    "#declare transx1 = 0\n"
+    "#declare transy1 = 0\n"
+    "#declare transz1 = 0\n\n"
+    "#declare transx2 = 0\n"
+    "#declare transy2 = 0\n"
+    "#declare transz2 = 0\n\n"
+    "#declare scalex1 = 1\n"
+    "#declare scaley1 = 1\n"
+    "#declare scalez1 = 1\n\n"
+    "/*----------------------------------------------------------------------------*/\n\n";
+
+// The transform lines that lay a template built along +x onto the segment:
+// the turn about z, the turn about y and the move to the segment's start,
+// each left out when it would change nothing.
+void writeSegmentPlacement(OutputStream& out, const Segment& s, int precision) {
+  if (s.angleZ != 0.0) {
+    writeIndent9(out);
+    writeRotate(out, precision, 0.0, 0.0, s.angleZ);
+  }
+  if (s.angleY != 0.0) {
+    writeIndent9(out);
+    writeRotate(out, precision, 0.0, s.angleY, 0.0);
+  }
+  const DotPoint& start = s.from;
+  if (start.x != 0.0 || start.y != 0.0 || start.z != 0.0) {
+    writeIndent9(out);
+    writeTranslate(out, precision, start.x, start.y, start.z);
+  }
+}
+
+// The unit sphere Dot, sized about the origin and then moved to the dot.
+void writeQuadricShape(OutputStream& out, const DotPoint& dot, int precision) {
+  out.write("         quadric {\n");
+  out.write("            Dot\n");
+  if (dot.radius != 1.0) {
+    writeIndent12(out);
+    writeScale(out, precision, dot.radius, dot.radius, dot.radius);
+  }
+  if (dot.x != 0.0 || dot.y != 0.0 || dot.z != 0.0) {
+    writeIndent12(out);
+    writeTranslate(out, precision, dot.x, dot.y, dot.z);
+  }
+  out.write("         }\n");
+}
+
+void writeShiftAlongX(OutputStream& out, int precision, double distance) {
+  if (distance == 0.0) return;
+  writeIndent9(out);
+  writeTranslate(out, precision, -distance, 0.0, 0.0);
+}
+
+// "x y z>\n" in the blank-flag form.
+void writeVectorLine(OutputStream& out, int precision, double x, double y, double z) {
+  writeBlankTriple(out, precision, x, y, z);
+  out.write(">\n");
+}
+
+class PovrayLegacyWriter final : public SceneWriter {
+ public:
+  PovrayLegacyWriter(const SceneSettings& settings, OutputStream& out) : s_(settings), out_(out) {}
+
+  void writePreamble() override {
+    writeStarBox(out_);
+    if (!s_.noDeclarations) out_.write(DECLARATIONS);
+  }
+
+  void openModel(const ModelOutline& outline) override {
+    hasStrands_ = outline.hasStrands;
+    out_.write("#declare ");
+    out_.write(s_.objectName);
+    out_.write(" =");
+    out_.write(hasStrands_ ? " composite {\n" : "\n");
+    openGroup();
+  }
+
+  void openStrand(bool separated) override {
+    if (separated) out_.write("\n");
+    openGroup();
+  }
+
+  void closeStrand(const Extents& box) override {
+    if (s_.spheresOnly) {
+      // Under /p the strand's spheres stand in one union with one texture.
+      writeIndent6(out_);
+      out_.write("}\n");
+      if (s_.pretextureTransforms) writePretextureTransforms(out_, INDENT_6);
+      out_.write("      texture { YourTexture }\n");
+    }
+    writeBounds(true, box);
+    out_.write("   }\n\n");
+  }
+
+  void closeModel(const Extents& box) override {
+    if (!hasStrands_) return;
+    writeBounds(false, box);
+    out_.write("}\n");
+  }
+
+  void writeDot(const DotPoint& dot) override {
+    if (s_.spheresOnly) {
+      writeSphereShape(dot);
+      return;
+    }
+    out_.write("      object {\n");
+    writeSphereShape(dot);
+    writeObjectEnd();
+  }
+
+  // The declared unit cylinder Connector_1 scaled to the segment's length
+  // and the start dot's radius, turned onto the segment and moved to its start.
+  void writeCylinder(const Segment& s) override {
+    const DotPoint& cur = s.from;
+    out_.write("      object {\n");
+    out_.write("         Connector_1\n");
+    if (s.length != 1.0 || cur.radius != 1.0) {
+      writeIndent9(out_);
+      writeScale(out_, s_.precision, s.length, cur.radius, cur.radius);
+    }
+    writeSegmentPlacement(out_, s, s_.precision);
+    writeObjectEnd();
+  }
+
+  // The declared double cone Connector_2 clipped to the frustum between the
+  // two touching circles, stretched along its axis, mirrored when the
+  // segment starts at the big dot, turned onto the segment and moved to its start.
+  void writeTaper(const Segment& s, const Taper& t) override {
+    const int p = s_.precision;
+    out_.write("      object {\n");
+    out_.write("         quadric { Connector_2 }\n");
+    out_.write("         clipped_by {\n");
+    writeIndent12(out_);
+    writePlane(out_, p, 1.0, 0.0, 0.0, t.bigEndRadius);
+    writeIndent12(out_);
+    writeInversePlane(out_, p, 1.0, 0.0, 0.0, t.smallEndRadius);
+    out_.write("         }\n");
+    // Put the end that stays at the touching circle first at the origin.
+    writeShiftAlongX(out_, p, t.curIsBig ? t.bigEndRadius : t.smallEndRadius);
+    if (t.stretch != 1.0) {
+      writeIndent9(out_);
+      writeScale(out_, p, t.stretch, 1.0, 1.0);
+    }
+    writeShiftAlongX(out_, p, t.curIsBig ? t.bigPlane : t.smallPlane);
+    if (t.curIsBig) {
+      writeIndent9(out_);
+      writeRotate(out_, p, 0.0, 180.0, 0.0);
+    }
+    writeSegmentPlacement(out_, s, p);
+    writeObjectEnd();
+  }
+
+ private:
+  void openGroup() {
+    out_.write(s_.spheresOnly ? "   object {\n      union {\n" : "   composite {\n");
+  }
+
+  void writeSphereShape(const DotPoint& dot) {
+    if (s_.optimizedSpheres) {
+      writeIndent9(out_);
+      writeSphere(out_, s_.precision, dot.x, dot.y, dot.z, dot.radius);
+    } else {
+      writeQuadricShape(out_, dot, s_.precision);
+    }
+  }
+
+  // The pre-texture transforms, the texture and the object's closing brace.
+  void writeObjectEnd() {
+    if (s_.pretextureTransforms) writePretextureTransforms(out_, INDENT_9);
+    out_.write("         texture { YourTexture }\n");
+    out_.write("      }\n");
+  }
+
+  // The bounded_by block of one group: the sphere through the corners of
+  // `box`. An inner group's block stands three blanks deeper than the outer one's.
+  void writeBounds(bool nested, const Extents& box) {
+    const BoundingSphere s = boundingSphere(box, s_.fudgePercent);
+    const int p = s_.precision;
+    const std::string_view outer = nested ? INDENT_6 : std::string_view("   ");
+    const std::string_view inner = nested ? INDENT_9 : INDENT_6;
+    const std::string_view content = nested ? INDENT_12 : INDENT_9;
+
+    out_.write(outer);
+    out_.write("bounded_by {\n");
+    if (s_.optimizedSpheres) {
+      out_.write(inner);
+      out_.write("sphere { <");
+      writeBlankTriple(out_, p, s.cx, s.cy, s.cz);
+      out_.write("> ");
+      writeBlankNumber(out_, p, s.radius);
+      out_.write(" }\n");
+      if (s_.pretextureTransforms) writePretextureTransforms(out_, content);
+    } else {
+      out_.write(inner);
+      out_.write("quadric {\n");
+      out_.write(content);
+      out_.write("Dot\n");
+      out_.write(content);
+      out_.write("scale <");
+      writeVectorLine(out_, p, s.radius, s.radius, s.radius);
+      out_.write(content);
+      out_.write("translate <");
+      writeVectorLine(out_, p, s.cx, s.cy, s.cz);
+      if (s_.pretextureTransforms) writePretextureTransforms(out_, content);
+      out_.write(inner);
+      out_.write("}\n");
+    }
+    out_.write(outer);
+    out_.write("}\n");
+    if (s_.boundingSummary) writeBoundsSummary(out_, p, box, s_.fudgePercent);
+  }
+
+  const SceneSettings& s_;
+  OutputStream& out_;
+  bool hasStrands_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SceneWriter> makePovrayLegacyWriter(const SceneSettings& settings,
+                                                    OutputStream& out) {
+  return std::make_unique<PovrayLegacyWriter>(settings, out);
+}
+
+}  // namespace huva

@@ -1,0 +1,63 @@
+#include "forms/registry.h"
+
+namespace huva {
+
+std::unique_ptr<SceneWriter> makePovrayLegacyWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makePovray37Writer(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makeVividWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings&, OutputStream&);
+
+namespace {
+
+// The first entry is the default form.
+constexpr OutputForm FORMS[] = {
+    {FORM_POVRAY_LEGACY, '\0', "", "", false, makePovrayLegacyWriter},
+    {"vivid", 'v', "", "", false, makeVividWriter},
+    {"polyray", 'x', "", "", false, makePolyrayWriter},
+    {"povray37", 'u', "/u         --- generate POV-Ray 3.7 output instead of PoVRAY", "", false,
+     makePovray37Writer},
+};
+
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool endsWithAnyCase(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  std::string_view tail = name.substr(name.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    if (lowerCase(tail[i]) != lowerCase(ending[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const OutputForm> outputForms() { return FORMS; }
+
+const OutputForm& formNamed(std::string_view name) {
+  for (const OutputForm& form : FORMS) {
+    if (form.name == name) return form;
+  }
+  return FORMS[0];
+}
+
+const OutputForm* formWithLetter(char letter) {
+  for (const OutputForm& form : FORMS) {
+    if (form.letter != '\0' && form.letter == letter) return &form;
+  }
+  return nullptr;
+}
+
+const OutputForm* formForOutputName(std::string_view outputName) {
+  for (const OutputForm& form : FORMS) {
+    std::string_view list = form.extensions;
+    while (!list.empty()) {
+      std::size_t blank = list.find(' ');
+      std::string_view ending = list.substr(0, blank);
+      if (!ending.empty() && endsWithAnyCase(outputName, ending)) return &form;
+      list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace huva

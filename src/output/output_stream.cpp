@@ -1,0 +1,111 @@
+#include "output/output_stream.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace huva {
+
+OutputStream::OutputStream(int fd, std::size_t capacity, bool ownsFd)
+    : fd_(fd), ownsFd_(ownsFd), buffer_(capacity < 512 ? 512 : capacity) {}
+
+OutputStream OutputStream::inMemory() {
+  OutputStream stream;
+  stream.toMemory_ = true;
+  stream.buffer_.resize(1 << 12);
+  return stream;
+}
+
+OutputStream::OutputStream(OutputStream&& other) noexcept
+    : fd_(other.fd_),
+      ownsFd_(other.ownsFd_),
+      toMemory_(other.toMemory_),
+      failed_(other.failed_),
+      buffer_(std::move(other.buffer_)),
+      used_(other.used_),
+      memory_(std::move(other.memory_)),
+      repaint_(std::move(other.repaint_)) {
+  other.fd_ = -1;
+  other.ownsFd_ = false;
+  other.used_ = 0;
+}
+
+OutputStream::~OutputStream() {
+  if (fd_ >= 0 || toMemory_) flush();
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+void OutputStream::writeSlow(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == buffer_.size()) drain();
+    std::size_t room = buffer_.size() - used_;
+    std::size_t n = text.size() < room ? text.size() : room;
+    text.copy(buffer_.data() + used_, n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void OutputStream::makeRoom(std::size_t n) {
+  drain();
+  if (buffer_.size() < n) buffer_.resize(n);
+}
+
+void OutputStream::drain() {
+  if (used_ == 0) return;
+  if (toMemory_) {
+    memory_.append(buffer_.data(), used_);
+  } else if (repaint_) {
+    repaint_->take(std::string_view(buffer_.data(), used_));
+    RepaintFilter::Clock::time_point now = RepaintFilter::Clock::now();
+    if (repaint_->due(now)) {
+      std::string bytes = repaint_->release(now);
+      send(bytes.data(), bytes.size());
+    }
+  } else {
+    send(buffer_.data(), used_);
+  }
+  used_ = 0;
+}
+
+void OutputStream::send(const char* bytes, std::size_t count) {
+  while (count > 0 && !failed_) {
+    ssize_t n = ::write(fd_, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+bool OutputStream::flush() {
+  drain();
+  if (repaint_) {
+    std::string bytes = repaint_->releaseAll();
+    send(bytes.data(), bytes.size());
+  }
+  return !failed_;
+}
+
+bool OutputStream::close() {
+  flush();
+  if (ownsFd_ && fd_ >= 0) {
+    if (::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+    ownsFd_ = false;
+  }
+  return !failed_;
+}
+
+bool OutputStream::isTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
+
+void OutputStream::throttleRepaintsOnTerminal() {
+  struct winsize size {};
+  if (!isTerminal() || ::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;
+  repaint_ = std::make_unique<RepaintFilter>(size.ws_col);
+}
+
+}  // namespace huva

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/repaint_filter.h"
+
+namespace huva {
+
+// A buffered byte stream written either to a file descriptor or to memory.
+// Writes never fail on the spot: the first failed system write is remembered,
+// later output is dropped, and `flush()` tells the caller.
+class OutputStream {
+ public:
+  // Writes to `fd` (not owned unless `ownsFd`); `capacity` is the buffer size.
+  explicit OutputStream(int fd, std::size_t capacity = 1 << 16, bool ownsFd = false);
+  // Collects everything in memory; `contents()` returns it.
+  static OutputStream inMemory();
+  ~OutputStream();
+
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+  OutputStream(OutputStream&& other) noexcept;
+
+  void write(std::string_view text) {
+    if (text.size() <= buffer_.size() - used_) {
+      text.copy(buffer_.data() + used_, text.size());
+      used_ += text.size();
+    } else {
+      writeSlow(text);
+    }
+  }
+  void put(char c) {
+    if (used_ == buffer_.size()) drain();
+    buffer_[used_++] = c;
+  }
+  // Room for `n` bytes written in place, then `commit` how many were used.
+  char* reserve(std::size_t n) {
+    if (buffer_.size() - used_ < n) makeRoom(n);
+    return buffer_.data() + used_;
+  }
+  void commit(std::size_t n) { used_ += n; }
+
+  // Hands the buffered bytes on; false once any write has failed.
+  bool flush();
+  // Flushes and closes an owned descriptor; false if anything failed.
+  bool close();
+  // True when the descriptor is a terminal.
+  bool isTerminal() const;
+  // On a terminal, shortens repainted rows (see RepaintFilter) so that the
+  // screen is updated at most about 30 times a second; elsewhere every byte
+  // is written as it is.
+  void throttleRepaintsOnTerminal();
+  const std::string& contents() const { return memory_; }
+
+ private:
+  OutputStream() = default;
+  void writeSlow(std::string_view text);
+  void makeRoom(std::size_t n);
+  void drain();
+  void send(const char* bytes, std::size_t count);
+
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool toMemory_ = false;
+  bool failed_ = false;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  std::string memory_;
+  std::unique_ptr<RepaintFilter> repaint_;
+};
+
+}  // namespace huva

@@ -1,0 +1,277 @@
+// The chain walk driven from strings: what it hands the writer, in which
+// order, and what it does when a read fails.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "input/line_source.h"
+#include "output/output_stream.h"
+#include "scene/chain_writer.h"
+#include "scene/scene_writer.h"
+
+namespace huva {
+namespace {
+
+// A dot file held in memory. Reads as fgets would; `failOnRead(pass, line)`
+// makes the given line read of the given pass (1 for the first, counted by
+// rewinds) fail, as a failing disk would.
+class StringSource final : public LineSource {
+ public:
+  explicit StringSource(std::string text) : text_(std::move(text)) {}
+
+  void failOnRead(int pass, int line) {
+    failPass_ = pass;
+    failLine_ = line;
+  }
+  int passes() const { return pass_; }
+
+  ReadStatus readLine(std::size_t limit, std::string_view& text) override {
+    ++line_;
+    if (pass_ == failPass_ && line_ == failLine_) return ReadStatus::ERROR;
+    if (at_ == text_.size()) return ReadStatus::END;
+    std::size_t wanted = limit > 0 ? limit - 1 : 0;
+    std::size_t end = text_.find('\n', at_);
+    end = end == std::string::npos ? text_.size() : end + 1;
+    end = std::min(end, at_ + wanted);
+    text = std::string_view(text_).substr(at_, end - at_);
+    at_ = end;
+    return ReadStatus::OK;
+  }
+  ReadStatus readBlock(std::string_view& block) override {
+    if (at_ == text_.size()) return ReadStatus::END;
+    block = std::string_view(text_).substr(at_);
+    at_ = text_.size();
+    return ReadStatus::OK;
+  }
+  bool rewind() override {
+    at_ = 0;
+    line_ = 0;
+    ++pass_;
+    return true;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+  int pass_ = 1;
+  int line_ = 0;
+  int failPass_ = 0;
+  int failLine_ = 0;
+};
+
+std::string point(const DotPoint& d) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%g,%g,%g r%g", d.x, d.y, d.z, d.radius);
+  return text;
+}
+
+// Writes down every call in a line of its own.
+class RecordingWriter final : public SceneWriter {
+ public:
+  explicit RecordingWriter(bool measuring = false) : wantsMeasuring_(measuring) {}
+
+  std::vector<std::string> calls;
+
+  void writeEmptyModel() override { calls.push_back("empty"); }
+  void writePreamble() override { calls.push_back("preamble"); }
+  void openModel(const ModelOutline& o) override {
+    calls.push_back(std::string("model") + (o.hasStrands ? " strands" : "") + " filled " +
+                    std::to_string(o.filledStrands));
+  }
+  void openStrand(bool separated) override {
+    calls.push_back(separated ? "strand apart" : "strand");
+  }
+  void closeStrand(const Extents& b) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "close strand x %g..%g", b.minX, b.maxX);
+    calls.push_back(text);
+  }
+  void closeModel(const Extents& b) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "close model x %g..%g", b.minX, b.maxX);
+    calls.push_back(text);
+  }
+  bool wantsMeasuringPass() const override { return wantsMeasuring_; }
+  void beginPass(bool measuring) override { calls.push_back(measuring ? "measure" : "write"); }
+  void writeDot(const DotPoint& d) override { calls.push_back("dot " + point(d)); }
+  void writeCylinder(const Segment& s) override {
+    calls.push_back("cylinder " + point(s.from) + " > " + point(s.to));
+  }
+  void writeTaper(const Segment& s, const Taper&) override {
+    calls.push_back("taper " + point(s.from) + " > " + point(s.to));
+  }
+
+ private:
+  bool wantsMeasuring_;
+};
+
+struct Walk {
+  ChainResult result;
+  std::vector<std::string> calls;
+  std::string console;
+};
+
+Walk walk(const std::string& dots, const SceneSettings& settings = {}, StringSource* given = nullptr,
+          bool measuring = false) {
+  StringSource own(dots);
+  StringSource& source = given ? *given : own;
+  RecordingWriter writer(measuring);
+  OutputStream console = OutputStream::inMemory();
+  ChainResult result = writeChain(source, 200, settings, writer, console);
+  console.flush();
+  return {result, writer.calls, console.contents()};
+}
+
+SceneSettings with(void (*set)(SceneSettings&)) {
+  SceneSettings s;
+  set(s);
+  return s;
+}
+
+using Calls = std::vector<std::string>;
+
+const std::string TWO_STRANDS =
+    "; a comment line\n"
+    "0 0 0 1\n"
+    "2 0 0 1\n"
+    "\n"
+    "5 0 0 1\n"
+    "7 0 0 0.5\n";
+
+TEST(ChainWalkTest, OneStrandJoinsEachDotToTheOneBefore) {
+  Walk w = walk("0 0 0 1\n2 0 0 1\n4 0 0 0.5\n");
+  EXPECT_EQ(ChainResult::DONE, w.result);
+  EXPECT_EQ((Calls{"preamble", "model filled 1", "dot 0,0,0 r1", "cylinder 0,0,0 r1 > 2,0,0 r1",
+                   "dot 2,0,0 r1", "taper 2,0,0 r1 > 4,0,0 r0.5", "dot 4,0,0 r0.5",
+                   "close strand x -1..4.5", "close model x -1..4.5"}),
+            w.calls);
+  EXPECT_NE(std::string::npos, w.console.find("\r     Connecting dot 2 to dot 3"));
+  EXPECT_NE(std::string::npos, w.console.find("\r     3 dots connected.\n"));
+}
+
+TEST(ChainWalkTest, ABridgeJoinsStrandsWithoutAProgressLine) {
+  Walk w = walk(TWO_STRANDS);
+  EXPECT_EQ((Calls{"preamble", "model strands filled 2", "dot 0,0,0 r1",
+                   "cylinder 0,0,0 r1 > 2,0,0 r1", "dot 2,0,0 r1", "close strand x -1..3", "strand",
+                   "cylinder 2,0,0 r1 > 5,0,0 r1", "dot 5,0,0 r1", "taper 5,0,0 r1 > 7,0,0 r0.5",
+                   "dot 7,0,0 r0.5",
+                   // A later strand's box starts from the origin.
+                   "close strand x 0..7.5", "close model x -1..7.5"}),
+            w.calls);
+  EXPECT_EQ(std::string::npos, w.console.find("Connecting dot 3 to dot 4"));
+  EXPECT_NE(std::string::npos, w.console.find("\r     3 dots connected.\n"));
+}
+
+TEST(ChainWalkTest, StrandsStandApartUnderM) {
+  Walk w = walk(TWO_STRANDS, with([](SceneSettings& s) { s.multipleComposites = true; }));
+  EXPECT_EQ((Calls{"preamble", "model strands filled 2", "dot 0,0,0 r1",
+                   "cylinder 0,0,0 r1 > 2,0,0 r1", "dot 2,0,0 r1", "close strand x -1..3",
+                   "strand apart", "dot 5,0,0 r1", "taper 5,0,0 r1 > 7,0,0 r0.5", "dot 7,0,0 r0.5",
+                   "close strand x 0..7.5", "close model x -1..7.5"}),
+            w.calls);
+}
+
+TEST(ChainWalkTest, ClosingConnectionUnlessTheFirstDotIsRepeated) {
+  const SceneSettings close = with([](SceneSettings& s) { s.closeChain = true; });
+  Walk open = walk("0 0 0 1\n2 0 0 1\n2 2 0 1\n", close);
+  ASSERT_EQ(10u, open.calls.size());
+  EXPECT_EQ("dot 2,2,0 r1", open.calls[6]);
+  EXPECT_EQ("cylinder 2,2,0 r1 > 0,0,0 r1", open.calls[7]);
+  EXPECT_EQ("close strand x -1..3", open.calls[8]);
+  EXPECT_NE(std::string::npos, open.console.find("\r     4 dots connected.\n"));
+
+  Walk closed = walk("0 0 0 1\n2 0 0 1\n2 2 0 1\n0 0 0 1\n", close);
+  EXPECT_EQ("dot 0,0,0 r1", closed.calls[closed.calls.size() - 3]);
+  EXPECT_EQ(std::string::npos, closed.console.find("Connecting dot 4 to dot 5"));
+}
+
+TEST(ChainWalkTest, SpheresOnlyAndConnectorsOnly) {
+  Walk spheres = walk(TWO_STRANDS, with([](SceneSettings& s) { s.spheresOnly = true; }));
+  for (const std::string& call : spheres.calls) {
+    EXPECT_EQ(std::string::npos, call.find("cylinder")) << call;
+    EXPECT_EQ(std::string::npos, call.find("taper")) << call;
+  }
+  EXPECT_NE(std::string::npos, spheres.console.find("\r     3 dots connected.\n"));
+
+  Walk tubes = walk(TWO_STRANDS, with([](SceneSettings& s) { s.connectorsOnly = true; }));
+  EXPECT_EQ((Calls{"preamble", "model strands filled 2", "cylinder 0,0,0 r1 > 2,0,0 r1",
+                   "close strand x -1..3", "strand", "cylinder 2,0,0 r1 > 5,0,0 r1",
+                   "taper 5,0,0 r1 > 7,0,0 r0.5", "close strand x 0..7.5",
+                   "close model x -1..7.5"}),
+            tubes.calls);
+}
+
+TEST(ChainWalkTest, ConnectorsOnlyCountsTheStrandsThatHoldAConnector) {
+  struct Case {
+    const char* dots;
+    bool apart;
+    const char* model;
+  } cases[] = {
+      {"0 0 0 1\n\n2 0 0 1\n", false, "model strands filled 1"},  // the bridge lands in strand 2
+      {"0 0 0 1\n\n2 0 0 1\n", true, "model strands filled 0"},   // nothing at all
+      {"0 0 0 1\n1 0 0 1\n\n2 0 0 1\n", true, "model strands filled 1"},
+      {"0 0 0 1\n1 0 0 1\n\n2 0 0 1\n3 0 0 1\n", true, "model strands filled 2"},
+  };
+  for (const Case& c : cases) {
+    SceneSettings s;
+    s.connectorsOnly = true;
+    s.multipleComposites = c.apart;
+    EXPECT_EQ(c.model, walk(c.dots, s).calls[1]) << c.dots << " apart " << c.apart;
+  }
+}
+
+TEST(ChainWalkTest, DegenerateTapersAreLeftOutButCounted) {
+  // The second sphere lies inside the first; a negative smaller radius.
+  Walk w = walk("0 0 0 3\n1 0 0 1\n5 0 0 -1\n9 0 0 2\n");
+  EXPECT_EQ((Calls{"preamble", "model filled 1", "dot 0,0,0 r3", "dot 1,0,0 r1", "dot 5,0,0 r-1",
+                   "dot 9,0,0 r2", "close strand x -3..11", "close model x -3..11"}),
+            w.calls);
+  EXPECT_NE(std::string::npos, w.console.find("\r     4 dots connected.\n"));
+}
+
+TEST(ChainWalkTest, ForcedCylindersBetweenDifferentRadii) {
+  Walk w = walk("0 0 0 3\n1 0 0 1\n", with([](SceneSettings& s) { s.cylindersOnly = true; }));
+  EXPECT_EQ("cylinder 0,0,0 r3 > 1,0,0 r1", w.calls[3]);
+}
+
+TEST(ChainWalkTest, NoDotWritesNothingButTellsTheWriter) {
+  Walk w = walk("; only a comment\n\n");
+  EXPECT_EQ(ChainResult::DONE, w.result);
+  EXPECT_EQ((Calls{"empty"}), w.calls);
+  EXPECT_EQ("\n     No data found!\n", w.console);
+}
+
+TEST(ChainWalkTest, AReadErrorOnAnyPassEndsTheWalk) {
+  // Pass 1 reads the first dot and outlines the rest; pass 2 writes.
+  for (int pass : {1, 2}) {
+    for (int line = 1; line <= 6; ++line) {
+      StringSource source(TWO_STRANDS);
+      source.failOnRead(pass, line);
+      Walk w = walk("", {}, &source);
+      EXPECT_EQ(ChainResult::READ_ERROR, w.result) << "pass " << pass << " line " << line;
+    }
+  }
+  StringSource late(TWO_STRANDS);
+  late.failOnRead(2, 7);  // the read that would find the end
+  Walk w = walk("", {}, &late);
+  EXPECT_EQ(ChainResult::READ_ERROR, w.result);
+  EXPECT_EQ("dot 7,0,0 r0.5", w.calls.back()) << "nothing closes a model that was not read whole";
+}
+
+TEST(ChainWalkTest, AMeasuringPassRepeatsTheModelAndStaysOffTheConsole) {
+  StringSource source(TWO_STRANDS);
+  Walk once = walk(TWO_STRANDS);
+  Walk twice = walk("", {}, &source, true);
+  EXPECT_EQ(3, source.passes());
+  Calls expected{"measure"};
+  expected.insert(expected.end(), once.calls.begin(), once.calls.end());
+  expected.push_back("write");
+  expected.insert(expected.end(), once.calls.begin(), once.calls.end());
+  EXPECT_EQ(expected, twice.calls);
+  EXPECT_EQ(once.console, twice.console);
+}
+
+}  // namespace
+}  // namespace huva
