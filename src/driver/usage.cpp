@@ -38,7 +38,12 @@ void showHelp(OutputStream& console) {
     console.write(form.helpLine);
   }
   console.write(
+      "\n/a#        --- C-alpha Atom radius of PDB and mmCIF input - default = 1.9"
       "\n/h, /?     --- show this help"
+      "\nInputs by the input file's name (any case), their strands apart as under /m:"
+      "\n.pdb, .ent --- PDB file: the C-alpha trace, a strand per chain"
+      "\n.cif, .mmcif - PDBx/mmCIF file: the C-alpha trace, a strand per chain"
+      "\n.swc       --- SWC neuron: a strand per unbranched section of the tree"
       "\n");
 }
 

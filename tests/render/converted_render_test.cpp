@@ -103,6 +103,7 @@ TEST_P(ConvertedRendersCleanly, WithoutParseWarnings) {
 
 const fs::path EXAMPLES = HUVA_EXAMPLES_DIR;
 const fs::path PYMOL = "/usr/share/pymol";
+const fs::path DOTS = HUVA_RENDER_DOTS_DIR;
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ConvertedRendersCleanly,
@@ -114,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         protein("interleukin", PYMOL / "data/demo/il2.pdb", {"/u", "/p"}),
         ConvertedCase{"neuron", EXAMPLES / "neuron.swc", swcDots(EXAMPLES / "neuron.swc"), {"/u"}},
         ConvertedCase{"neuron_cylinders", EXAMPLES / "neuron.swc",
-                      swcDots(EXAMPLES / "neuron.swc"), {"/u", "/c1", "/sc"}}),
+                      swcDots(EXAMPLES / "neuron.swc"), {"/u", "/c1", "/sc"}},
+        ConvertedCase{"zero_radii", DOTS / "zero_radii.swc", swcDots(DOTS / "zero_radii.swc"),
+                      {"/u"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
