@@ -97,8 +97,12 @@ std::optional<StringLineSource> convertFile(InputKind kind, InputFile& in,
   bool converted;
   try {
     std::optional<double> radius = readDecimal(atomRadius);  // checked by the options
+    struct stat file {};
+    std::uint64_t size = ::fstat(in.descriptor(), &file) == 0 && S_ISREG(file.st_mode)
+                             ? static_cast<std::uint64_t>(file.st_size)
+                             : 0;
     converted = convertInput(kind, in, inputName, dotFieldText(atomRadius, radius.value_or(0)),
-                             model, problems);
+                             size, model, problems);
   } catch (const std::bad_alloc&) {
     console.write("\nHUVA: Memory allocation error occurred.\nSorry, program aborted\n");
     return std::nullopt;

@@ -29,8 +29,8 @@ std::size_t skipDigits(std::string_view text, std::size_t at) {
   return at;
 }
 
-// Whether the dot-file validator takes `text` as it stands: an optional
-// leading '-', digits and at most one point, at least one digit.
+}  // namespace
+
 bool isPlainNumber(std::string_view text) {
   std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t intEnd = skipDigits(text, at);
@@ -39,8 +39,6 @@ bool isPlainNumber(std::string_view text) {
   bool hasDigit = intEnd > at || end > intEnd + 1;
   return hasDigit && end == text.size() && text.size() < 150;
 }
-
-}  // namespace
 
 InputKind inputKindOf(std::string_view name) {
   if (endsWithInAnyCase(name, ".pdb") || endsWithInAnyCase(name, ".ent")) return InputKind::PDB;
@@ -66,7 +64,7 @@ std::string_view inputKindName(InputKind kind) {
 }
 
 bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
-                  std::string_view atomRadius, ConvertedInput& model,
+                  std::string_view atomRadius, std::uint64_t sizeHint, ConvertedInput& model,
                   ConversionProblems& problems) {
   switch (kind) {
     case InputKind::PDB:
@@ -74,7 +72,7 @@ bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
     case InputKind::MMCIF:
       return readMmcif(in, inputName, atomRadius, model, problems);
     case InputKind::SWC:
-      return readSwc(in, inputName, model, problems);
+      return readSwc(in, inputName, sizeHint, model, problems);
     case InputKind::DOTS:
       break;
   }
@@ -142,13 +140,6 @@ std::optional<double> readDecimal(std::string_view text) {
     end = digitsEnd;
   }
   if (end != text.size()) return std::nullopt;
-  // The grammar is checked: from_chars reads it correctly rounded; a
-  // magnitude it cannot hold is left to the conversion that gives an
-  // infinity or a zero.
-  std::string_view digits = text[0] == '+' ? text.substr(1) : text;
-  double value = 0.0;
-  auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error == std::errc() && stop == digits.data() + digits.size()) return value;
   return parseLeadingDouble(text);
 }
 

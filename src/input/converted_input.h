@@ -39,10 +39,12 @@ struct ConvertedInput {
 using ConversionProblems = std::vector<std::string>;
 
 // Reads the input of `kind` (not DOTS) from `in` once, from its start.
-// `atomRadius` is the radius text of every C-alpha dot (PDB, mmCIF).
-// False with at least one problem when the file cannot be converted.
+// `atomRadius` is the radius text of every C-alpha dot (PDB, mmCIF);
+// `sizeHint` the file's size in bytes if known (0 if not), by which memory
+// is set aside at once. False with at least one problem when the file
+// cannot be converted.
 bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
-                  std::string_view atomRadius, ConvertedInput& model,
+                  std::string_view atomRadius, std::uint64_t sizeHint, ConvertedInput& model,
                   ConversionProblems& problems);
 
 // ---- Shared by the readers ----
@@ -64,6 +66,11 @@ std::optional<double> readDecimal(std::string_view text);
 
 // A whole number: an optional sign and digits, within 64 bits.
 std::optional<std::int64_t> readWholeNumber(std::string_view text);
+
+// Whether the dot-file validator takes `text` as it stands: an optional
+// leading '-', digits and at most one point, at least one digit, shorter
+// than 150 characters (so its magnitude is below 1e150).
+bool isPlainNumber(std::string_view text);
 
 // The text the dot file gets for a number: `text` itself when the dot-file
 // validator takes it as it stands (an optional leading '-', digits, at most

@@ -1,5 +1,6 @@
 #include "input/swc_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,7 @@ class SwcReader {
       : name_(inputName), model_(model), problems_(problems) {}
 
   bool take(std::string_view line, std::int64_t number);
+  void reserve(std::uint64_t fileSize);
   bool finish();
 
  private:
@@ -72,6 +74,17 @@ class SwcReader {
   std::int64_t firstId_ = 0;
   std::unordered_map<std::int64_t, std::uint32_t> index_;
 };
+
+// A sample line holds at least 14 bytes ("1 1 0 0 0 1 -1" and a line
+// feed); real files hold 30 to 60. Room for the likely count is set aside:
+// untouched room costs no memory.
+void SwcReader::reserve(std::uint64_t fileSize) {
+  constexpr std::uint64_t LIMIT = std::uint64_t{1} << 32;
+  std::uint64_t size = std::min(fileSize, LIMIT);
+  samples_.reserve(static_cast<std::size_t>(size / 24));
+  arena_.reserve(static_cast<std::size_t>(size));
+  model_.dots.reserve(static_cast<std::size_t>(size + size / 8));
+}
 
 bool SwcReader::take(std::string_view line, std::int64_t number) {
   std::size_t first = 0;
@@ -101,9 +114,12 @@ bool SwcReader::take(std::string_view line, std::int64_t number) {
   sample.type = whole[1];
   sample.parentId = whole[2];
   sample.line = number;
-  double values[4];
+  double values[4] = {0, 0, 0, 0};
+  bool plain[4];
   for (int i = 0; i < 4; ++i) {
     std::string_view field = fields[2 + i];
+    plain[i] = isPlainNumber(field);
+    if (i == 3 && plain[i]) break;  // a plain radius is in range; its value is not needed
     std::optional<double> value = readDecimal(field);
     if (!value || !(std::fabs(*value) < NUMBER_LIMIT)) {
       fault(number, std::string("the ") + FIELD_NAMES[2 + i] + " is not a number below 1e150: '" +
@@ -122,10 +138,16 @@ bool SwcReader::take(std::string_view line, std::int64_t number) {
     return false;
   }
   std::size_t start = arena_.size();
-  for (int i = 0; i < 4; ++i) {
-    if (i < 3) sample.point[i] = values[i];
-    if (i > 0) arena_ += ' ';
-    appendDotField(arena_, fields[2 + i], values[i]);
+  for (int i = 0; i < 3; ++i) sample.point[i] = values[i];
+  if (plain[0] && plain[1] && plain[2] && plain[3]) {
+    // The line's own text from X to the radius, blanks and tabs between.
+    arena_.append(fields[2].data(),
+                  static_cast<std::size_t>(fields[5].data() + fields[5].size() - fields[2].data()));
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) arena_ += ' ';
+      appendDotField(arena_, fields[2 + i], values[i]);
+    }
   }
   sample.text = static_cast<std::uint32_t>(start);
   sample.textLength = static_cast<std::uint32_t>(arena_.size() - start);
@@ -235,9 +257,10 @@ bool SwcReader::finish() {
 
 }  // namespace
 
-bool readSwc(LineSource& in, const std::string& inputName, ConvertedInput& model,
-             ConversionProblems& problems) {
+bool readSwc(LineSource& in, const std::string& inputName, std::uint64_t sizeHint,
+             ConvertedInput& model, ConversionProblems& problems) {
   SwcReader reader(inputName, model, problems);
+  reader.reserve(sizeHint);
   if (!forEachLine(in, [&](std::string_view line, std::int64_t number) {
         return reader.take(line, number);
       })) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "input/converted_input.h"
@@ -15,7 +16,9 @@ namespace huva {
 // and runs to a tip or the next branch point. Strands follow the order of
 // their first own sample in the file and are keyed by that sample's type.
 // Every sample is held until the file ends, so memory grows with the file.
-bool readSwc(LineSource& in, const std::string& inputName, ConvertedInput& model,
-             ConversionProblems& problems);
+// `sizeHint`, the file's size in bytes (0 if unknown), sets memory aside at
+// once instead of as the samples come.
+bool readSwc(LineSource& in, const std::string& inputName, std::uint64_t sizeHint,
+             ConvertedInput& model, ConversionProblems& problems);
 
 }  // namespace huva

@@ -19,7 +19,7 @@ struct Conversion {
 Conversion convertSwc(const std::string& text) {
   StringLineSource in(text);
   Conversion c;
-  c.ok = readSwc(in, "cell.swc", c.model, c.problems);
+  c.ok = readSwc(in, "cell.swc", text.size(), c.model, c.problems);
   return c;
 }
 
