@@ -34,10 +34,11 @@ now() { date +%s%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b) ? a : b }'; }
 
-# Runs HUVA on $1 with options $2, best of REPEAT; sets BEST and RSS_KB.
+# Runs HUVA on $1 with options $2, best of REPEAT; sets BEST (wall clock),
+# CPU (user and system) and RSS_KB.
 time_huva() {
   local input=$1 opts=$2 start end r
-  BEST=999999
+  BEST=999999 CPU=999999
   for ((r = 0; r < REPEAT; r++)); do
     start=$(now)
     # shellcheck disable=SC2086
@@ -45,21 +46,30 @@ time_huva() {
       >"$WORK/stdout.out"
     end=$(now)
     BEST=$(smaller "$(seconds "$start" "$end")" "$BEST")
+    CPU=$(smaller "$(awk -F: '/(User|System) time/ { t += $2 } END { printf "%.3f", t }' \
+      "$WORK/time.txt")" "$CPU")
   done
   RSS_KB=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$WORK/time.txt")
 }
 
 echo "HUVA converted inputs, $(nproc) cores reported, $(date -u '+%Y-%m-%d %H:%M UTC'), best of $REPEAT"
-printf '%-22s %-8s %10s %9s %14s %9s\n' input options items seconds items/s "RSS MiB"
+printf '%-22s %-8s %10s %9s %9s %12s %9s\n' input options items seconds "cpu s" items/s "RSS MiB"
 atoms=$(awk -f "$ROOT/tests/program/calpha_trace.awk" "$PDB" | grep -c .)
 swc_rate=0
-for entry in "$SWC:$SAMPLES" "$WORK/protein.pdb:$atoms" "$WORK/protein.cif:$atoms"; do
+# For comparison, a dot file of as many dots as the tree gives (sections
+# start with their parent's dot), under /m: what the passes after the
+# reading take anyway.
+tree_dots=$("$HUVA" /i "$SWC" /o "$WORK/scene.out" /^ | awk '/ samples: / { print $3 }')
+DOTS=$WORK/dots_$tree_dots.huv
+[ -s "$DOTS" ] || python3 "$ROOT/bench/make_dots.py" "$tree_dots" "$DOTS"
+for entry in "$SWC:$SAMPLES" "$DOTS:$tree_dots" "$WORK/protein.pdb:$atoms" "$WORK/protein.cif:$atoms"; do
   input=${entry%%:*} items=${entry##*:}
   for opts in "" "/u"; do
+    [ "$input" = "$DOTS" ] && opts="$opts /m"
     time_huva "$input" "$opts"
     rate=$(awk -v n="$items" -v s="$BEST" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
-    printf '%-22s %-8s %10s %9s %14s %9.1f\n' "$(basename "$input")" "${opts:-default}" "$items" \
-      "$BEST" "$rate" "$(awk -v k="$RSS_KB" 'BEGIN { print k / 1024 }')"
+    printf '%-22s %-8s %10s %9s %9s %12s %9.1f\n' "$(basename "$input")" "${opts:-default}" \
+      "$items" "$BEST" "$CPU" "$rate" "$(awk -v k="$RSS_KB" 'BEGIN { print k / 1024 }')"
     if [ "$input" = "$SWC" ] && [ -z "$opts" ]; then swc_rate=$rate; fi
   done
 done
