@@ -81,13 +81,19 @@ int openOutput(const std::string& name) {
   return fd;
 }
 
+// A converted input: its dot-file text, and the colour key of every strand.
+struct ConvertedSource {
+  StringLineSource text;
+  std::vector<std::string> strandKeys;
+};
+
 // Reads a PDB, mmCIF or SWC input once and turns it into dot-file text in
 // memory; on a fault prints every problem and the verdict and returns
 // nothing. The passes that follow read only that text, so the walk writes
 // exactly what the validator passed, however the file changes meanwhile.
-std::optional<StringLineSource> convertFile(InputKind kind, InputFile& in,
-                                            const std::string& inputName,
-                                            const std::string& atomRadius, OutputStream& console) {
+std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
+                                           const std::string& inputName,
+                                           const std::string& atomRadius, OutputStream& console) {
   console.write("\n     Reading ");
   console.write(inputKindName(kind));
   console.write(" file: ");
@@ -105,6 +111,10 @@ std::optional<StringLineSource> convertFile(InputKind kind, InputFile& in,
                              size, model, problems);
   } catch (const std::bad_alloc&) {
     console.write("\nHUVA: Memory allocation error occurred.\nSorry, program aborted\n");
+    return std::nullopt;
+  }
+  if (!converted && model.readError) {
+    readError(console);
     return std::nullopt;
   }
   if (!converted) {
@@ -128,7 +138,7 @@ std::optional<StringLineSource> convertFile(InputKind kind, InputFile& in,
   console.write(model.dotCount == 1 ? " dot in " : " dots in ");
   writeInteger(console, static_cast<std::int64_t>(model.strandKeys.size()));
   console.write(model.strandKeys.size() == 1 ? " strand." : " strands.");
-  return StringLineSource(std::move(model.dots));
+  return ConvertedSource{StringLineSource(std::move(model.dots)), std::move(model.strandKeys)};
 }
 
 // The converted text passes the dot-file checks by its making; they run on
@@ -168,11 +178,12 @@ int writeModel(LineSource& source, const SceneSettings& settings, const OutputFo
 int convertAndWrite(InputKind kind, InputFile& in, const Options& options,
                     const std::string& inputName, const std::string& outputName,
                     SceneSettings& settings, const OutputForm& form, OutputStream& console) {
-  std::optional<StringLineSource> text =
+  std::optional<ConvertedSource> converted =
       convertFile(kind, in, inputName, options.atomRadius, console);
   in.close();
-  if (!text) return EXIT_FAILURE_STATUS;
-  if (!passesDotChecks(*text, console)) return EXIT_FAILURE_STATUS;
+  if (!converted) return EXIT_FAILURE_STATUS;
+  // converted->strandKeys holds the colour key of every strand.
+  if (!passesDotChecks(converted->text, console)) return EXIT_FAILURE_STATUS;
   // Strands of these inputs stand apart: no connector joins two chains,
   // the two sides of a gap or two sections of a tree.
   settings.multipleComposites = true;
@@ -183,7 +194,7 @@ int convertAndWrite(InputKind kind, InputFile& in, const Options& options,
     return EXIT_FAILURE_STATUS;
   }
   OutputStream scene(outFd, SCENE_BUFFER_SIZE, true);
-  return writeModel(*text, settings, form, outputName, scene, console);
+  return writeModel(converted->text, settings, form, outputName, scene, console);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct ConvertedInput {
   std::vector<std::string> strandKeys;
   std::int64_t dotCount = 0;
   std::int64_t samples = 0;  // the samples of an SWC file
+  bool readError = false;    // the source failed to be read (not a fault of the file)
 };
 
 // What went wrong with a file that cannot be converted: one message a fault,

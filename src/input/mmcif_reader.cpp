@@ -132,6 +132,7 @@ bool readMmcif(LineSource& in, const std::string& inputName, std::string_view at
   ReadStatus status;
   while ((status = in.readBlock(block)) == ReadStatus::OK) text.append(block);
   if (status == ReadStatus::ERROR) {
+    model.readError = true;
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }

@@ -131,6 +131,7 @@ bool readPdb(LineSource& in, const std::string& inputName, std::string_view atom
     return true;
   });
   if (!read) {
+    model.readError = true;
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }

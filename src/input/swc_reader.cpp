@@ -264,6 +264,7 @@ bool readSwc(LineSource& in, const std::string& inputName, std::uint64_t sizeHin
   if (!forEachLine(in, [&](std::string_view line, std::int64_t number) {
         return reader.take(line, number);
       })) {
+    model.readError = true;
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }

@@ -223,6 +223,19 @@ TEST(ConvertedInputTest, PdbFilesWithoutCalphaAtoms) {
   }
 }
 
+// A name that cannot be read (a folder) is a read error, as for a dot file.
+TEST(ConvertedInputTest, AnUnreadableInputIsAReadError) {
+  for (const char* name : {"folder.pdb", "folder.cif", "folder.swc"}) {
+    TempDir dir;
+    fs::create_directory(dir.path() / name);
+    ProgramRun run = runHuvaIn(dir.path(), {"/i", name, "/o", "scene.pov", "/^"});
+    EXPECT_EQ(1, run.status) << name;
+    EXPECT_NE(std::string::npos, run.output.find("\nError reading input file\nProgram aborting\n"))
+        << run.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "scene.pov"));
+  }
+}
+
 TEST(ConvertedInputTest, CloseChainAndAtomRadiusRefusals) {
   TempDir dir;
   ProgramRun run = runHuvaIn(dir.path(), {"/c", "/i", "x.swc"});
