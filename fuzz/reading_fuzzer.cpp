@@ -1,7 +1,8 @@
 // Fuzzes the reading of a dot file against the C library it must match: the
 // line reader against fgets with the same limit, the longest-line
 // measurement against a count done byte by byte, and the text-to-double
-// conversion against strtod (for texts strtod reads the same way).
+// conversions, of a whole text and of a dot line's first field, against
+// strtod (for texts strtod reads the same way).
 //
 // The first byte chooses the line limit; the rest is the file.
 #include <cerrno>
@@ -74,6 +75,23 @@ void compareNumberText(std::string_view bytes) {
   require(std::memcmp(&expected, &parsed, sizeof expected) == 0, "the same double as strtod");
 }
 
+// The reader's one-pass conversion of a dot line's field, which handles the
+// usual plain and exponent forms itself, against strtod on the field's text.
+void compareFieldConversion(std::string_view bytes) {
+  std::string text(bytes.substr(0, bytes.find('\0')));
+  std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+  if (at == std::string::npos) return;
+  std::size_t end = text.find_first_of(" \t\n\v\f\r", at);
+  std::string field = text.substr(at, end == std::string::npos ? end : end - at);
+  if (!strtodReadsTheSameWay(field)) return;
+  double expected = std::strtod(field.c_str(), nullptr);
+  double converted = 0;
+  std::size_t fieldEnd = huva::convertField(text, at, converted);
+  require(fieldEnd == at + field.size(), "the field ends at the next white space");
+  require(std::memcmp(&expected, &converted, sizeof expected) == 0,
+          "the same double as strtod for a field");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -93,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compareLineReads(path, limit);
   compareMeasurement(path, bytes);
   compareNumberText(bytes);
+  compareFieldConversion(bytes);
   return 0;
 }

@@ -54,7 +54,7 @@ struct Model {
   // The message for one dot line, or an empty text.
   std::string check(std::string_view t, bool afterBlank) {
     for (char c : t) {
-      if (!isDigit(c) && !isWhite(c) && c != '-' && c != '.') {
+      if (!isDigit(c) && !isWhite(c) && c != '-' && c != '.' && c != '+' && c != 'e' && c != 'E') {
         return "Invalid character(s) found on this line\n";
       }
     }
@@ -81,20 +81,35 @@ struct Model {
     if (same) return "X, Y, and Z coordinates are the same as the previous line's\n";
 
     const char* names[4] = {"X", "Y", "Z", "radius"};
+    // Each field is a mantissa and, from its first 'e' or 'E', an exponent
+    // part; the counts are of the mantissa.
     for (int i = 0; i < 4; ++i) {
-      int points = 0, minus = 0;
-      bool misplaced = false;
-      for (std::size_t k = 0; k < field[i].size(); ++k) {
-        points += field[i][k] == '.';
-        if (field[i][k] == '-') {
+      std::size_t e = field[i].find_first_of("eE");
+      std::string mantissa = field[i].substr(0, e);
+      int points = 0, minus = 0, digits = 0;
+      bool misplacedMinus = false, misplacedPlus = false;
+      for (std::size_t k = 0; k < mantissa.size(); ++k) {
+        points += mantissa[k] == '.';
+        digits += isDigit(mantissa[k]);
+        if (mantissa[k] == '-') {
           ++minus;
-          misplaced |= k != 0;
+          misplacedMinus |= k != 0;
         }
+        misplacedPlus |= mantissa[k] == '+' && k != 0;
+      }
+      bool malformedExponent = false;
+      if (e != std::string::npos) {
+        std::string exponent = field[i].substr(e + 1);
+        std::size_t k = !exponent.empty() && (exponent[0] == '+' || exponent[0] == '-') ? 1 : 0;
+        malformedExponent = k == exponent.size() || digits == 0;
+        for (; k < exponent.size(); ++k) malformedExponent |= !isDigit(exponent[k]);
       }
       std::string name = names[i];
       if (points > 1) return "Too many decimal characters in " + name + " value\n";
       if (minus > 1) return "Too many minus signs in " + name + " value\n";
-      if (misplaced) return "Misplaced minus sign in " + name + " value\n";
+      if (misplacedMinus) return "Misplaced minus sign in " + name + " value\n";
+      if (misplacedPlus) return "Misplaced plus sign in " + name + " value\n";
+      if (malformedExponent) return "Malformed exponent in " + name + " value\n";
     }
     for (const std::string& f : field) {
       if (!(std::fabs(std::strtod(f.c_str(), nullptr)) < 1e150)) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// A file name in the tests' temporary folder that belongs to the running
-// test of this process alone: ctest runs tests side by side (-j), and two
-// suites may run at once, so no two tests may share a scratch file.
+// A file in the tests' temporary folder that belongs to the running test of
+// this process alone, removed when the object goes: ctest runs tests side by
+// side (-j), and two suites may run at once, so no two tests may share a
+// scratch file, and a run leaves none behind.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,13 +14,23 @@
 
 namespace huva::testing {
 
-inline std::string scratchFile(std::string_view stem) {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name =
-      std::string(stem) + "-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" +
-      test->name() + ".huv";
-  std::replace(name.begin(), name.end(), '/', '_');
-  return ::testing::TempDir() + "/" + name;
-}
+class ScratchFile {
+ public:
+  explicit ScratchFile(std::string_view stem) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(stem) + "-" + std::to_string(::getpid()) + "-" +
+                       test->test_suite_name() + "-" + test->name() + ".huv";
+    std::replace(name.begin(), name.end(), '/', '_');
+    path_ = ::testing::TempDir() + "/" + name;
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace huva::testing

@@ -11,9 +11,6 @@
 namespace huva {
 namespace {
 
-constexpr double FUDGE_LIMIT = 1e150;
-constexpr double ATOM_RADIUS_LIMIT = 1e150;
-
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Drops one leading '/' or '-', which every family allows.
@@ -182,7 +179,7 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   const SceneSettings& scene = options.scene;
   if (scene.closeChain && scene.multipleComposites) return ParseOutcome::CLOSE_WITH_MULTIPLE;
   if (scene.spheresOnly && scene.connectorsOnly) return ParseOutcome::SPHERES_WITH_TUBES;
-  if (!(scene.fudgePercent < FUDGE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
+  if (!(scene.fudgePercent < VALUE_LIMIT)) return ParseOutcome::FUDGE_OUT_OF_RANGE;
   // The fineness (/r) is checked here, before the atom radius.
   if (!isAtomRadius(options.atomRadius)) return ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE;
   // The combinations of /w, /e, /j and of a mesh output are checked here.
@@ -197,7 +194,7 @@ bool isAtomRadius(std::string_view text) {
   // No sign before the number; the rest as every reader takes a number.
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   std::optional<double> value = readDecimal(text);
-  return value && *value > 0.0 && *value < ATOM_RADIUS_LIMIT;
+  return value && *value > 0.0 && *value < VALUE_LIMIT;
 }
 
 }  // namespace huva

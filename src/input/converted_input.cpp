@@ -37,7 +37,7 @@ bool isPlainNumber(std::string_view text) {
   std::size_t end = intEnd;
   if (end < text.size() && text[end] == '.') end = skipDigits(text, end + 1);
   bool hasDigit = intEnd > at || end > intEnd + 1;
-  return hasDigit && end == text.size() && text.size() < 150;
+  return hasDigit && end == text.size() && text.size() < VALUE_LIMIT_DIGITS;
 }
 
 InputKind inputKindOf(std::string_view name) {
@@ -126,20 +126,24 @@ std::string problemAt(const std::string& inputName, std::int64_t line, std::stri
   return message;
 }
 
-std::optional<double> readDecimal(std::string_view text) {
+bool isDecimalText(std::string_view text) {
   std::size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
   std::size_t intEnd = skipDigits(text, at);
   std::size_t end = intEnd;
   if (end < text.size() && text[end] == '.') end = skipDigits(text, end + 1);
-  if (intEnd == at && end <= intEnd + 1) return std::nullopt;  // no digit
+  if (intEnd == at && end <= intEnd + 1) return false;  // no digit
   if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
     std::size_t p = end + 1;
     if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
     std::size_t digitsEnd = skipDigits(text, p);
-    if (digitsEnd == p) return std::nullopt;
+    if (digitsEnd == p) return false;
     end = digitsEnd;
   }
-  if (end != text.size()) return std::nullopt;
+  return end == text.size();
+}
+
+std::optional<double> readDecimal(std::string_view text) {
+  if (!isDecimalText(text)) return std::nullopt;
   return parseLeadingDouble(text);
 }
 
@@ -160,7 +164,7 @@ std::string dotFieldText(std::string_view text, double value) {
 }
 
 void appendDotField(std::string& out, std::string_view text, double value) {
-  if (isPlainNumber(text)) {
+  if (isDecimalText(text)) {
     out += text;
   } else if (value == 0.0) {
     out += '0';  // also a negative zero, which the dot file would read as 0 too

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/line_source.h"
+#include "input/number_text.h"
 
 namespace huva {
 
@@ -23,8 +24,8 @@ std::string_view inputKindName(InputKind kind);
 
 // A model read from a PDB, mmCIF or SWC file, written as dot-file text: one
 // dot a line ("X Y Z radius"), a blank line between strands, no comments.
-// Every field is a plain decimal number the dot-file validator accepts, and
-// no two consecutive dots of a strand lie at the same point.
+// Every field is a number the dot-file validator accepts, and no two
+// consecutive dots of a strand lie at the same point.
 struct ConvertedInput {
   std::string dots;
   // One colour key per strand, in strand order: strands with the same key
@@ -60,29 +61,32 @@ bool forEachLine(LineSource& in,
 // "NAME, line N: TEXT", or "NAME: TEXT" when `line` is 0.
 std::string problemAt(const std::string& inputName, std::int64_t line, std::string_view text);
 
-// A number as the readers accept it: an optional sign, digits with at most
-// one point (at least one digit), an optional exponent (e or E, an optional
-// sign, digits). Its value, or nothing for any other text.
+// Whether `text` is a number as the readers accept it and the dot file takes
+// it: an optional sign, digits with at most one point (at least one digit),
+// an optional exponent (e or E, an optional sign, digits).
+bool isDecimalText(std::string_view text);
+
+// The value of such a number (a magnitude too small for a double reads as
+// 0, too large as an infinity), or nothing for any other text.
 std::optional<double> readDecimal(std::string_view text);
 
 // A whole number: an optional sign and digits, within 64 bits.
 std::optional<std::int64_t> readWholeNumber(std::string_view text);
 
-// Whether the dot-file validator takes `text` as it stands: an optional
-// leading '-', digits and at most one point, at least one digit, shorter
-// than 150 characters (so its magnitude is below 1e150).
+// A plain decimal: an optional leading '-', digits and at most one point,
+// at least one digit, shorter than VALUE_LIMIT_DIGITS characters, so that
+// its magnitude is below VALUE_LIMIT without converting it.
 bool isPlainNumber(std::string_view text);
 
-// The text the dot file gets for a number: `text` itself when the dot-file
-// validator takes it as it stands (an optional leading '-', digits, at most
-// one point), otherwise the shortest fixed-point text that reads back as
-// `value`.
+// The text the dot file gets for a number: `text` itself, the file's own,
+// when it is a decimal text (the dot file takes every one), otherwise the
+// shortest fixed-point text that reads back as `value`.
 std::string dotFieldText(std::string_view text, double value);
 // The same, appended to `out`.
 void appendDotField(std::string& out, std::string_view text, double value);
 
-// Numbers at or beyond this magnitude are refused, as in a dot file.
-inline constexpr double NUMBER_LIMIT = 1e150;
+// Numbers at or beyond VALUE_LIMIT (number_text.h) are refused, as in a dot
+// file.
 
 // One field of a dot: its text for the dot file and its value.
 struct DotField {

@@ -94,7 +94,7 @@ bool readAtoms(cif::Document& document, const std::string& inputName,
       for (int axis = 0; axis < 3 && sound; ++axis) {
         const std::string& text = row[static_cast<std::size_t>(axis)];
         std::optional<double> value = readDecimal(text);
-        if (!value || !(std::fabs(*value) < NUMBER_LIMIT)) {
+        if (!value || !(std::fabs(*value) < VALUE_LIMIT)) {
           rowProblem(std::string(AXIS_TAGS[axis]) + " is not a number: '" + text + "'");
           sound = false;
         } else {

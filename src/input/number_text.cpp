@@ -73,17 +73,34 @@ std::size_t takeDigits(std::string_view text, std::size_t at, Digits& digits) {
   return at + static_cast<std::size_t>(p - first);
 }
 
-// The usual dot-file number: at most 19 digits and no exponent. Its digits
-// form an integer m up to 2^53 and the point stands k <= 22 places from the
-// right, so both m and 10^k are exact doubles and their quotient, rounded
-// once by the division, is the correctly rounded value that strtod gives.
-// False when the number has another form.
-bool convertShortDecimal(const Digits& digits, std::size_t places, double& value) {
-  if (digits.count > 19 || digits.value > MAX_EXACT_INTEGER || places > MAX_EXACT_POWER) {
+// The value of a number whose digits, read as one integer m, stand with the
+// decimal point moved `power` places (m times 10^power), when that value can
+// be had exactly: for at most 19 digits, m up to 2^53 and |power| <= 22, both
+// m and 10^|power| are exact doubles, and their product or quotient, rounded
+// once, is the correctly rounded value that strtod gives. False for any other
+// number, which needs the full conversion.
+bool convertShortNumber(const Digits& digits, long power, double& value) {
+  if (digits.count > 19 || digits.value > MAX_EXACT_INTEGER) return false;
+  if (power < -static_cast<long>(MAX_EXACT_POWER) || power > static_cast<long>(MAX_EXACT_POWER)) {
     return false;
   }
-  value = static_cast<double>(digits.value) / EXACT_POWERS_OF_TEN[places];
+  double m = static_cast<double>(digits.value);
+  value = power < 0 ? m / EXACT_POWERS_OF_TEN[-power] : m * EXACT_POWERS_OF_TEN[power];
   return true;
+}
+
+// The value of the exponent part ("e", optional sign, digits) of `length`
+// characters at `at`, held to at most a million in magnitude: far beyond any
+// that convertShortNumber takes.
+long exponentValue(std::string_view text, std::size_t at, std::size_t length) {
+  std::size_t p = at + 1;
+  bool negative = text[p] == '-';
+  if (text[p] == '-' || text[p] == '+') ++p;
+  long exponent = 0;
+  for (; p < at + length; ++p) {
+    if (exponent < 1000000) exponent = exponent * 10 + (text[p] - '0');
+  }
+  return negative ? -exponent : exponent;
 }
 
 }  // namespace
@@ -109,9 +126,9 @@ double parseLeadingDouble(std::string_view text) {
   if (intEnd == start && fracDigits == 0) return 0.0;
   double value = 0.0;
   std::size_t exponent = exponentLength(text, end);
-  if (exponent == 0 && convertShortDecimal(digits, fracDigits, value)) {
-    return negative ? -value : value;
-  }
+  long power = -static_cast<long>(fracDigits);
+  if (exponent > 0) power += exponentValue(text, end, exponent);
+  if (convertShortNumber(digits, power, value)) return negative ? -value : value;
   end += exponent;
 
   std::string_view number = text.substr(start, end - start);
@@ -124,10 +141,10 @@ double parseLeadingDouble(std::string_view text) {
 }
 
 std::size_t convertField(std::string_view text, std::size_t at, double& value) {
-  // The usual field, "-12.345": one pass reads and converts it.
+  // The usual field, "-12.345" or "1.5e-3": one pass reads and converts it.
   std::size_t p = at;
   bool negative = p < text.size() && text[p] == '-';
-  if (negative) ++p;
+  if (negative || (p < text.size() && text[p] == '+')) ++p;
   Digits digits;
   p = takeDigits(text, p, digits);
   std::size_t fracDigits = 0;
@@ -136,8 +153,13 @@ std::size_t convertField(std::string_view text, std::size_t at, double& value) {
     p = takeDigits(text, fracStart, digits);
     fracDigits = p - fracStart;
   }
+  long power = -static_cast<long>(fracDigits);
+  if (std::size_t exponent = exponentLength(text, p); exponent > 0 && digits.count > 0) {
+    power += exponentValue(text, p, exponent);
+    p += exponent;
+  }
   bool fieldEnds = p == text.size() || isWhiteSpace(text[p]);
-  if (fieldEnds && digits.count > 0 && convertShortDecimal(digits, fracDigits, value)) {
+  if (fieldEnds && digits.count > 0 && convertShortNumber(digits, power, value)) {
     if (negative) value = -value;
     return p;
   }

@@ -115,7 +115,7 @@ bool readPdb(LineSource& in, const std::string& inputName, std::string_view atom
       const CoordinateColumns& c = COORDINATES[i];
       std::string_view text = trimmed(columns(line, c.first, c.last));
       std::optional<double> value = readDecimal(text);
-      if (!value || !(std::abs(*value) < NUMBER_LIMIT)) {
+      if (!value || !(std::abs(*value) < VALUE_LIMIT)) {
         problems.push_back(problemAt(inputName, number,
                                      std::string("the ") + c.name + " coordinate (columns " +
                                          std::to_string(c.first) + "-" +

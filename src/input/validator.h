@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "input/dot_line.h"
 #include "input/line_source.h"
 #include "output/output_stream.h"
 
@@ -20,7 +21,7 @@ class DotLineChecker {
 
  private:
   // Whether x, y and z repeat the remembered texts; then remembers these.
-  bool repeatsPrevious(const std::string_view (&fields)[4], bool compareWithPrevious);
+  bool repeatsPrevious(const FieldForm (&fields)[4], bool compareWithPrevious);
 
   bool remembered_ = false;
   std::string previous_[3];

@@ -13,10 +13,10 @@ namespace huva {
 namespace {
 
 std::optional<std::size_t> measure(const std::string& bytes) {
-  std::string path = testing::scratchFile("measure_test");
-  std::ofstream(path, std::ios::binary) << bytes;
+  const testing::ScratchFile file("measure_test");
+  std::ofstream(file.path(), std::ios::binary) << bytes;
   InputFile in;
-  EXPECT_TRUE(in.open(path));
+  EXPECT_TRUE(in.open(file.path()));
   std::optional<std::size_t> size = measureLongestLine(in);
   std::string_view text;
   EXPECT_EQ(bytes.empty() ? ReadStatus::END : ReadStatus::OK, in.readLine(1000, text))

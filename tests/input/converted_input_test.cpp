@@ -35,9 +35,9 @@ TEST(ConvertedInputTest, NumbersAndTheirDotFileTexts) {
   } cases[] = {
       {"12.345", true, 12.345, "12.345"}, {"-0.5", true, -0.5, "-0.5"},
       {".5", true, 0.5, ".5"},            {"3.", true, 3, "3."},
-      {"-0", true, 0, "-0"},              {"+2", true, 2, "2"},
-      {"1e-05", true, 1e-05, "0.00001"},  {"-1.5E+3", true, -1500, "-1500"},
-      {"2.5e1", true, 25, "25"},          {"1e-400", true, 0, "0"},
+      {"-0", true, 0, "-0"},              {"+2", true, 2, "+2"},
+      {"1e-05", true, 1e-05, "1e-05"},    {"-1.5E+3", true, -1500, "-1.5E+3"},
+      {"2.5e1", true, 25, "2.5e1"},       {"1e-400", true, 0, "1e-400"},
       {"", false, 0, ""},                 {"-", false, 0, ""},
       {".", false, 0, ""},                {"1e", false, 0, ""},
       {"e5", false, 0, ""},               {"1.2.3", false, 0, ""},
@@ -53,8 +53,10 @@ TEST(ConvertedInputTest, NumbersAndTheirDotFileTexts) {
     EXPECT_EQ(c.value, *value) << c.text;
     EXPECT_EQ(c.dotText, dotFieldText(c.text, *value)) << c.text;
   }
-  // A value of shortest fixed text: it reads back as the same double.
-  EXPECT_EQ("0.30000000000000004", dotFieldText("3.0000000000000004e-1", 0.30000000000000004));
+  // Any other text gives the shortest fixed text that reads back as the value.
+  EXPECT_EQ("0.30000000000000004", dotFieldText("0,3", 0.30000000000000004));
+  EXPECT_EQ("-1500", dotFieldText("-1.5D3", -1500));
+  EXPECT_EQ("0", dotFieldText("?", -0.0));
 }
 
 TEST(ConvertedInputTest, WholeNumbers) {

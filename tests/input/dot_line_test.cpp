@@ -1,8 +1,10 @@
 #include "input/dot_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "input/number_text.h"
 
@@ -55,12 +57,29 @@ TEST(DotLineTest, CommentAndBlankLeaveTheDotAlone) {
   EXPECT_EQ(1.0, dot.x);
 }
 
+// The oracle for the reader and the validator's split: the first four runs
+// of characters other than white space; a missing one is empty.
+std::vector<std::string> fieldTexts(const std::string& line) {
+  auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while (texts.size() < 4) {
+    while (at < line.size() && white(line[at])) ++at;
+    std::size_t start = at;
+    while (at < line.size() && !white(line[at])) ++at;
+    texts.push_back(line.substr(start, at - start));
+  }
+  return texts;
+}
+
 // Lines of random fields, plain and odd ("--1", "+2", "1e5", "-", ".", long
-// digit runs) with any white space between them, convert as their split
-// field texts do one by one.
-TEST(DotLineTest, SameValuesAsTheFieldTexts) {
+// digit runs) with any white space but a line feed between them: the reader
+// converts each field as its text converts on its own, and the validator's
+// one pass takes apart the same fields and judges their signs, points and
+// exponent parts as a plain look at each field's text does.
+TEST(DotLineTest, ReaderAndValidatorTakeTheSameFields) {
   std::mt19937 random(5);
-  const std::string pieces[] = {"-", ".", "+", "e", "E", "--", "x"};
+  const std::string pieces[] = {"-", ".", "+", "e", "E", "--", "x", "\xa0", "e-", "E+", "e"};
   const char spaces[] = {' ', '\t', '\v', '\f', '\r'};
   auto randomField = [&] {
     std::string field;
@@ -84,15 +103,40 @@ TEST(DotLineTest, SameValuesAsTheFieldTexts) {
       line += randomField();
     }
     if (random() % 2) line += '\n';
+    const std::vector<std::string> texts = fieldTexts(line);
+
     DotPoint dot{};
     ASSERT_EQ(LineKind::DOT, parseDotLine(line, dot)) << line;
-    DotFields expected = splitDotLine(line);
-    const double want[] = {parseLeadingDouble(expected.x), parseLeadingDouble(expected.y),
-                           parseLeadingDouble(expected.z), parseLeadingDouble(expected.radius)};
     const double got[] = {dot.x, dot.y, dot.z, dot.radius};
     for (int f = 0; f < 4; ++f) {
-      ASSERT_EQ(want[f], got[f]) << line << " field " << f;
-      ASSERT_EQ(std::signbit(want[f]), std::signbit(got[f])) << line << " field " << f;
+      double want = parseLeadingDouble(texts[f]);
+      ASSERT_EQ(want, got[f]) << line << " field " << f;
+      ASSERT_EQ(std::signbit(want), std::signbit(got[f])) << line << " field " << f;
+    }
+
+    const DotLineParts parts = takeApartDotLine(line);
+    bool valid = line.find_first_not_of("0123456789-.+eE \t\n\v\f\r") == std::string::npos;
+    ASSERT_EQ(valid, parts.validCharacters) << line;
+    ASSERT_EQ(fields >= 4, parts.fourFields) << line;
+    for (int f = 0; f < (fields >= 4 ? 4 : 0); ++f) {
+      const std::string& text = texts[f];
+      const FieldForm& form = parts.fields[f];
+      ASSERT_EQ(text, form.text) << line << " field " << f;
+      std::size_t e = text.find_first_of("eE");
+      const std::string mantissa = text.substr(0, e);
+      ASSERT_EQ(std::count(mantissa.begin(), mantissa.end(), '.'), form.points) << line;
+      ASSERT_EQ(std::count(mantissa.begin(), mantissa.end(), '-'), form.minusSigns) << line;
+      ASSERT_EQ(mantissa.find('-', 1) != std::string::npos, form.misplacedMinus) << line;
+      ASSERT_EQ(mantissa.find('+', 1) != std::string::npos, form.misplacedPlus) << line;
+      ASSERT_EQ(e != std::string::npos, form.hasExponent) << line;
+      if (e != std::string::npos && valid) {
+        std::string exponent = text.substr(e + 1);
+        if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
+        bool wellFormed = !exponent.empty() &&
+                          exponent.find_first_not_of("0123456789") == std::string::npos &&
+                          mantissa.find_first_of("0123456789") != std::string::npos;
+        ASSERT_EQ(!wellFormed, form.malformedExponent) << line;
+      }
     }
   }
 }

@@ -15,15 +15,15 @@ namespace {
 
 class InputFileTest : public ::testing::Test {
  protected:
-  std::string path_ = testing::scratchFile("input_file_test");
+  const testing::ScratchFile scratch_{"input_file_test"};
 
   void write(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
+    std::ofstream(scratch_.path(), std::ios::binary) << bytes;
   }
   // Every line's text as readLine hands it out with `limit`.
   std::vector<std::string> lines(std::size_t limit) {
     InputFile in;
-    EXPECT_TRUE(in.open(path_));
+    EXPECT_TRUE(in.open(scratch_.path()));
     std::vector<std::string> texts;
     std::string_view text;
     while (in.readLine(limit, text) == ReadStatus::OK) texts.emplace_back(text);
@@ -99,7 +99,7 @@ TEST_F(InputFileTest, SameLinesAsFgetsAtEveryBlockBoundary) {
 TEST_F(InputFileTest, RewindStartsOver) {
   write("one\ntwo\n");
   InputFile in;
-  ASSERT_TRUE(in.open(path_));
+  ASSERT_TRUE(in.open(scratch_.path()));
   std::string_view text;
   ASSERT_EQ(ReadStatus::OK, in.readLine(10, text));
   ASSERT_EQ(ReadStatus::OK, in.readLine(10, text));

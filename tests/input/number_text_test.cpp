@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -72,6 +73,77 @@ TEST(NumberTextTest, PlainDecimalsAreCorrectlyRounded) {
     ASSERT_EQ(std::signbit(want), std::signbit(got)) << text;
     ASSERT_EQ(want, got) << text;
   }
+}
+
+// Numbers with a sign and an exponent part, as printf's %e and numpy write
+// them, with exponents around the limits of the short path (|power| <= 22)
+// and out to where doubles overflow and underflow: the very value of strtod,
+// both read alone and as a dot line's field.
+TEST(NumberTextTest, ExponentFormsAreCorrectlyRounded) {
+  std::mt19937_64 random(2718);
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    if (random() % 3 == 0) text += "+-"[random() % 2];
+    int intDigits = static_cast<int>(random() % 21);
+    int fracDigits = static_cast<int>(random() % 21);
+    if (intDigits + fracDigits == 0) intDigits = 1;
+    for (int d = 0; d < intDigits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fracDigits > 0 || random() % 2) text += '.';
+    for (int d = 0; d < fracDigits; ++d) text += static_cast<char>('0' + random() % 10);
+    text += "eE"[random() % 2];
+    int exponent = random() % 4 == 0 ? static_cast<int>(random() % 801) - 400
+                                     : static_cast<int>(random() % 61) - 30;
+    if (exponent >= 0 && random() % 2) text += '+';
+    if (random() % 10 == 0) text += "00";  // leading zeros of the exponent
+    text += std::to_string(exponent);
+    double want = std::strtod(text.c_str(), nullptr);
+    double got = parseLeadingDouble(text);
+    ASSERT_EQ(std::signbit(want), std::signbit(got)) << text;
+    ASSERT_EQ(want, got) << text;
+    double field = 0;
+    ASSERT_EQ(text.size(), convertField(text + " 1", 0, field)) << text;
+    ASSERT_EQ(std::signbit(want), std::signbit(field)) << text;
+    ASSERT_EQ(want, field) << text;
+  }
+}
+
+TEST(NumberTextTest, ExponentEdges) {
+  for (const char* text : {"1e22",
+                           "1e23",
+                           "9007199254740992e22",
+                           "9007199254740993e-22",
+                           "4.35e0",
+                           "1e-22",
+                           "1e-23",
+                           "123456789012345678e-30",
+                           "2.5e-324",
+                           "2e-324",
+                           "1.7976931348623158e308",
+                           "1.7976931348623159e308",
+                           "1e0000000000000000000000005",
+                           "1e-0",
+                           "+0e5",
+                           "-0e5",
+                           "-0e-999999999",
+                           "1e99999999999999999999",
+                           "1.000000000000000021e-05",
+                           "+.5E1",
+                           "5e",
+                           "5e+",
+                           "5e-x",
+                           "5ee1",
+                           "1e5.5"}) {
+    double want = std::strtod(text, nullptr);
+    double got = parseLeadingDouble(text);
+    EXPECT_EQ(want, got) << text;
+    EXPECT_EQ(std::signbit(want), std::signbit(got)) << text;
+    double field = 0;
+    convertField(text, 0, field);
+    EXPECT_EQ(want, field) << text;
+    EXPECT_EQ(std::signbit(want), std::signbit(field)) << text;
+  }
+  EXPECT_EQ(0.0, parseLeadingDouble("1e-400"));
+  EXPECT_EQ(HUGE_VAL, parseLeadingDouble("+1e400"));
 }
 
 TEST(NumberTextTest, ShortPathEdges) {

@@ -30,7 +30,8 @@ TEST(StringLineSourceTest, ReadsLinesAsTheFileReaderDoes) {
       "", "1 2 3 4\n", "1 2 3 4", "a\n\nb\r\n\n", std::string("ab\0cd\nef\n", 9),
       std::string(300, 'x') + "\n" + std::string(5, 'y'),
   };
-  const std::string path = testing::scratchFile("memory-source");
+  testing::ScratchFile scratch("memory-source");
+  const std::string& path = scratch.path();
   for (const std::string& text : texts) {
     std::ofstream(path, std::ios::binary) << text;
     for (std::size_t limit : {2, 3, 7, 80, 1000}) {
@@ -53,7 +54,6 @@ TEST(StringLineSourceTest, ReadsLinesAsTheFileReaderDoes) {
       EXPECT_EQ(linesOf(disk, 1000), linesOf(memory, 1000));
     }
   }
-  std::remove(path.c_str());
 }
 
 TEST(StringLineSourceTest, BlockThenEndAndRewind) {

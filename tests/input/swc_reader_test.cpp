@@ -44,7 +44,7 @@ const std::string TREE_DOTS =
     "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"     // first fork branch to its tip
     "\n20 0 0 1.5\n30 -5 0 1\n"                 // second fork branch
     "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n"         // the axon
-    "\n-20 0 0 1\n-30 0 0 0.5\n"                // where the type changes
+    "\n-20 0 0 1\n-30 0 0 5e-1\n"               // where the type changes, the file's text
     "\n100 0 0 3\n";                            // the second tree
 const std::vector<std::string> TREE_KEYS = {"3", "3", "3", "2", "4", "1"};
 
@@ -62,7 +62,7 @@ TEST(SwcReaderTest, SampleNumbersInAnyOrderOfSize) {
   std::string renumbered =
       "10 1 0 0 0 5 -1\n20 3 10 0 0 2 10\n5 3 20 0 0 1.5 20\n40 3 30 5 0 1 5\n"
       "50 3 40 10 0 0.5 40\n60 3 30 -5 0 1 5\n-7 2 -10 0 0 1 10\n80 2 -20 0 0 1 -7\n"
-      "90 4 -30 0 0 0.5 80\n100 1 100 0 0 3 -1\n";
+      "90 4 -30 0 0 5e-1 80\n100 1 100 0 0 3 -1\n";
   Conversion c = convertSwc(renumbered);
   ASSERT_TRUE(c.ok) << c.problems.front();
   EXPECT_EQ(TREE_DOTS, c.model.dots);

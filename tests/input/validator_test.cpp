@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -37,9 +38,12 @@ TEST(DotLineCheckerTest, OneLineAtATime) {
       {"1", TOO_FEW},
       {"1 2 3", TOO_FEW},
       {"1 2 3 \r\n", TOO_FEW},
-      {"+1 2 3 4\n", INVALID},
+      {"+1 2 3 4\n", ""},  // a leading plus sign and an exponent are number forms
       {"a 2 3 4\n", INVALID},
-      {"1e3 2 3 4\n", INVALID},
+      {"1e3 2 3 4\n", ""},
+      {"1d3 2 3 4\n", INVALID},  // no other exponent letter
+      {"0x1 2 3 4\n", INVALID},
+      {"1 2 3 inf\n", INVALID},
       {"1,2 2 3 4\n", INVALID},
       {"1 2 3 4 ;\n", INVALID},
       {"1 2 3 4 \xa0\n", INVALID},
@@ -66,14 +70,77 @@ TEST(DotLineCheckerTest, OneLineAtATime) {
   }
 }
 
+// Number forms as printf's %e and %g, numpy, awk and Python write them, each
+// field in the X place and in the radius place, with the message it gets.
+TEST(DotLineCheckerTest, NumberForms) {
+  struct Case {
+    const char* field;
+    const char* fault;  // the message's words before the field's name, or ""
+  } cases[] = {
+      {"1e-05", ""},
+      {"1e+05", ""},
+      {"-1.5E+3", ""},
+      {"-1.5E-3", ""},
+      {"+2", ""},
+      {".5e1", ""},
+      {"+", ""},
+      {"+.", ""},
+      {"1e-400", ""},
+      {"1.000000000000000021e-05", ""},
+      {"1e", "Malformed exponent in"},
+      {"e5", "Malformed exponent in"},
+      {".e5", "Malformed exponent in"},
+      {"-e5", "Malformed exponent in"},
+      {"1ee5", "Malformed exponent in"},
+      {"1e+-5", "Malformed exponent in"},
+      {"1e5.5", "Malformed exponent in"},
+      {"1e5-", "Malformed exponent in"},
+      {"1e+", "Malformed exponent in"},
+      {"2+", "Misplaced plus sign in"},
+      {"-+1", "Misplaced plus sign in"},
+      {"++1", "Misplaced plus sign in"},
+      {"+-1", "Misplaced minus sign in"},
+      {"1.2.3e4", "Too many decimal characters in"},
+      {"--1e5", "Too many minus signs in"},
+      {"1-e5", "Misplaced minus sign in"},
+      {"2+e.", "Misplaced plus sign in"},  // the mantissa's faults come first
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"X", "radius"}) {
+      std::string line = name[0] == 'X' ? std::string(c.field) + " 2 3 4\n"
+                                        : "1 2 3 " + std::string(c.field) + "\n";
+      std::string message = *c.fault ? std::string(c.fault) + " " + name + " value\n" : "";
+      DotLineChecker checker;
+      EXPECT_EQ(message, std::string(checker.check(line, true))) << line;
+    }
+  }
+  // The range check judges the value as read, after the form checks.
+  for (const char* line :
+       {"1e400 2 3 4\n", "1 2 3 -1E150\n", "1 2 3 0.1e151\n", "1 2 3 100e148\n"}) {
+    DotLineChecker checker;
+    EXPECT_EQ(RANGE, checker.check(line, true)) << line;
+  }
+  for (const char* line :
+       {"1 2 3 9.99e149\n", "1 2 3 1e149\n", "1 2 3 1e-99999999999\n", "1 2 3 0e99999999999\n"}) {
+    DotLineChecker checker;
+    EXPECT_EQ("", checker.check(line, true)) << line;
+  }
+  // Coordinates are compared as texts: 1e3 is not 1000.
+  DotLineChecker checker;
+  EXPECT_EQ("", checker.check("1e3 2 3 4\n", true));
+  EXPECT_EQ("", checker.check("1000 2 3 4\n", true));
+  EXPECT_EQ(SAME, checker.check("1000 2 3 5\n", true));
+}
+
 // The rules of a dot line, checked one after the other in the plainest way:
 // the reference for the checker.
 class ReferenceChecker {
  public:
   std::string check(const std::string& text, bool compare) {
     for (char c : text) {
-      bool valid = (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' ' || c == '\t' ||
-                   c == '\n' || c == '\v' || c == '\f' || c == '\r';
+      bool valid = (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c == 'e' ||
+                   c == 'E' || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+                   c == '\r';
       if (!valid) return INVALID;
     }
     auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -104,15 +171,28 @@ class ReferenceChecker {
     const char* names[] = {"X", "Y", "Z", "radius"};
     for (int i = 0; i < 4; ++i) {
       const std::string& f = fields[i];
-      std::size_t points = std::count(f.begin(), f.end(), '.');
-      std::size_t minus = std::count(f.begin(), f.end(), '-');
+      std::size_t e = f.find_first_of("eE");
+      std::string mantissa = f.substr(0, e);
+      std::size_t points = std::count(mantissa.begin(), mantissa.end(), '.');
+      std::size_t minus = std::count(mantissa.begin(), mantissa.end(), '-');
       std::string name = names[i];
       if (points > 1) return "Too many decimal characters in " + name + " value\n";
       if (minus > 1) return "Too many minus signs in " + name + " value\n";
-      if (minus == 1 && f[0] != '-') return "Misplaced minus sign in " + name + " value\n";
+      if (minus == 1 && mantissa[0] != '-') return "Misplaced minus sign in " + name + " value\n";
+      if (mantissa.find('+', 1) != std::string::npos) {
+        return "Misplaced plus sign in " + name + " value\n";
+      }
+      if (e != std::string::npos) {
+        std::string exponent = f.substr(e + 1);
+        if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
+        bool digitsOnly =
+            !exponent.empty() && exponent.find_first_not_of("0123456789") == std::string::npos;
+        bool mantissaDigit = mantissa.find_first_of("0123456789") != std::string::npos;
+        if (!digitsOnly || !mantissaDigit) return "Malformed exponent in " + name + " value\n";
+      }
     }
     for (const std::string& f : fields) {
-      if (!(std::fabs(parseLeadingDouble(f)) < 1e150)) return RANGE;
+      if (!(std::fabs(std::strtod(f.c_str(), nullptr)) < 1e150)) return RANGE;
     }
     return "";
   }
@@ -122,21 +202,36 @@ class ReferenceChecker {
   std::string previous_[3];
 };
 
-// Random lines near the usual form, with now and then an odd character, a
-// doubled sign or point, a missing field, a line feed inside, a fifth value,
-// a long number or the coordinates of the line before.
+// Random lines near the usual form, with now and then a plus sign or an
+// exponent part, an odd character, a doubled sign or point, a missing field, a line feed inside, a
+// fifth value, a long number, one of 149 or 150 nines on either side of the range limit, or the
+// coordinates of the line before.
 TEST(DotLineCheckerTest, SameMessagesAsTheRulesOneByOne) {
   std::mt19937 random(3);
   const std::string gaps[] = {" ", "  ", "\t", " \r ", "\v", "\f", "\n "};
-  const std::string odd[] = {"-", ".", "x", "+", "e", ";", "--", ".."};
+  const std::string odd[] = {"-", ".", "x",  "+",   "e",     ";",     "--", "..", "\xa0", "\n",
+                             "E", ",", "e5", "e-3", "E+400", "e-400", "+",  "ee", "e+-"};
   auto number = [&] {
     std::string text;
-    if (random() % 3 == 0) text += '-';
-    int digits = static_cast<int>(random() % (random() % 20 == 0 ? 160 : 4));
-    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 3 == 0) text += random() % 4 == 0 ? '+' : '-';
+    if (random() % 40 == 0) {
+      text += std::string(149 + random() % 2, '9');
+    } else {
+      int digits = static_cast<int>(random() % (random() % 20 == 0 ? 160 : 4));
+      for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    }
     if (random() % 2) text += '.';
     for (int d = 0, n = static_cast<int>(random() % 4); d < n; ++d) text += '7';
-    if (random() % 15 == 0) text.insert(random() % (text.size() + 1), odd[random() % 8]);
+    if (random() % 6 == 0) {  // an exponent part, now and then of three digits
+      text += "eE"[random() % 2];
+      if (random() % 2) text += "+-"[random() % 2];
+      for (int d = 0, n = static_cast<int>(random() % 4); d < n; ++d) {
+        text += static_cast<char>('0' + random() % 10);
+      }
+    }
+    if (random() % 15 == 0) {
+      text.insert(random() % (text.size() + 1), odd[random() % std::size(odd)]);
+    }
     return text;
   };
   DotLineChecker checker;
@@ -195,13 +290,13 @@ TEST(DotLineCheckerTest, UncomparedLineIsStillRecorded) {
 
 class ValidateDotFileTest : public ::testing::Test {
  protected:
-  std::string path_ = testing::scratchFile("validator_test");
+  const testing::ScratchFile scratch_{"validator_test"};
 
   // Runs the validator on `bytes`; returns the console text.
   std::string validate(const std::string& bytes, bool multiple, Validation expected) {
-    std::ofstream(path_, std::ios::binary) << bytes;
+    std::ofstream(scratch_.path(), std::ios::binary) << bytes;
     InputFile in;
-    EXPECT_TRUE(in.open(path_));
+    EXPECT_TRUE(in.open(scratch_.path()));
     OutputStream console = OutputStream::inMemory();
     EXPECT_EQ(expected, validateDotFile(in, 100, "dots.huv", multiple, console));
     console.flush();
@@ -249,9 +344,9 @@ TEST_F(ValidateDotFileTest, UnderMultipleAFaultyFirstLineUsesUpTheExemption) {
 }
 
 TEST_F(ValidateDotFileTest, LeavesTheFileRewound) {
-  std::ofstream(path_, std::ios::binary) << "1 2 3 4\n";
+  std::ofstream(scratch_.path(), std::ios::binary) << "1 2 3 4\n";
   InputFile in;
-  ASSERT_TRUE(in.open(path_));
+  ASSERT_TRUE(in.open(scratch_.path()));
   OutputStream console = OutputStream::inMemory();
   ASSERT_EQ(Validation::PASSED, validateDotFile(in, 10, "x", false, console));
   std::string_view text;
