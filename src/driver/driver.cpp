@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 
 #include "driver/banner.h"

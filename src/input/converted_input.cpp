@@ -80,8 +80,7 @@ bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
   return false;
 }
 
-bool forEachLine(LineSource& in,
-                 const std::function<bool(std::string_view, std::int64_t)>& take) {
+bool forEachLine(LineSource& in, const std::function<bool(std::string_view, std::int64_t)>& take) {
   std::string carried;  // the start of a line that runs on into the next block
   std::int64_t number = 0;
   auto hand = [&](std::string_view line) {

@@ -15,13 +15,33 @@ namespace cif = gemmi::cif;
 
 // The columns of _atom_site the reader uses, in the order of the tags below.
 enum Column {
-  X, Y, Z, AUTH_ATOM, LABEL_ATOM, AUTH_COMP, LABEL_COMP, AUTH_ASYM, LABEL_ASYM, AUTH_SEQ,
-  LABEL_SEQ, INSERTION, MODEL
+  X,
+  Y,
+  Z,
+  AUTH_ATOM,
+  LABEL_ATOM,
+  AUTH_COMP,
+  LABEL_COMP,
+  AUTH_ASYM,
+  LABEL_ASYM,
+  AUTH_SEQ,
+  LABEL_SEQ,
+  INSERTION,
+  MODEL
 };
-const std::vector<std::string> TAGS = {
-    "Cartn_x",       "Cartn_y",        "Cartn_z",        "?auth_atom_id",      "?label_atom_id",
-    "?auth_comp_id", "?label_comp_id", "?auth_asym_id",  "?label_asym_id",     "?auth_seq_id",
-    "?label_seq_id", "?pdbx_PDB_ins_code", "?pdbx_PDB_model_num"};
+const std::vector<std::string> TAGS = {"Cartn_x",
+                                       "Cartn_y",
+                                       "Cartn_z",
+                                       "?auth_atom_id",
+                                       "?label_atom_id",
+                                       "?auth_comp_id",
+                                       "?label_comp_id",
+                                       "?auth_asym_id",
+                                       "?label_asym_id",
+                                       "?auth_seq_id",
+                                       "?label_seq_id",
+                                       "?pdbx_PDB_ins_code",
+                                       "?pdbx_PDB_model_num"};
 const char* const AXIS_TAGS[3] = {"Cartn_x", "Cartn_y", "Cartn_z"};
 
 // The value of the first of two columns that has one; empty when neither has.
@@ -53,9 +73,8 @@ std::string parseProblem(const std::string& inputName, const std::string& what) 
   return problemAt(inputName, 0, "not readable as mmCIF: " + what);
 }
 
-bool readAtoms(cif::Document& document, const std::string& inputName,
-               std::string_view atomRadius, ConvertedInput& model,
-               ConversionProblems& problems) {
+bool readAtoms(cif::Document& document, const std::string& inputName, std::string_view atomRadius,
+               ConvertedInput& model, ConversionProblems& problems) {
   CalphaTrace trace(model, atomRadius);
   bool tableFound = false;
   for (cif::Block& block : document.blocks) {

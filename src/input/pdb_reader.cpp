@@ -15,8 +15,7 @@ constexpr std::array<std::string_view, 54> AMINO_ACIDS = {
     "UNK", "ASX", "GLX", "SEC", "PYL",
     // common modified residues
     "MSE", "SEP", "TPO", "PTR", "HYP", "MLY", "M3L", "CSO", "CSD", "CME", "OCS", "KCX", "LLP",
-    "PCA", "CSS",
-    "HYL", "NLE",
+    "PCA", "CSS", "HYL", "NLE",
     // protonation and bonding names of simulation force fields
     "HID", "HIE", "HIP", "HSD", "HSE", "HSP", "CYX", "CYM", "ASH", "GLH", "LYN", "ARN"};
 
@@ -98,10 +97,9 @@ bool readPdb(LineSource& in, const std::string& inputName, std::string_view atom
     std::string_view residue = trimmed(columns(line, 23, 26));
     std::optional<std::int64_t> residueNumber = readWholeNumber(residue);
     if (!residueNumber) {
-      problems.push_back(problemAt(
-          inputName, number,
-          "the residue number (columns 23-26) is not a whole number: '" + std::string(residue) +
-              "'"));
+      problems.push_back(problemAt(inputName, number,
+                                   "the residue number (columns 23-26) is not a whole number: '" +
+                                       std::string(residue) + "'"));
       return true;
     }
     if (line.size() < COORDINATES[2].last) {
@@ -118,9 +116,8 @@ bool readPdb(LineSource& in, const std::string& inputName, std::string_view atom
       if (!value || !(std::abs(*value) < VALUE_LIMIT)) {
         problems.push_back(problemAt(inputName, number,
                                      std::string("the ") + c.name + " coordinate (columns " +
-                                         std::to_string(c.first) + "-" +
-                                         std::to_string(c.last) + ") is not a number: '" +
-                                         std::string(text) + "'"));
+                                         std::to_string(c.first) + "-" + std::to_string(c.last) +
+                                         ") is not a number: '" + std::string(text) + "'"));
         return true;
       }
       fields[i] = {dotFieldText(text, *value), *value};

@@ -10,8 +10,8 @@ ReadStatus StringLineSource::readLine(std::size_t limit, std::string_view& text)
   std::size_t span = std::min(wanted, text_.size() - at_);
   const char* start = text_.data() + at_;
   const void* feed = std::memchr(start, '\n', span);
-  std::size_t taken = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1
-                           : span;
+  std::size_t taken =
+      feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : span;
   at_ += taken;
   std::string_view line(start, taken);
   std::size_t nul = line.find('\0');

@@ -21,7 +21,7 @@ struct Sample {
   std::int64_t line;
   std::int64_t type;
   double point[3];
-  std::uint32_t text;        // where the sample's "X Y Z radius" text starts in the arena
+  std::uint32_t text;  // where the sample's "X Y Z radius" text starts in the arena
   std::uint32_t textLength;
   std::uint32_t parent = NO_SAMPLE;
   std::uint32_t onlyChild = NO_SAMPLE;  // meaningful when children == 1
@@ -193,16 +193,15 @@ bool SwcReader::linkParents() {
     if (s.parentId == ROOT_PARENT) continue;
     std::optional<std::uint32_t> found = find(s.parentId);
     if (!found) {
-      fault(s.line, "parent " + std::to_string(s.parentId) + " of sample " +
-                        std::to_string(s.id) + " does not exist");
+      fault(s.line, "parent " + std::to_string(s.parentId) + " of sample " + std::to_string(s.id) +
+                        " does not exist");
       continue;
     }
     if (*found >= i) {
-      fault(s.line, "parent " + std::to_string(s.parentId) + " of sample " +
-                        std::to_string(s.id) +
-                        (*found == i ? " is the sample itself"
-                                     : " comes later, on line " +
-                                           std::to_string(samples_[*found].line)));
+      fault(s.line,
+            "parent " + std::to_string(s.parentId) + " of sample " + std::to_string(s.id) +
+                (*found == i ? " is the sample itself"
+                             : " comes later, on line " + std::to_string(samples_[*found].line)));
       continue;
     }
     s.parent = *found;
@@ -214,8 +213,8 @@ bool SwcReader::linkParents() {
 }
 
 void SwcReader::addDot(TraceBuilder& builder, const Sample& s) const {
-  builder.addDotText(std::string_view(arena_).substr(s.text, s.textLength), s.point[0],
-                     s.point[1], s.point[2]);
+  builder.addDotText(std::string_view(arena_).substr(s.text, s.textLength), s.point[0], s.point[1],
+                     s.point[2]);
 }
 
 void SwcReader::writeStrands() {

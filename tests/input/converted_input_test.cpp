@@ -15,13 +15,13 @@ TEST(ConvertedInputTest, KindByTheNameInAnyCase) {
     const char* name;
     InputKind kind;
   } cases[] = {
-      {"1hpv.pdb", InputKind::PDB},   {"PDB1HPV.ENT", InputKind::PDB},
-      {"x.Pdb", InputKind::PDB},      {"1tii.cif", InputKind::MMCIF},
+      {"1hpv.pdb", InputKind::PDB},     {"PDB1HPV.ENT", InputKind::PDB},
+      {"x.Pdb", InputKind::PDB},        {"1tii.cif", InputKind::MMCIF},
       {"1TII.mmCIF", InputKind::MMCIF}, {"cell.swc", InputKind::SWC},
-      {"CELL.SWC", InputKind::SWC},   {"huva.huv", InputKind::DOTS},
-      {"pdb", InputKind::DOTS},       {"x.pdb.huv", InputKind::DOTS},
-      {"x.pdbx", InputKind::DOTS},    {".swc", InputKind::SWC},
-      {"x.cif.gz", InputKind::DOTS},  {"", InputKind::DOTS},
+      {"CELL.SWC", InputKind::SWC},     {"huva.huv", InputKind::DOTS},
+      {"pdb", InputKind::DOTS},         {"x.pdb.huv", InputKind::DOTS},
+      {"x.pdbx", InputKind::DOTS},      {".swc", InputKind::SWC},
+      {"x.cif.gz", InputKind::DOTS},    {"", InputKind::DOTS},
   };
   for (const Case& c : cases) EXPECT_EQ(c.kind, inputKindOf(c.name)) << c.name;
 }
@@ -33,18 +33,30 @@ TEST(ConvertedInputTest, NumbersAndTheirDotFileTexts) {
     double value;
     const char* dotText;  // what the dot file gets
   } cases[] = {
-      {"12.345", true, 12.345, "12.345"}, {"-0.5", true, -0.5, "-0.5"},
-      {".5", true, 0.5, ".5"},            {"3.", true, 3, "3."},
-      {"-0", true, 0, "-0"},              {"+2", true, 2, "+2"},
-      {"1e-05", true, 1e-05, "1e-05"},    {"-1.5E+3", true, -1500, "-1.5E+3"},
-      {"2.5e1", true, 25, "2.5e1"},       {"1e-400", true, 0, "1e-400"},
-      {"", false, 0, ""},                 {"-", false, 0, ""},
-      {".", false, 0, ""},                {"1e", false, 0, ""},
-      {"e5", false, 0, ""},               {"1.2.3", false, 0, ""},
-      {"1e+-5", false, 0, ""},            {"0x10", false, 0, ""},
-      {"inf", false, 0, ""},              {"nan", false, 0, ""},
-      {"1,5", false, 0, ""},              {" 1", false, 0, ""},
-      {"--1", false, 0, ""},              {"1-", false, 0, ""},
+      {"12.345", true, 12.345, "12.345"},
+      {"-0.5", true, -0.5, "-0.5"},
+      {".5", true, 0.5, ".5"},
+      {"3.", true, 3, "3."},
+      {"-0", true, 0, "-0"},
+      {"+2", true, 2, "+2"},
+      {"1e-05", true, 1e-05, "1e-05"},
+      {"-1.5E+3", true, -1500, "-1.5E+3"},
+      {"2.5e1", true, 25, "2.5e1"},
+      {"1e-400", true, 0, "1e-400"},
+      {"", false, 0, ""},
+      {"-", false, 0, ""},
+      {".", false, 0, ""},
+      {"1e", false, 0, ""},
+      {"e5", false, 0, ""},
+      {"1.2.3", false, 0, ""},
+      {"1e+-5", false, 0, ""},
+      {"0x10", false, 0, ""},
+      {"inf", false, 0, ""},
+      {"nan", false, 0, ""},
+      {"1,5", false, 0, ""},
+      {" 1", false, 0, ""},
+      {"--1", false, 0, ""},
+      {"1-", false, 0, ""},
   };
   for (const Case& c : cases) {
     std::optional<double> value = readDecimal(c.text);

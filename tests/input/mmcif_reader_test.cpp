@@ -62,7 +62,8 @@ TEST(MmcifReaderTest, TheCalphaTraceByTheAuthorsNumbers) {
   Conversion c = convertMmcif(text);
   ASSERT_TRUE(c.ok) << c.problems.front();
   EXPECT_EQ(
-      "1.000 2.000 3.000 1.9\n4.800 2.000 3.000 1.9\n8.600 2.000 3.000 1.9\n1.24e1 2.000 3.000 1.9\n"
+      "1.000 2.000 3.000 1.9\n4.800 2.000 3.000 1.9\n8.600 2.000 3.000 1.9\n1.24e1 2.000 3.000 "
+      "1.9\n"
       "\n20.000 2.000 3.000 1.9\n\n0.000 9.000 3.000 1.9\n",
       c.model.dots);
   EXPECT_EQ((std::vector<std::string>{"P", "P", "Q"}), c.model.strandKeys);

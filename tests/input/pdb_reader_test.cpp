@@ -24,9 +24,9 @@ Conversion convertPdb(const std::string& text, std::string_view radius = "1.9") 
 }
 
 // One ATOM or HETATM record in the PDB's columns.
-std::string atom(const char* record, const char* name, char altLoc, const char* residue,
-                 char chain, int number, char insertion, const char* x, const char* y,
-                 const char* z, const char* tail = "  1.00 20.00           C") {
+std::string atom(const char* record, const char* name, char altLoc, const char* residue, char chain,
+                 int number, char insertion, const char* x, const char* y, const char* z,
+                 const char* tail = "  1.00 20.00           C") {
   char line[200];
   std::snprintf(line, sizeof line, "%-6s%5d %-4s%c%3s %c%4d%c   %8s%8s%8s%s", record, 1, name,
                 altLoc, residue, chain, number, insertion, x, y, z, tail);
@@ -45,8 +45,8 @@ TEST(PdbReaderTest, TheCalphaTraceOfAFileInTheWild) {
       "MODEL        1\n" +
       atom("ATOM", " N", ' ', "ALA", 'A', 1, ' ', "0.000", "0.000", "0.000") + "\n" +
       atom("ATOM", " CA", ' ', "ALA", 'A', 1, ' ', "1.000", "2.000", "3.000",
-           "  1.00 20.00      1XYZ 187") + "\n" +
-      "ANISOU    2  CA  ALA A   1     2406   1892   1614    198    519   -328       C\n" +
+           "  1.00 20.00      1XYZ 187") +
+      "\n" + "ANISOU    2  CA  ALA A   1     2406   1892   1614    198    519   -328       C\n" +
       atom("ATOM", " CA", 'A', "SER", 'A', 2, ' ', "4.800", "2.000", "3.000") + "\r\n" +
       atom("ATOM", " CA", 'B', "SER", 'A', 2, ' ', "4.900", "2.100", "3.000") + "\n" +
       atom("ATOM", " CA", ' ', "GLY", 'A', 2, 'A', "8.600", "2.000", "3.000") + "\n" +

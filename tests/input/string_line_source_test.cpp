@@ -27,7 +27,11 @@ std::vector<std::string> linesOf(LineSource& in, std::size_t limit) {
 // without a line feed.
 TEST(StringLineSourceTest, ReadsLinesAsTheFileReaderDoes) {
   const std::string texts[] = {
-      "", "1 2 3 4\n", "1 2 3 4", "a\n\nb\r\n\n", std::string("ab\0cd\nef\n", 9),
+      "",
+      "1 2 3 4\n",
+      "1 2 3 4",
+      "a\n\nb\r\n\n",
+      std::string("ab\0cd\nef\n", 9),
       std::string(300, 'x') + "\n" + std::string(5, 'y'),
   };
   testing::ScratchFile scratch("memory-source");

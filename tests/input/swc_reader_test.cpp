@@ -40,12 +40,12 @@ const std::string TREE =
     "9 4 -30 0 0 5e-1 8\n"
     "10 1 100 0 0 3 -1\n";
 const std::string TREE_DOTS =
-    "0 0 0 5\n10 0 0 2\n20 0 0 1.5\n"           // soma to the fork
-    "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"     // first fork branch to its tip
-    "\n20 0 0 1.5\n30 -5 0 1\n"                 // second fork branch
-    "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n"         // the axon
-    "\n-20 0 0 1\n-30 0 0 5e-1\n"               // where the type changes, the file's text
-    "\n100 0 0 3\n";                            // the second tree
+    "0 0 0 5\n10 0 0 2\n20 0 0 1.5\n"        // soma to the fork
+    "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"  // first fork branch to its tip
+    "\n20 0 0 1.5\n30 -5 0 1\n"              // second fork branch
+    "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n"      // the axon
+    "\n-20 0 0 1\n-30 0 0 5e-1\n"            // where the type changes, the file's text
+    "\n100 0 0 3\n";                         // the second tree
 const std::vector<std::string> TREE_KEYS = {"3", "3", "3", "2", "4", "1"};
 
 TEST(SwcReaderTest, SectionsStartAtTheirParentsDot) {

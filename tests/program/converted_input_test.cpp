@@ -23,10 +23,9 @@ namespace {
 
 const fs::path PYMOL_DATA = "/usr/share/pymol";
 // The pymol-data PDB files that hold C-alpha atoms, and those that hold none.
-const char* const PROTEINS[] = {"data/tut/1hpv.pdb",  "data/demo/1tii.pdb",
-                                "data/demo/il2.pdb",  "data/demo/pept.pdb",
-                                "test/dat/3al1.pdb",  "test/dat/helix_amber.pdb",
-                                "test/dat/odd02.pdb", "test/dat/tiny.pdb"};
+const char* const PROTEINS[] = {
+    "data/tut/1hpv.pdb", "data/demo/1tii.pdb",       "data/demo/il2.pdb",  "data/demo/pept.pdb",
+    "test/dat/3al1.pdb", "test/dat/helix_amber.pdb", "test/dat/odd02.pdb", "test/dat/tiny.pdb"};
 const char* const WITHOUT_CALPHA[] = {"test/dat/water.pdb", "test/dat/names.pdb",
                                       "test/dat/odd01.pdb", "test/dat/small02.pdb"};
 
@@ -50,9 +49,8 @@ std::string quoted(const fs::path& path) {
 // The C-alpha trace of `pdb` as the awk script writes it.
 std::string awkTrace(const fs::path& pdb, const std::string& radius) {
   int status = -1;
-  std::string dots = commandOutput("awk -v radius=" + radius + " -f " +
-                                       quoted(HUVA_CALPHA_AWK) + " " + quoted(pdb),
-                                   status);
+  std::string dots = commandOutput(
+      "awk -v radius=" + radius + " -f " + quoted(HUVA_CALPHA_AWK) + " " + quoted(pdb), status);
   EXPECT_EQ(0, status);
   return dots;
 }
@@ -101,7 +99,8 @@ TEST(ConvertedInputTest, PymolProteinsGiveTheSceneOfTheirTrace) {
       std::size_t dots = count(trace, std::string(" ").append(radius).append("\n"));
       EXPECT_EQ(dots, count(fromPdb, "sphere {"));
       const std::string sixDecimals = radius == "1.9" ? "1.900000" : "2.750000";
-      EXPECT_EQ(dots, count(fromPdb, std::string(">, ").append(sixDecimals).append("\n         texture")));
+      EXPECT_EQ(dots, count(fromPdb,
+                            std::string(">, ").append(sixDecimals).append("\n         texture")));
     }
   }
 }
@@ -112,10 +111,9 @@ TEST(ConvertedInputTest, StrandsBreakWhereChainsChange) {
   fs::copy_file(PYMOL_DATA / "data/tut/1hpv.pdb", dir.path() / "1HPV.PDB");
   ProgramRun run = runHuvaIn(dir.path(), {"/i", "1HPV.PDB", "/o", "scene.pov", "/u"});
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_NE(std::string::npos,
-            run.output.find("\n     Reading PDB file: 1HPV.PDB"
-                            "\n     C-alpha trace: 198 dots in 2 strands."
-                            "\n     Generating output file: scene.pov"))
+  EXPECT_NE(std::string::npos, run.output.find("\n     Reading PDB file: 1HPV.PDB"
+                                               "\n     C-alpha trace: 198 dots in 2 strands."
+                                               "\n     Generating output file: scene.pov"))
       << run.output;
   // Chains A and B, 99 residues each: two strands with nothing between.
   std::string scene = readFile(dir.path() / "scene.pov");
@@ -208,8 +206,8 @@ TEST(ConvertedInputTest, SwcTreeGivesTheSceneOfItsSections) {
     EXPECT_EQ(sceneOf(dir.path(), "sections.huv", apart), sceneOf(dir.path(), "cell.swc", form));
   }
   ProgramRun run = runHuvaIn(dir.path(), {"/i", "cell.swc", "/o", "scene.pov", "/^"});
-  EXPECT_NE(std::string::npos,
-            run.output.find("\n     8 samples: 11 dots in 4 strands.")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("\n     8 samples: 11 dots in 4 strands."))
+      << run.output;
 }
 
 TEST(ConvertedInputTest, PdbFilesWithoutCalphaAtoms) {
@@ -243,8 +241,7 @@ TEST(ConvertedInputTest, CloseChainAndAtomRadiusRefusals) {
   EXPECT_EQ("\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n", run.output);
   run = runHuvaIn(dir.path(), {"/a", "0", "/i", "x.pdb"});
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ("\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n",
-            run.output);
+  EXPECT_EQ("\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n", run.output);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ std::string commandOutput(const std::string& command, int& status) {
 // The dots of a PDB file's C-alpha trace, by the program tests' awk script.
 std::string pdbDots(const fs::path& pdb) {
   int status = -1;
-  std::string dots = commandOutput(
-      "awk -f '" + std::string(HUVA_CALPHA_AWK) + "' '" + pdb.string() + "'", status);
+  std::string dots =
+      commandOutput("awk -f '" + std::string(HUVA_CALPHA_AWK) + "' '" + pdb.string() + "'", status);
   EXPECT_EQ(0, status);
   return dots;
 }
@@ -57,10 +57,10 @@ std::string swcDots(const fs::path& swc) {
 
 struct ConvertedCase {
   std::string name;
-  fs::path input;         // copied into the work folder under its own name
-  std::string boxDots;    // dots whose spheres fill the model's box
+  fs::path input;       // copied into the work folder under its own name
+  std::string boxDots;  // dots whose spheres fill the model's box
   std::vector<std::string> options;
-  bool asMmcif = false;   // give gemmi's mmCIF form of the PDB input instead
+  bool asMmcif = false;  // give gemmi's mmCIF form of the PDB input instead
 };
 void PrintTo(const ConvertedCase& k, std::ostream* out) { *out << k.name; }
 
@@ -114,10 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         protein("toxin_mmcif", PYMOL / "data/demo/1tii.pdb", {"/u", "/t"}, true),
         protein("interleukin", PYMOL / "data/demo/il2.pdb", {"/u", "/p"}),
         ConvertedCase{"neuron", EXAMPLES / "neuron.swc", swcDots(EXAMPLES / "neuron.swc"), {"/u"}},
-        ConvertedCase{"neuron_cylinders", EXAMPLES / "neuron.swc",
-                      swcDots(EXAMPLES / "neuron.swc"), {"/u", "/c1", "/sc"}},
-        ConvertedCase{"zero_radii", DOTS / "zero_radii.swc", swcDots(DOTS / "zero_radii.swc"),
-                      {"/u"}}),
+        ConvertedCase{"neuron_cylinders",
+                      EXAMPLES / "neuron.swc",
+                      swcDots(EXAMPLES / "neuron.swc"),
+                      {"/u", "/c1", "/sc"}},
+        ConvertedCase{
+            "zero_radii", DOTS / "zero_radii.swc", swcDots(DOTS / "zero_radii.swc"), {"/u"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
