@@ -16,6 +16,9 @@ struct Conversion {
   ConversionProblems problems;
 };
 
+#define SKIP_WITHOUT_MMCIF() \
+  if (!canReadMmcif()) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)"
+
 Conversion convertMmcif(const std::string& text) {
   StringLineSource in(text);
   Conversion c;
@@ -47,6 +50,7 @@ const std::string HEAD =
 // not the label ones; alternate locations, insertion codes, gaps, hetero
 // groups and later models as in a PDB file.
 TEST(MmcifReaderTest, TheCalphaTraceByTheAuthorsNumbers) {
+  SKIP_WITHOUT_MMCIF();
   std::string text = HEAD +
                      "ATOM 1 N N . ALA A 1 ? 0.000 0.000 0.000 10 P 1\n"
                      "ATOM 2 C CA . ALA A 1 ? 1.000 2.000 3.000 10 P 1\n"
@@ -70,6 +74,7 @@ TEST(MmcifReaderTest, TheCalphaTraceByTheAuthorsNumbers) {
 }
 
 TEST(MmcifReaderTest, Faults) {
+  SKIP_WITHOUT_MMCIF();
   struct Case {
     std::string text;
     std::string problem;
@@ -89,6 +94,15 @@ TEST(MmcifReaderTest, Faults) {
     ASSERT_EQ(1u, result.problems.size()) << c.text;
     EXPECT_EQ(0u, result.problems[0].rfind(c.problem, 0)) << result.problems[0];
   }
+}
+
+// A build without gemmi refuses every mmCIF file, saying why.
+TEST(MmcifReaderTest, ABuildWithoutGemmiSaysSo) {
+  if (canReadMmcif()) GTEST_SKIP() << "this build reads mmCIF";
+  Conversion c = convertMmcif("data_X\n");
+  EXPECT_FALSE(c.ok);
+  ASSERT_EQ(1u, c.problems.size());
+  EXPECT_NE(std::string::npos, c.problems[0].find("built without mmCIF input"));
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(ConvertedInputTest, StrandsBreakWhereChainsChange) {
 // gemmi's own converter writes each protein as mmCIF (where it can: it
 // refuses 1hpv.pdb's columns 73-80); the mmCIF gives the PDB's scene.
 TEST(ConvertedInputTest, MmcifFormsGiveTheSameScene) {
+  if (!HUVA_MMCIF) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)";
   ASSERT_NO_FATAL_FAILURE(requirePymolData());
   int converted = 0;
   for (const char* name : PROTEINS) {
@@ -173,6 +174,7 @@ TEST(ConvertedInputTest, FaultyFilesLeaveNoOutput) {
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!HUVA_MMCIF && std::string(c.name).find(".cif") != std::string::npos) continue;
     TempDir dir;
     writeFile(dir.path() / c.name, c.bytes);
     ProgramRun run = runHuvaIn(dir.path(), {"/i", c.name, "/o", "scene.pov", "/^"});
@@ -224,6 +226,7 @@ TEST(ConvertedInputTest, PdbFilesWithoutCalphaAtoms) {
 // A name that cannot be read (a folder) is a read error, as for a dot file.
 TEST(ConvertedInputTest, AnUnreadableInputIsAReadError) {
   for (const char* name : {"folder.pdb", "folder.cif", "folder.swc"}) {
+    if (!HUVA_MMCIF && std::string(name) == "folder.cif") continue;
     TempDir dir;
     fs::create_directory(dir.path() / name);
     ProgramRun run = runHuvaIn(dir.path(), {"/i", name, "/o", "scene.pov", "/^"});

@@ -78,6 +78,7 @@ TEST_P(ConvertedRendersCleanly, WithoutParseWarnings) {
   std::string name = k.input.filename().string();
   fs::copy_file(k.input, dir.path() / name);
   if (k.asMmcif) {
+    if (!HUVA_MMCIF) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)";
     int status = -1;
     commandOutput("cd '" + dir.path().string() + "' && gemmi convert " + name + " model.cif",
                   status);
