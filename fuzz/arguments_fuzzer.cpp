@@ -1,5 +1,6 @@
 // Fuzzes the command line: an input is a list of arguments separated by NUL
-// bytes, run in a folder that holds a sound, a faulty and an empty dot file.
+// bytes, run in a folder that holds a sound, a faulty and an empty dot file,
+// a sound PDB file and a sound and a faulty SWC file.
 //
 // Checked on every input:
 // - the exit status is 0 or 1, as the parse outcome says: help 0, an
@@ -34,6 +35,12 @@ constexpr DotFile DOT_FILES[] = {
     {"HUVA.HUV", "; a sound file\n0 0 0 2\n10 0 0 1\n\n10 5 0 1\n"},
     {"bad.huv", "1 2 3\n1 2 3 4\n1 2 3 4\n1.2.3 4 5 6\n"},
     {"empty.huv", ""},
+    {"chain.pdb",
+     "ATOM      2  CA  ALA A   1       1.000   2.000   3.000  1.00  0.00           C\n"
+     "ATOM      7  CA  GLY A   2       4.800   2.000   3.000  1.00  0.00           C\n"},
+    {"tree.swc", "# soma and two branches\n1 1 0 0 0 2 -1\n2 3 5 0 0 1 1\n3 3 9 1 0 0.5 2\n"
+                 "4 3 9 -1 0 0.5 2\n"},
+    {"bad.swc", "1 1 0 0 0 2 -1\n2 3 5 0 0 1 7\n"},
 };
 constexpr std::size_t MAX_ARGUMENTS = 24;
 
@@ -123,6 +130,12 @@ bool expectedStop(huva::ParseOutcome outcome, std::string& console, int& status)
       return true;
     case huva::ParseOutcome::UNDECLARABLE_NAME:
       console = "\nSorry, the object name is not a name POV-Ray can declare\n";
+      return true;
+    case huva::ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE:
+      console = "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n";
+      return true;
+    case huva::ParseOutcome::CLOSE_WITH_CONVERTED_INPUT:
+      console = "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n";
       return true;
   }
   return false;

@@ -6,7 +6,19 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 mkdir -p "$out/pipeline" "$out/arguments" "$out/options" "$out/reading" "$out/validator" \
-  "$out/number_format"
+  "$out/number_format" "$out/converted_input"
+
+# The readers' target: the reader byte (0 PDB, 1 mmCIF, 2 SWC), then the
+# file: the start of the shipped protein's atoms, the mmCIF seed, the SWC
+# files.
+{ printf '\x00'; awk '/^(ATOM|HETATM|TER)/ { if ((n += length($0) + 1) > 3900) exit; print }' \
+    "$root/examples/1hpv.pdb"; } > "$out/converted_input/protein"
+{ printf '\x01'; cat "$root/fuzz/seeds/small.cif"; } > "$out/converted_input/mmcif"
+n=0
+for swc in "$root"/examples/*.swc "$root"/tests/render/dots/*.swc; do
+  n=$((n + 1))
+  { printf '\x02'; head -c 4000 "$swc"; } > "$out/converted_input/swc-$n"
+done
 
 # Option selector bytes for the pipeline target (see pipeline_fuzzer.cpp):
 # defaults at 6 decimals; /s /d /c /b at 2; /m /p at 0; /c1 /sc at 10 with a

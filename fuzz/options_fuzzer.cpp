@@ -73,6 +73,7 @@ struct ModelResult {
   huva::ParseOutcome outcome = huva::ParseOutcome::ACCEPTED;
   huva::SceneSettings s;
   std::optional<std::string> input, output, object, fineness;
+  std::string atomRadius = "1.9";
 };
 
 // A fineness text: digits only, their number from 3 to 256.
@@ -99,6 +100,45 @@ bool meshName(const std::string& name) {
   std::string ending = name.substr(name.size() - 4);
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ending == ".glb" || ending == ".ply" || ending == ".stl";
+}
+
+// An atom radius as /a takes it, character by character: digits with at most
+// one point and at least one digit, then an optional exponent; its value
+// above 0 and below 1e150.
+bool isModelAtomRadius(const std::string& text) {
+  std::size_t at = 0, digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == start) return false;
+  }
+  if (at != text.size()) return false;
+  double value = huva::parseLeadingDouble(text);
+  return value > 0 && value < 1e150;
+}
+
+bool endsWithInAnyCase(const std::string& name, const std::string& end) {
+  if (name.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = name[name.size() - end.size() + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != end[i]) return false;
+  }
+  return true;
+}
+
+bool isConvertedInputName(const std::string& name) {
+  for (const char* end : {".pdb", ".ent", ".cif", ".mmcif", ".swc"}) {
+    if (endsWithInAnyCase(name, end)) return true;
+  }
+  return false;
 }
 
 ModelResult model(const std::vector<std::string>& args) {
@@ -168,6 +208,14 @@ ModelResult model(const std::vector<std::string>& args) {
       r.fineness = value;
       continue;
     }
+    if (!last && is('a')) {
+      r.atomRadius = args[++i];
+      continue;
+    }
+    if (std::optional<std::string> value = attached(a, 'a')) {
+      r.atomRadius = *value;
+      continue;
+    }
     r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
     return r;
   }
@@ -179,6 +227,8 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::FUDGE_OUT_OF_RANGE;
   } else if (r.fineness && !goodFineness(*r.fineness)) {
     r.outcome = huva::ParseOutcome::FINENESS_OUT_OF_RANGE;
+  } else if (!isModelAtomRadius(r.atomRadius)) {
+    r.outcome = huva::ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE;
   } else if (r.s.wholeScene && (r.s.form == "vivid" || r.s.form == "polyray")) {
     r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
   } else if (r.output && meshName(*r.output) && (r.s.form != "povray" || r.s.wholeScene)) {
@@ -188,6 +238,8 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::COLOURS_WITHOUT_FORM;
   } else if (r.s.mergeGroups && !r.s.wholeScene && r.s.form != "povray37") {
     r.outcome = huva::ParseOutcome::MERGE_WITHOUT_FORM;
+  } else if (r.s.closeChain && r.input && isConvertedInputName(*r.input)) {
+    r.outcome = huva::ParseOutcome::CLOSE_WITH_CONVERTED_INPUT;
   } else if ((r.s.wholeScene || r.s.form == "povray37") && r.object && !declarable(*r.object)) {
     r.outcome = huva::ParseOutcome::UNDECLARABLE_NAME;
   } else if (r.s.wholeScene) {
@@ -222,6 +274,7 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(o.objectNameArg == m.object, "the object name");
   require(o.finenessArg == m.fineness, "the fineness text");
   require(s.fineness == m.s.fineness, "the fineness");
+  require(o.atomRadius == m.atomRadius, "the atom radius");
 }
 
 }  // namespace

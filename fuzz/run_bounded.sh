@@ -35,7 +35,8 @@ run_target() {
 
 # Most of the time for the slow whole conversion; the small targets run
 # thousands of times faster.
-run_target pipeline $((seconds * 50 / 100)) 4096 dot_file.dict
+run_target pipeline $((seconds * 45 / 100)) 4096 dot_file.dict
+run_target converted_input $((seconds * 5 / 100)) 4096 converted_input.dict
 run_target arguments $((seconds * 16 / 100)) 1024 arguments.dict
 run_target options $((seconds * 10 / 100)) 1024 arguments.dict
 run_target validator $((seconds * 10 / 100)) 4096 dot_file.dict

@@ -1,5 +1,8 @@
 #include "driver/driver.h"
 
+#include <cstdint>
+#include <new>
+#include <vector>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +14,13 @@
 #include "driver/usage.h"
 #include "forms/form_refusal.h"
 #include "forms/registry.h"
+#include "input/converted_input.h"
 #include "input/input_file.h"
+#include "input/string_line_source.h"
 #include "input/unchanged_input.h"
 #include "input/validator.h"
 #include "numeric/fixed_format.h"
+#include "numeric/number_writers.h"
 #include "scene/chain_writer.h"
 #include "version.h"
 
@@ -62,6 +68,10 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n"},
     {ParseOutcome::UNDECLARABLE_NAME,
      "\nSorry, the object name is not a name POV-Ray can declare\n"},
+    {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
+     "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n"},
+    {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
+     "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n"},
 };
 
 // Handles every parse outcome except acceptance; returns the exit status.
@@ -119,6 +129,168 @@ bool refuseConsoleIntoInput(const InputFile& in, OutputStream& console) {
   return true;
 }
 
+// A converted input: its dot-file text, and the colour key of every strand.
+struct ConvertedSource {
+  StringLineSource text;
+  std::vector<std::string> strandKeys;
+};
+
+// Reads a PDB, mmCIF or SWC input once and turns it into dot-file text in
+// memory; on a fault prints every problem and the verdict and returns
+// nothing. The passes that follow read only that text, so the walk writes
+// exactly what the validator passed, however the file changes meanwhile.
+std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
+                                           const std::string& inputName,
+                                           const std::string& atomRadius, OutputStream& console) {
+  console.write("\n     Reading ");
+  console.write(inputKindName(kind));
+  console.write(" file: ");
+  console.write(inputName);
+  ConvertedInput model;
+  ConversionProblems problems;
+  bool converted;
+  try {
+    std::optional<double> radius = readDecimal(atomRadius);  // checked by the options
+    struct stat file {};
+    std::uint64_t size = ::fstat(in.descriptor(), &file) == 0 && S_ISREG(file.st_mode)
+                             ? static_cast<std::uint64_t>(file.st_size)
+                             : 0;
+    converted = convertInput(kind, in, inputName, dotFieldText(atomRadius, radius.value_or(0)),
+                             size, model, problems);
+  } catch (const std::bad_alloc&) {
+    console.write("\nHUVA: Memory allocation error occurred.\nSorry, program aborted\n");
+    return std::nullopt;
+  }
+  if (!converted && model.readError) {
+    readError(console);
+    return std::nullopt;
+  }
+  if (!converted) {
+    for (const std::string& problem : problems) {
+      console.write("\n");
+      console.write(problem);
+    }
+    console.write("\n     Input file has errors.");
+    console.write("\n     Please correct them.");
+    console.write("\n     Program aborted.\n");
+    return std::nullopt;
+  }
+  console.write("\n     ");
+  if (kind == InputKind::SWC) {
+    writeInteger(console, model.samples);
+    console.write(" samples: ");
+  } else {
+    console.write("C-alpha trace: ");
+  }
+  writeInteger(console, model.dotCount);
+  console.write(model.dotCount == 1 ? " dot in " : " dots in ");
+  writeInteger(console, static_cast<std::int64_t>(model.strandKeys.size()));
+  console.write(model.strandKeys.size() == 1 ? " strand." : " strands.");
+  return ConvertedSource{StringLineSource(std::move(model.dots)), std::move(model.strandKeys)};
+}
+
+// The converted text passes the dot-file checks by its making; they run on
+// it all the same, their running lines kept from the console, which shows
+// them only if the text fails. Returns the longest line's size when it passes.
+std::optional<std::size_t> passesDotChecks(StringLineSource& text, OutputStream& console) {
+  OutputStream checks = OutputStream::inMemory();
+  std::optional<std::size_t> lineSize = measureLongestLine(text);
+  if (lineSize &&
+      validateDotFile(text, *lineSize, "(converted input)", true, checks) == Validation::PASSED) {
+    return lineSize;
+  }
+  checks.flush();
+  console.write(checks.contents());
+  return std::nullopt;
+}
+
+// Writes the model of `source`, validated with the line limit `lineSize` and
+// rewound, into `scene` and puts the scene in place. `watched`, when given,
+// tells after a failed read whether the input changed meanwhile.
+int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* watched,
+               const SceneSettings& settings, const OutputForm& form,
+               const std::string& outputName, InputFile& file, SceneFile& scene,
+               OutputStream& console) {
+  if (!scene.begin()) return writeError(console);
+
+  console.write("\n     Generating output file: ");
+  console.write(outputName);
+  std::optional<std::size_t> walkLineSize = measureLongestLine(source);
+  if (!walkLineSize) return readError(console);
+  if (*walkLineSize != lineSize) return inputChanged(console);
+  clearNonFinite();
+  std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
+  try {
+    if (writeChain(source, lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
+      return watched && watched->changed() ? inputChanged(console) : readError(console);
+    }
+  } catch (const FormRefusal& refusal) {
+    // A model beyond its form's limits is refused before any byte of it is
+    // written; like every failure, it leaves no scene file behind.
+    return refuse(console, refusal.message);
+  }
+  // The last defence: a number no validated line can give.
+  if (nonFiniteFormatted()) return inputChanged(console);
+
+  file.close();
+  if (!scene.commit()) return writeError(console);
+  console.write("\n     Thank you for using HUVA!\n");
+  return EXIT_NORMAL;
+}
+
+// The colour keys of a converted input's strands as numbers: an SWC
+// section's key is its type, a protein strand's its chain, numbered in the
+// order the chains first appear.
+StrandColourKeys numberedKeys(InputKind kind, const std::vector<std::string>& keys) {
+  std::vector<std::int64_t> numbers;
+  numbers.reserve(keys.size());
+  std::vector<std::string> seen;
+  for (const std::string& key : keys) {
+    std::int64_t number = 0;
+    if (kind == InputKind::SWC) {
+      for (char c : key) {
+        if (c >= '0' && c <= '9' && number < (std::int64_t{1} << 40)) number = number * 10 + (c - '0');
+      }
+    } else {
+      std::size_t at = 0;
+      while (at < seen.size() && seen[at] != key) ++at;
+      if (at == seen.size()) seen.push_back(key);
+      number = static_cast<std::int64_t>(at) + 1;
+    }
+    numbers.push_back(number);
+  }
+  return [numbers = std::move(numbers)](std::int64_t strand) {
+    return strand >= 1 && strand <= static_cast<std::int64_t>(numbers.size())
+               ? numbers[static_cast<std::size_t>(strand - 1)]
+               : strand;
+  };
+}
+
+// A PDB, mmCIF or SWC input: read once, then the model is written from the
+// converted text. The output is opened only after the file has been read
+// and found sound, so a faulty file leaves no output behind.
+int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
+                    const std::string& inputName, const std::string& outputName,
+                    SceneSettings& settings, const OutputForm& form, OutputStream& console) {
+  std::optional<ConvertedSource> converted =
+      convertFile(kind, file, inputName, options.atomRadius, console);
+  if (!converted) return EXIT_FAILURE_STATUS;
+  std::optional<std::size_t> lineSize = passesDotChecks(converted->text, console);
+  if (!lineSize) return EXIT_FAILURE_STATUS;
+  // Strands of these inputs stand apart: no connector joins two chains,
+  // the two sides of a gap or two sections of a tree.
+  settings.multipleComposites = true;
+  settings.strandColourKeys = numberedKeys(kind, converted->strandKeys);
+  SceneFile scene;
+  if (!scene.open(outputName)) {
+    console.write("\nError occurred opening output file\n");
+    showUsage(console);
+    return EXIT_FAILURE_STATUS;
+  }
+  return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,
+                    console);
+}
+
 }  // namespace
 
 int runHuva(const std::vector<std::string>& args, OutputStream& console) {
@@ -148,6 +320,10 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   if (isSameFile(file, outputName)) {
     return refuse(console, "\nError: the output file is the input file\n");
   }
+  InputKind kind = inputKindOf(inputName);
+  if (kind != InputKind::DOTS) {
+    return convertAndWrite(kind, file, options, inputName, outputName, settings, form, console);
+  }
   // Until `commit`, a failure on any path (a return, a thrown bad_alloc)
   // leaves an existing output as it was.
   SceneFile scene;
@@ -169,31 +345,7 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     case Validation::PASSED:
       break;
   }
-  if (!scene.begin()) return writeError(console);
-
-  console.write("\n     Generating output file: ");
-  console.write(outputName);
-  std::optional<std::size_t> walkLineSize = measureLongestLine(in);
-  if (!walkLineSize) return readError(console);
-  if (*walkLineSize != *lineSize) return inputChanged(console);
-  clearNonFinite();
-  std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
-  try {
-    if (writeChain(in, *lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
-      return in.changed() ? inputChanged(console) : readError(console);
-    }
-  } catch (const FormRefusal& refusal) {
-    // A model beyond its form's limits is refused before any byte of it is
-    // written; like every failure, it leaves no scene file behind.
-    return refuse(console, refusal.message);
-  }
-  // The last defence: a number no validated line can give.
-  if (nonFiniteFormatted()) return inputChanged(console);
-
-  file.close();
-  if (!scene.commit()) return writeError(console);
-  console.write("\n     Thank you for using HUVA!\n");
-  return EXIT_NORMAL;
+  return writeModel(in, *lineSize, &in, settings, form, outputName, file, scene, console);
 }
 
 }  // namespace huva

@@ -7,6 +7,7 @@
 #include "forms/povray_names.h"
 #include "forms/registry.h"
 #include "geometry/tessellation.h"
+#include "input/converted_input.h"
 #include "input/number_text.h"
 
 namespace huva {
@@ -165,7 +166,8 @@ constexpr Refusal REFUSALS[] = {
      [](const Options& o) { return !(o.scene.fudgePercent < VALUE_LIMIT); }},
     {ParseOutcome::FINENESS_OUT_OF_RANGE,
      [](const Options& o) { return o.finenessArg && !finenessValue(*o.finenessArg); }},
-    // (The atom radius's refusal comes here.)
+    {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
+     [](const Options& o) { return !isAtomRadius(o.atomRadius); }},
     // /w with the last form switch /v or /x: /w itself is no form switch.
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
      [](const Options& o) {
@@ -181,6 +183,11 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::MERGE_WITHOUT_FORM,
      [](const Options& o) {
        return o.scene.mergeGroups && !o.scene.wholeScene && !isPovray37(o.scene);
+     }},
+    {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
+     [](const Options& o) {
+       return o.scene.closeChain && o.inputNameArg &&
+              inputKindOf(*o.inputNameArg) != InputKind::DOTS;
      }},
     // A form POV-Ray 3.7 reads declares the model under its name.
     {ParseOutcome::UNDECLARABLE_NAME,
@@ -250,6 +257,15 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
     storeFineness(options, *value);
     return Verdict::ACCEPTED;
   }
+  // The atom radius, separate and attached.
+  if (next != nullptr && isLetterFamily(arg, 'a')) {
+    options.atomRadius = *next;
+    return Verdict::ACCEPTED_WITH_NEXT;
+  }
+  if (std::optional<std::string> value = attachedValue(arg, 'a')) {
+    options.atomRadius = *value;
+    return Verdict::ACCEPTED;
+  }
   return Verdict::REJECTED;
 }
 
@@ -278,6 +294,13 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
   if (options.finenessArg) options.scene.fineness = *finenessValue(*options.finenessArg);
   return ParseOutcome::ACCEPTED;
+}
+
+bool isAtomRadius(std::string_view text) {
+  // No sign before the number; the rest as every reader takes a number.
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  std::optional<double> value = readDecimal(text);
+  return value && *value > 0.0 && *value < VALUE_LIMIT;
 }
 
 }  // namespace huva

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/scene_settings.h"
@@ -20,6 +21,8 @@ struct Options {
   std::optional<std::string> outputNameArg;
   std::optional<std::string> objectNameArg;
   std::optional<std::string> finenessArg;   // /r, as given
+  // /a: the radius text of every C-alpha dot of a PDB or mmCIF input.
+  std::string atomRadius = "1.9";
 };
 
 enum class ParseOutcome {
@@ -36,7 +39,13 @@ enum class ParseOutcome {
   COLOURS_WITHOUT_FORM,   // /e without a form that colours strands
   MERGE_WITHOUT_FORM,     // /j without the POV-Ray 3.7 form
   UNDECLARABLE_NAME,      // /u or /w with an object name POV-Ray cannot declare
+  ATOM_RADIUS_OUT_OF_RANGE,    // /a not a number above 0 and below 1e150
+  CLOSE_WITH_CONVERTED_INPUT,  // /c with a PDB, mmCIF or SWC input
 };
+
+// Whether `text` is an atom radius /a accepts: digits with an optional point
+// (at least one digit) and an optional exponent, above 0 and below 1e150.
+bool isAtomRadius(std::string_view text);
 
 // Examines the arguments after the program name in their order, each against
 // the option rules in their order, and fills `options`. The parse ends at the

@@ -42,8 +42,13 @@ void showHelp(OutputStream& console) {
       "\n/e         --- give every strand a colour of its own (/u or /w)"
       "\n/j         --- merge instead of union, for see-through tubes (/u or /w)"
       "\n/r#        --- mesh fineness: segments around every circle, 3 to 256 - default = 24"
+      "\n/a#        --- C-alpha Atom radius of PDB and mmCIF input - default = 1.9"
       "\n/h, /?     --- show this help"
       "\n--version  --- show the version"
+      "\nInputs by the input file's name (any case), their strands apart as under /m:"
+      "\n.pdb, .ent --- PDB file: the C-alpha trace, a strand per chain"
+      "\n.cif, .mmcif - PDBx/mmCIF file: the C-alpha trace, a strand per chain"
+      "\n.swc       --- SWC neuron: a strand per unbranched section of the tree"
       "\n");
 }
 

@@ -71,6 +71,14 @@ TEST(OptionsTest, EverySpellingOfEveryRule) {
       {{"/J", "u"}, [](auto& o) { return o.scene.mergeGroups && !o.scene.strandColours; }, "j"},
       {{"-w", "j"}, [](auto& o) { return o.scene.mergeGroups && o.scene.wholeScene; }, "j"},
       {{"/o", "/w"}, [](auto& o) { return !o.scene.wholeScene && o.scene.form == "povray"; }, "value taken whole"},
+      {{}, [](auto& o) { return o.atomRadius == "1.9"; }, "atom radius default"},
+      {{"/a", "2.5"}, [](auto& o) { return o.atomRadius == "2.5"; }, "atom radius separate"},
+      {{"-A", "3"}, [](auto& o) { return o.atomRadius == "3"; }, "atom radius separate"},
+      {{"/a1.5e1"}, [](auto& o) { return o.atomRadius == "1.5e1"; }, "atom radius attached"},
+      {{"- A.5"}, [](auto& o) { return o.atomRadius == ".5"; }, "atom radius attached"},
+      {{"a2/x"}, [](auto& o) { return o.atomRadius == "2" && o.scene.form == "povray"; }, "value ends at /"},
+      {{"/a", "2", "/a3"}, [](auto& o) { return o.atomRadius == "3"; }, "later atom radius wins"},
+      {{"/i", "chain.PDB", "/m"}, [](auto& o) { return o.scene.multipleComposites; }, "/m with a PDB input"},
       {{std::string(1000, '/') + "o" + std::string(300, 'x')},
        [](auto& o) { return o.outputNameArg == std::string(300, 'x'); }, "long argument used whole"},
   };
@@ -112,6 +120,26 @@ TEST(OptionsTest, OutcomesThatStopTheRun) {
       {{"/j", "/p", "/t"}, ParseOutcome::SPHERES_WITH_TUBES},
       {{"/e", "/m", "/c"}, ParseOutcome::CLOSE_WITH_MULTIPLE},
       {{"/w", "/v", "/h"}, ParseOutcome::HELP},
+      {{"/a", "0"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "-1"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "+1"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1e150"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1e-400"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1.9x"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "."}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "1e"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "/h"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"atom.pdb"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/a", "nan"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/f", "1e150", "/a", "0"}, ParseOutcome::FUDGE_OUT_OF_RANGE},
+      {{"/c", "/i", "x.pdb"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.ENT"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.cif"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.mmCIF"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.Swc"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT},
+      {{"/c", "/i", "x.pdb", "/a", "0"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE},
+      {{"/c", "/m", "/i", "x.pdb"}, ParseOutcome::CLOSE_WITH_MULTIPLE},
       {{"/h"}, ParseOutcome::HELP},
       {{"H"}, ParseOutcome::HELP},
       {{"-?"}, ParseOutcome::HELP},
@@ -129,6 +157,12 @@ TEST(OptionsTest, OutcomesThatStopTheRun) {
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/o", "/h"}, options));
   EXPECT_EQ("/h", options.outputNameArg);
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/f", "9.9e149"}, options));
+  for (const char* radius : {"9.9e149", "1e-300", "0.5", "2.", ".5", "3E+2", "1e-5", "007"}) {
+    Options accepted;
+    EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/a", radius}, accepted)) << radius;
+  }
+  Options dots;
+  EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/c", "/i", "chain.pdb.huv"}, dots));
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "input/mmcif_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/string_line_source.h"
+
+namespace huva {
+namespace {
+
+struct Conversion {
+  bool ok;
+  ConvertedInput model;
+  ConversionProblems problems;
+};
+
+#define SKIP_WITHOUT_MMCIF() \
+  if (!canReadMmcif()) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)"
+
+Conversion convertMmcif(const std::string& text) {
+  StringLineSource in(text);
+  Conversion c;
+  c.ok = readMmcif(in, "test.cif", "1.9", c.model, c.problems);
+  return c;
+}
+
+const std::string HEAD =
+    "data_TEST\n"
+    "#\n"
+    "loop_\n"
+    "_atom_site.group_PDB\n"
+    "_atom_site.id\n"
+    "_atom_site.type_symbol\n"
+    "_atom_site.label_atom_id\n"
+    "_atom_site.label_alt_id\n"
+    "_atom_site.label_comp_id\n"
+    "_atom_site.label_asym_id\n"
+    "_atom_site.label_seq_id\n"
+    "_atom_site.pdbx_PDB_ins_code\n"
+    "_atom_site.Cartn_x\n"
+    "_atom_site.Cartn_y\n"
+    "_atom_site.Cartn_z\n"
+    "_atom_site.auth_seq_id\n"
+    "_atom_site.auth_asym_id\n"
+    "_atom_site.pdbx_PDB_model_num\n";
+
+// The chain and residue number are the author's (auth_asym_id, auth_seq_id),
+// not the label ones; alternate locations, insertion codes, gaps, hetero
+// groups and later models as in a PDB file.
+TEST(MmcifReaderTest, TheCalphaTraceByTheAuthorsNumbers) {
+  SKIP_WITHOUT_MMCIF();
+  std::string text = HEAD +
+                     "ATOM 1 N N . ALA A 1 ? 0.000 0.000 0.000 10 P 1\n"
+                     "ATOM 2 C CA . ALA A 1 ? 1.000 2.000 3.000 10 P 1\n"
+                     "ATOM 3 C CA A SER A 2 ? 4.800 2.000 3.000 11 P 1\n"
+                     "ATOM 4 C CA B SER A 2 ? 4.900 2.000 3.000 11 P 1\n"
+                     "ATOM 5 C CA . GLY A 3 A 8.600 2.000 3.000 11 P 1\n"
+                     "HETATM 6 C CA . MSE A 4 ? 1.24e1 2.000 3.000 12 P 1\n"
+                     "ATOM 7 C CA . LYS A 5 ? 20.000 2.000 3.000 15 P 1\n"
+                     "ATOM 8 C CA . VAL B 1 ? 0.000 9.000 3.000 1 Q 1\n"
+                     "HETATM 9 CA CA . CA C . ? 5.000 5.000 5.000 101 Q 1\n"
+                     "ATOM 10 C CA . VAL B 2 ? 0.000 12.800 3.000 2 Q 2\n"
+                     "#\n";
+  Conversion c = convertMmcif(text);
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ(
+      "1.000 2.000 3.000 1.9\n4.800 2.000 3.000 1.9\n8.600 2.000 3.000 1.9\n1.24e1 2.000 3.000 "
+      "1.9\n"
+      "\n20.000 2.000 3.000 1.9\n\n0.000 9.000 3.000 1.9\n",
+      c.model.dots);
+  EXPECT_EQ((std::vector<std::string>{"P", "P", "Q"}), c.model.strandKeys);
+}
+
+TEST(MmcifReaderTest, Faults) {
+  SKIP_WITHOUT_MMCIF();
+  struct Case {
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {HEAD + "ATOM 1 C CA . ALA A 1 ? 1.0 ? 3.0 1 A 1\n",
+       "test.cif: row 1 of _atom_site (the loop of line 3): Cartn_y is not a number: '?'"},
+      {HEAD + "ATOM 1 C N . ALA A 1 ? 1.0 2.0 3.0 1 A 1\n",
+       "test.cif: no C-alpha atom (atom CA of an amino-acid residue) in the first model"},
+      {"data_TEST\n_cell.length_a 10\n", "test.cif: no _atom_site table with coordinates"},
+      {"data_TEST\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n",
+       "test.cif, line 2: not readable as mmCIF: Wrong number of values in the loop"},
+      {"not a cif file\n", "test.cif, line 1: not readable as mmCIF: "},
+  };
+  for (const Case& c : cases) {
+    Conversion result = convertMmcif(c.text);
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(1u, result.problems.size()) << c.text;
+    EXPECT_EQ(0u, result.problems[0].rfind(c.problem, 0)) << result.problems[0];
+  }
+}
+
+// A build without gemmi refuses every mmCIF file, saying why.
+TEST(MmcifReaderTest, ABuildWithoutGemmiSaysSo) {
+  if (canReadMmcif()) GTEST_SKIP() << "this build reads mmCIF";
+  Conversion c = convertMmcif("data_X\n");
+  EXPECT_FALSE(c.ok);
+  ASSERT_EQ(1u, c.problems.size());
+  EXPECT_NE(std::string::npos, c.problems[0].find("built without mmCIF input"));
+}
+
+}  // namespace
+}  // namespace huva

@@ -1,0 +1,117 @@
+#include "input/swc_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/string_line_source.h"
+
+namespace huva {
+namespace {
+
+struct Conversion {
+  bool ok;
+  ConvertedInput model;
+  ConversionProblems problems;
+};
+
+Conversion convertSwc(const std::string& text) {
+  StringLineSource in(text);
+  Conversion c;
+  c.ok = readSwc(in, "cell.swc", text.size(), c.model, c.problems);
+  return c;
+}
+
+// A soma (1) with two branches, the first of which forks at sample 3; the
+// second changes its type from axon to apical dendrite at sample 9; a
+// second tree of one sample. Every section starts with its parent's dot.
+const std::string TREE =
+    "# a small neuron\n"
+    "1 1 0 0 0 5 -1\n"
+    "2 3 10 0 0 2 1\n"
+    "  3\t3 20 0 0 1.5 2\r\n"
+    "4 3 30 5 0 1 3\n"
+    "\n"
+    "5 3 40 10 0 0.5 4\n"
+    "6 3 30 -5 0 1 3\n"
+    "7 2 -10 0 0 1 1\n"
+    "8 2 -20 0 0 1 7\n"
+    "9 4 -30 0 0 5e-1 8\n"
+    "10 1 100 0 0 3 -1\n";
+const std::string TREE_DOTS =
+    "0 0 0 5\n10 0 0 2\n20 0 0 1.5\n"        // soma to the fork
+    "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"  // first fork branch to its tip
+    "\n20 0 0 1.5\n30 -5 0 1\n"              // second fork branch
+    "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n"      // the axon
+    "\n-20 0 0 1\n-30 0 0 5e-1\n"            // where the type changes, the file's text
+    "\n100 0 0 3\n";                         // the second tree
+const std::vector<std::string> TREE_KEYS = {"3", "3", "3", "2", "4", "1"};
+
+TEST(SwcReaderTest, SectionsStartAtTheirParentsDot) {
+  Conversion c = convertSwc(TREE);
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ(TREE_DOTS, c.model.dots);
+  EXPECT_EQ(TREE_KEYS, c.model.strandKeys);
+  EXPECT_EQ(10, c.model.samples);
+  EXPECT_EQ(14, c.model.dotCount);
+}
+
+// Sample numbers that do not count up by one give the same model.
+TEST(SwcReaderTest, SampleNumbersInAnyOrderOfSize) {
+  std::string renumbered =
+      "10 1 0 0 0 5 -1\n20 3 10 0 0 2 10\n5 3 20 0 0 1.5 20\n40 3 30 5 0 1 5\n"
+      "50 3 40 10 0 0.5 40\n60 3 30 -5 0 1 5\n-7 2 -10 0 0 1 10\n80 2 -20 0 0 1 -7\n"
+      "90 4 -30 0 0 5e-1 80\n100 1 100 0 0 3 -1\n";
+  Conversion c = convertSwc(renumbered);
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ(TREE_DOTS, c.model.dots);
+  EXPECT_EQ(TREE_KEYS, c.model.strandKeys);
+}
+
+// A repeated point starts a new strand (the walk would leave the connector
+// out anyway); zero radii are kept.
+TEST(SwcReaderTest, RepeatedPointsAndZeroRadiiConvert) {
+  Conversion c = convertSwc("1 3 0 0 0 2 -1\n2 3 0 0 0 1 1\n3 3 5 0 0 0 2\n4 3 5.0 0 0 0 3\n");
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ("0 0 0 2\n\n0 0 0 1\n5 0 0 0\n\n5.0 0 0 0\n", c.model.dots);
+  EXPECT_EQ((std::vector<std::string>{"3", "3", "3"}), c.model.strandKeys);
+}
+
+TEST(SwcReaderTest, FaultsWithTheirLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"1 1 0 0 0 1 -1\n2 3 1 0 0 1 7\n",
+       {"cell.swc, line 2: parent 7 of sample 2 does not exist"}},
+      {"1 1 0 0 0 1 -1\n2 3 1 0 0 1 3\n3 3 2 0 0 1 1\n",
+       {"cell.swc, line 2: parent 3 of sample 2 comes later, on line 3"}},
+      {"1 1 0 0 0 1 -1\n2 3 1 0 0 1 2\n",
+       {"cell.swc, line 2: parent 2 of sample 2 is the sample itself"}},
+      {"# x\n1 1 0 0 0 1 -1\n1 3 1 0 0 1 1\n",
+       {"cell.swc, line 3: sample number 1 is already used on line 2"}},
+      {"1 1 0 0 0 1 -1\n2 3 1 0 0 1\n3 3 1 0 0 1 1 9\n",
+       {"cell.swc, line 2: expected 7 fields (sample number, type, X, Y, Z, radius, parent), "
+        "found 6",
+        "cell.swc, line 3: expected 7 fields (sample number, type, X, Y, Z, radius, parent), "
+        "found 8"}},
+      {"1.0 1 0 0 0 1 -1\n2 x 0 0 0 1 1\n3 3 0 0 0 1 -1.5\n4 3 1,5 0 0 1 -1\n"
+       "5 3 0 0 1e400 1 -1\n6 3 0 0 0 nan -1\n",
+       {"cell.swc, line 1: the sample number is not a whole number: '1.0'",
+        "cell.swc, line 2: the type is not a whole number: 'x'",
+        "cell.swc, line 3: the parent is not a whole number: '-1.5'",
+        "cell.swc, line 4: the X coordinate is not a number below 1e150: '1,5'",
+        "cell.swc, line 5: the Z coordinate is not a number below 1e150: '1e400'",
+        "cell.swc, line 6: the radius is not a number below 1e150: 'nan'"}},
+      {"# only a comment\n\n", {"cell.swc: no sample in the file"}},
+  };
+  for (const Case& c : cases) {
+    Conversion result = convertSwc(c.text);
+    EXPECT_FALSE(result.ok) << c.text;
+    EXPECT_EQ(c.problems, result.problems) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace huva

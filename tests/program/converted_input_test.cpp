@@ -1,0 +1,283 @@
+// The built program on PDB, mmCIF and SWC inputs. A converted input must
+// give the very scene that its C-alpha trace or its tree gives as a dot file
+// under /m, where the trace is written by an awk script that shares no code
+// with HUVA; the PDB files are the proteins Debian's pymol-data installs,
+// and their mmCIF forms are written by gemmi's own converter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+using huva::testing::ProgramRun;
+using huva::testing::readFile;
+using huva::testing::runHuvaIn;
+using huva::testing::TempDir;
+using huva::testing::writeFile;
+
+namespace {
+
+const fs::path PYMOL_DATA = "/usr/share/pymol";
+// The pymol-data PDB files that hold C-alpha atoms, and those that hold none.
+const char* const PROTEINS[] = {
+    "data/tut/1hpv.pdb", "data/demo/1tii.pdb",       "data/demo/il2.pdb",  "data/demo/pept.pdb",
+    "test/dat/3al1.pdb", "test/dat/helix_amber.pdb", "test/dat/odd02.pdb", "test/dat/tiny.pdb"};
+const char* const WITHOUT_CALPHA[] = {"test/dat/water.pdb", "test/dat/names.pdb",
+                                      "test/dat/odd01.pdb", "test/dat/small02.pdb"};
+
+std::string commandOutput(const std::string& command, int& status) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  status = ::pclose(pipe);
+  return output;
+}
+
+std::string quoted(const fs::path& path) {
+  std::string text = "'";
+  text += path.string();
+  return text += "'";
+}
+
+// The C-alpha trace of `pdb` as the awk script writes it.
+std::string awkTrace(const fs::path& pdb, const std::string& radius) {
+  int status = -1;
+  std::string dots = commandOutput(
+      "awk -v radius=" + radius + " -f " + quoted(HUVA_CALPHA_AWK) + " " + quoted(pdb), status);
+  EXPECT_EQ(0, status);
+  return dots;
+}
+
+// Converts `input` (copied into `dir` as `name`) and returns the scene.
+std::string sceneOf(const fs::path& dir, const std::string& name,
+                    std::vector<std::string> options) {
+  options.insert(options.end(), {"/i", name, "/o", "scene.pov", "/^"});
+  ProgramRun run = runHuvaIn(dir, options);
+  EXPECT_EQ(0, run.status) << name << "\n" << run.output;
+  return readFile(dir / "scene.pov");
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+void requirePymolData() {
+  ASSERT_TRUE(fs::exists(PYMOL_DATA / "data/tut/1hpv.pdb"))
+      << "install pymol-data (apt-get install pymol-data)";
+}
+
+// Every protein gives the scene of its awk trace under /m: the same dots in
+// the same order, the strands broken at the same places. /a changes every
+// radius, and the trace has as many dots as the file has C-alpha atoms.
+TEST(ConvertedInputTest, PymolProteinsGiveTheSceneOfTheirTrace) {
+  ASSERT_NO_FATAL_FAILURE(requirePymolData());
+  for (const char* name : PROTEINS) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    fs::copy_file(PYMOL_DATA / name, dir.path() / "protein.pdb");
+    for (const std::string radius : {"1.9", "2.75"}) {
+      std::string trace = awkTrace(dir.path() / "protein.pdb", radius);
+      ASSERT_FALSE(trace.empty());
+      writeFile(dir.path() / "trace.huv", trace);
+      std::vector<std::string> options = {"/u"};
+      if (radius != "1.9") options.insert(options.end(), {"/a", radius});
+      std::string fromPdb = sceneOf(dir.path(), "protein.pdb", options);
+      std::string fromTrace = sceneOf(dir.path(), "trace.huv", {"/u", "/m"});
+      EXPECT_EQ(fromTrace, fromPdb);
+      // One sphere a C-alpha atom, each of the radius.
+      std::size_t dots = count(trace, std::string(" ").append(radius).append("\n"));
+      EXPECT_EQ(dots, count(fromPdb, "sphere {"));
+      const std::string sixDecimals = radius == "1.9" ? "1.900000" : "2.750000";
+      EXPECT_EQ(dots, count(fromPdb,
+                            std::string(">, ").append(sixDecimals).append("\n      }\n")));
+    }
+  }
+}
+
+TEST(ConvertedInputTest, StrandsBreakWhereChainsChange) {
+  ASSERT_NO_FATAL_FAILURE(requirePymolData());
+  TempDir dir;
+  fs::copy_file(PYMOL_DATA / "data/tut/1hpv.pdb", dir.path() / "1HPV.PDB");
+  ProgramRun run = runHuvaIn(dir.path(), {"/i", "1HPV.PDB", "/o", "scene.pov", "/u"});
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("\n     Reading PDB file: 1HPV.PDB"
+                                               "\n     C-alpha trace: 198 dots in 2 strands."
+                                               "\n     Generating output file: scene.pov"))
+      << run.output;
+  // Chains A and B, 99 residues each: two strands with nothing between.
+  std::string scene = readFile(dir.path() / "scene.pov");
+  EXPECT_EQ(2u + 1u, count(scene, "union {"));
+}
+
+// gemmi's own converter writes each protein as mmCIF (where it can: it
+// refuses 1hpv.pdb's columns 73-80); the mmCIF gives the PDB's scene.
+TEST(ConvertedInputTest, MmcifFormsGiveTheSameScene) {
+  if (!HUVA_MMCIF) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)";
+  ASSERT_NO_FATAL_FAILURE(requirePymolData());
+  int converted = 0;
+  for (const char* name : PROTEINS) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    fs::copy_file(PYMOL_DATA / name, dir.path() / "protein.pdb");
+    int status = -1;
+    commandOutput("cd " + quoted(dir.path()) + " && gemmi convert protein.pdb protein.cif 2>&1",
+                  status);
+    if (status != 0) continue;
+    ++converted;
+    EXPECT_EQ(sceneOf(dir.path(), "protein.pdb", {"/u"}),
+              sceneOf(dir.path(), "protein.cif", {"/u"}));
+  }
+  EXPECT_GE(converted, 5) << "is gemmi installed? (apt-get install gemmi)";
+}
+
+struct FaultCase {
+  const char* name;
+  std::string bytes;
+  std::string console;  // after "Reading ... file: NAME"
+};
+
+const std::string VERDICT =
+    "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
+
+// A faulty file is reported with its lines and status 1, and no output is
+// made at all.
+TEST(ConvertedInputTest, FaultyFilesLeaveNoOutput) {
+  const FaultCase cases[] = {
+      {"broken.pdb",
+       "ATOM      1  CA  ALA A   1       1.000   2.000   3.000\n"
+       "ATOM      2  CA  GLY A   2       x.000   2.000   3.000\n",
+       "\nbroken.pdb, line 2: the X coordinate (columns 31-38) is not a number: 'x.000'"},
+      {"none.ent", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n",
+       "\nnone.ent: no C-alpha atom (atom CA of an amino-acid residue) in the first model"},
+      {"broken.cif", "data_X\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n",
+       "\nbroken.cif, line 2: not readable as mmCIF: Wrong number of values in the loop"},
+      {"missing.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1 5\n",
+       "\nmissing.swc, line 2: parent 5 of sample 2 does not exist"},
+      {"later.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1 3\n3 3 2 0 0 1 1\n",
+       "\nlater.swc, line 2: parent 3 of sample 2 comes later, on line 3"},
+      {"twice.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1 1\n2 3 2 0 0 1 1\n",
+       "\ntwice.swc, line 3: sample number 2 is already used on line 2"},
+      {"six.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1\n",
+       "\nsix.swc, line 2: expected 7 fields (sample number, type, X, Y, Z, radius, parent), "
+       "found 6"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!HUVA_MMCIF && std::string(c.name).find(".cif") != std::string::npos) continue;
+    TempDir dir;
+    writeFile(dir.path() / c.name, c.bytes);
+    ProgramRun run = runHuvaIn(dir.path(), {"/i", c.name, "/o", "scene.pov", "/^"});
+    EXPECT_EQ(1, run.status);
+    std::string kind = std::string(c.name).find(".swc") != std::string::npos   ? "SWC"
+                       : std::string(c.name).find(".cif") != std::string::npos ? "mmCIF"
+                                                                               : "PDB";
+    std::string expected = "\n     Reading ";
+    expected.append(kind).append(" file: ").append(c.name).append(c.console).append(VERDICT);
+    EXPECT_EQ(expected, run.output);
+    EXPECT_FALSE(fs::exists(dir.path() / "scene.pov"));
+  }
+}
+
+// The sections of a small tree, with the dots of their branch points shared,
+// give the scene of the same strands written by hand, under every form.
+TEST(ConvertedInputTest, SwcTreeGivesTheSceneOfItsSections) {
+  TempDir dir;
+  writeFile(dir.path() / "cell.swc",
+            "# soma, a forked dendrite and an axon\n"
+            "1 1 0 0 0 5 -1\n2 3 10 0 0 2 1\n3 3 20 0 0 1.5 2\n4 3 30 5 0 1 3\n"
+            "5 3 40 10 0 0.5 4\n6 3 30 -5 0 1 3\n7 2 -10 0 0 1 1\n8 2 -20 0 0 1 7\n");
+  writeFile(dir.path() / "sections.huv",
+            "0 0 0 5\n10 0 0 2\n20 0 0 1.5\n"
+            "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"
+            "\n20 0 0 1.5\n30 -5 0 1\n"
+            "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n");
+  for (std::vector<std::string> form : {std::vector<std::string>{}, {"/u"}, {"/v"}, {"/x"}}) {
+    std::vector<std::string> apart = form;
+    apart.push_back("/m");
+    EXPECT_EQ(sceneOf(dir.path(), "sections.huv", apart), sceneOf(dir.path(), "cell.swc", form));
+  }
+  ProgramRun run = runHuvaIn(dir.path(), {"/i", "cell.swc", "/o", "scene.pov", "/^"});
+  EXPECT_NE(std::string::npos, run.output.find("\n     8 samples: 11 dots in 4 strands."))
+      << run.output;
+}
+
+// Under /e the colour key of a protein strand is its chain, of an SWC
+// section its type: chains A B A (a gap in A) take colours 1 2 1, and SWC
+// types 1, 3 and 4 the palette's colours 1, 3 and 4.
+TEST(ConvertedInputTest, ColourKeysAreChainsAndSwcTypes) {
+  TempDir dir;
+  auto atom = [](int serial, char chain, int residue, double x) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "ATOM  %5d  CA  ALA %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           C\n", serial,
+                  chain, residue, x, 0.0, 0.0);
+    return std::string(line);
+  };
+  writeFile(dir.path() / "chains.pdb", atom(1, 'A', 1, 0) + atom(2, 'A', 2, 3.8) +
+                                           atom(3, 'B', 1, 10) + atom(4, 'B', 2, 13.8) +
+                                           atom(5, 'A', 9, 20) + atom(6, 'A', 10, 23.8) + "END\n");
+  const std::string protein = sceneOf(dir.path(), "chains.pdb", {"/u", "/e"});
+  const std::size_t first = protein.find("texture { YourTexture_1 }");
+  const std::size_t second = protein.find("texture { YourTexture_2 }");
+  ASSERT_NE(std::string::npos, first);
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_LT(first, second);
+  EXPECT_NE(std::string::npos, protein.find("texture { YourTexture_1 }", second)) << protein;
+  EXPECT_EQ(std::string::npos, protein.find("YourTexture_3 }"));
+
+  writeFile(dir.path() / "cell.swc",
+            "# soma, a dendrite, an apical dendrite\n"
+            "1 1 0 0 0 2 -1\n2 3 5 0 0 1 1\n3 3 9 0 0 0.5 2\n4 4 0 6 0 1 1\n5 4 0 9 0 0.5 4\n");
+  const std::string neuron = sceneOf(dir.path(), "cell.swc", {"/u", "/e"});
+  EXPECT_EQ(std::string::npos, neuron.find("YourTexture_2 }")) << neuron;
+  EXPECT_NE(std::string::npos, neuron.find("texture { YourTexture_3 }")) << neuron;
+  EXPECT_NE(std::string::npos, neuron.find("texture { YourTexture_4 }")) << neuron;
+}
+
+TEST(ConvertedInputTest, PdbFilesWithoutCalphaAtoms) {
+  ASSERT_NO_FATAL_FAILURE(requirePymolData());
+  for (const char* name : WITHOUT_CALPHA) {
+    TempDir dir;
+    fs::copy_file(PYMOL_DATA / name, dir.path() / "x.pdb");
+    ProgramRun run = runHuvaIn(dir.path(), {"/i", "x.pdb", "/o", "scene.pov", "/^"});
+    EXPECT_EQ(1, run.status) << name;
+    EXPECT_NE(std::string::npos, run.output.find("x.pdb: no C-alpha atom")) << name;
+  }
+}
+
+// A name that cannot be read (a folder) is a read error, as for a dot file.
+TEST(ConvertedInputTest, AnUnreadableInputIsAReadError) {
+  for (const char* name : {"folder.pdb", "folder.cif", "folder.swc"}) {
+    if (!HUVA_MMCIF && std::string(name) == "folder.cif") continue;
+    TempDir dir;
+    fs::create_directory(dir.path() / name);
+    ProgramRun run = runHuvaIn(dir.path(), {"/i", name, "/o", "scene.pov", "/^"});
+    EXPECT_EQ(1, run.status) << name;
+    EXPECT_NE(std::string::npos, run.output.find("\nError reading input file\nProgram aborting\n"))
+        << run.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "scene.pov"));
+  }
+}
+
+TEST(ConvertedInputTest, CloseChainAndAtomRadiusRefusals) {
+  TempDir dir;
+  ProgramRun run = runHuvaIn(dir.path(), {"/c", "/i", "x.swc"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n", run.output);
+  run = runHuvaIn(dir.path(), {"/a", "0", "/i", "x.pdb"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n", run.output);
+}
+
+}  // namespace
