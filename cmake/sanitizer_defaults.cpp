@@ -7,8 +7,5 @@ const char* __asan_default_options() {
          "detect_stack_use_after_return=1:check_initialization_order=1";
 }
 
-const char* __ubsan_default_options() {
-  return "halt_on_error=1:exitcode=86:print_stacktrace=1";
-}
-
+const char* __ubsan_default_options() { return "halt_on_error=1:exitcode=86:print_stacktrace=1"; }
 }

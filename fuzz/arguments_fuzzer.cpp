@@ -38,8 +38,9 @@ constexpr DotFile DOT_FILES[] = {
     {"chain.pdb",
      "ATOM      2  CA  ALA A   1       1.000   2.000   3.000  1.00  0.00           C\n"
      "ATOM      7  CA  GLY A   2       4.800   2.000   3.000  1.00  0.00           C\n"},
-    {"tree.swc", "# soma and two branches\n1 1 0 0 0 2 -1\n2 3 5 0 0 1 1\n3 3 9 1 0 0.5 2\n"
-                 "4 3 9 -1 0 0.5 2\n"},
+    {"tree.swc",
+     "# soma and two branches\n1 1 0 0 0 2 -1\n2 3 5 0 0 1 1\n3 3 9 1 0 0.5 2\n"
+     "4 3 9 -1 0 0.5 2\n"},
     {"bad.swc", "1 1 0 0 0 2 -1\n2 3 5 0 0 1 7\n"},
 };
 constexpr std::size_t MAX_ARGUMENTS = 24;
@@ -175,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> args = splitArguments(data, size);
 
   huva::Options options;
-  huva::ParseOutcome outcome = args.empty() ? huva::ParseOutcome::ACCEPTED
-                                            : huva::parseOptions(args, options);
+  huva::ParseOutcome outcome =
+      args.empty() ? huva::ParseOutcome::ACCEPTED : huva::parseOptions(args, options);
   std::string expectedConsole;
   int expectedStatus = 0;
   const bool stops = expectedStop(outcome, expectedConsole, expectedStatus);

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   char expected[huva::FIXED_TEXT_MAX + 1];
-  const int length = std::snprintf(expected, sizeof expected, blankFlag ? "% *.*f" : "%*.*f",
-                                   width, precision, value);
+  const int length = std::snprintf(expected, sizeof expected, blankFlag ? "% *.*f" : "%*.*f", width,
+                                   precision, value);
   char written[huva::FIXED_TEXT_MAX];
   const std::size_t count = huva::formatFixed(written, value, precision, blankFlag, width);
   huva::fuzz::require(std::string_view(written, count) == std::string_view(expected, length),

@@ -149,18 +149,51 @@ ModelResult model(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool last = i + 1 == args.size();
     auto is = [&](char letter) { return letterSpellings(letter).count(a) == 1; };
-    if (c1.count(a)) { r.s.cylindersOnly = true; continue; }
-    if (sc.count(a)) { r.s.pretextureTransforms = true; continue; }
-    if (is('s')) { r.s.optimizedSpheres = true; continue; }
-    if (is('d')) { r.s.noDeclarations = true; continue; }
-    if (is('c')) { r.s.closeChain = true; continue; }
-    if (is('m')) { r.s.multipleComposites = true; continue; }
+    if (c1.count(a)) {
+      r.s.cylindersOnly = true;
+      continue;
+    }
+    if (sc.count(a)) {
+      r.s.pretextureTransforms = true;
+      continue;
+    }
+    if (is('s')) {
+      r.s.optimizedSpheres = true;
+      continue;
+    }
+    if (is('d')) {
+      r.s.noDeclarations = true;
+      continue;
+    }
+    if (is('c')) {
+      r.s.closeChain = true;
+      continue;
+    }
+    if (is('m')) {
+      r.s.multipleComposites = true;
+      continue;
+    }
     if (is('k')) continue;
-    if (is('p')) { r.s.spheresOnly = true; continue; }
-    if (is('t')) { r.s.connectorsOnly = true; continue; }
-    if (is('v')) { r.s.form = "vivid"; continue; }
-    if (is('x')) { r.s.form = "polyray"; continue; }
-    if (is('b')) { r.s.boundingSummary = true; continue; }
+    if (is('p')) {
+      r.s.spheresOnly = true;
+      continue;
+    }
+    if (is('t')) {
+      r.s.connectorsOnly = true;
+      continue;
+    }
+    if (is('v')) {
+      r.s.form = "vivid";
+      continue;
+    }
+    if (is('x')) {
+      r.s.form = "polyray";
+      continue;
+    }
+    if (is('b')) {
+      r.s.boundingSummary = true;
+      continue;
+    }
     bool precision = false;
     for (int n = 0; n <= 10 && !precision; ++n) {
       std::string digits = std::to_string(n);
@@ -187,8 +220,14 @@ ModelResult model(const std::vector<std::string>& args) {
       break;
     }
     if (taken) continue;
-    if (a == "/^" || a == "-^" || a == "^") { r.s.quiet = true; continue; }
-    if (is('u')) { r.s.form = "povray37"; continue; }
+    if (a == "/^" || a == "-^" || a == "^") {
+      r.s.quiet = true;
+      continue;
+    }
+    if (is('u')) {
+      r.s.form = "povray37";
+      continue;
+    }
     if (is('h') || a == "/?" || a == "-?" || a == "?" || a == "--help") {
       r.outcome = huva::ParseOutcome::HELP;
       return r;
@@ -197,9 +236,18 @@ ModelResult model(const std::vector<std::string>& args) {
       r.outcome = huva::ParseOutcome::VERSION;
       return r;
     }
-    if (is('w')) { r.s.wholeScene = true; continue; }
-    if (is('e')) { r.s.strandColours = true; continue; }
-    if (is('j')) { r.s.mergeGroups = true; continue; }
+    if (is('w')) {
+      r.s.wholeScene = true;
+      continue;
+    }
+    if (is('e')) {
+      r.s.strandColours = true;
+      continue;
+    }
+    if (is('j')) {
+      r.s.mergeGroups = true;
+      continue;
+    }
     if (!last && is('r')) {
       r.fineness = args[++i];
       continue;
@@ -245,7 +293,8 @@ ModelResult model(const std::vector<std::string>& args) {
   } else if (r.s.wholeScene) {
     r.s.form = "povray37";  // /w implies /u
   }
-  if (r.outcome == huva::ParseOutcome::ACCEPTED && r.fineness) r.s.fineness = std::stoi(*r.fineness);
+  if (r.outcome == huva::ParseOutcome::ACCEPTED && r.fineness)
+    r.s.fineness = std::stoi(*r.fineness);
   return r;
 }
 

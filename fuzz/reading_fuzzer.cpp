@@ -50,7 +50,8 @@ void compareMeasurement(const std::string& path, std::string_view bytes) {
   huva::InputFile in;
   require(in.open(path), "the file opens");
   std::optional<std::size_t> measured = huva::measureLongestLine(in);
-  require(measured && *measured == huva::fuzzing::referenceLineSize(bytes), "the longest line plus 2");
+  require(measured && *measured == huva::fuzzing::referenceLineSize(bytes),
+          "the longest line plus 2");
   std::string_view first;
   if (in.readLine(*measured, first) == huva::ReadStatus::OK) {
     require(bytes.substr(0, first.size()) == first, "measuring leaves the file rewound");

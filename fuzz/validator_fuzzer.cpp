@@ -162,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   huva::InputFile in;
   require(in.open((folder.path() / FILE_NAME).string()), "the file opens");
   huva::OutputStream console = huva::OutputStream::inMemory();
-  huva::Validation verdict =
-      huva::validateDotFile(in, huva::fuzzing::referenceLineSize(bytes), FILE_NAME, multiple, console);
+  huva::Validation verdict = huva::validateDotFile(in, huva::fuzzing::referenceLineSize(bytes),
+                                                   FILE_NAME, multiple, console);
   console.flush();
 
   bool passed = false;

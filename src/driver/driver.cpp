@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <new>
-#include <vector>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "driver/banner.h"
 #include "driver/measure.h"
@@ -208,9 +208,8 @@ std::optional<std::size_t> passesDotChecks(StringLineSource& text, OutputStream&
 // rewound, into `scene` and puts the scene in place. `watched`, when given,
 // tells after a failed read whether the input changed meanwhile.
 int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* watched,
-               const SceneSettings& settings, const OutputForm& form,
-               const std::string& outputName, InputFile& file, SceneFile& scene,
-               OutputStream& console) {
+               const SceneSettings& settings, const OutputForm& form, const std::string& outputName,
+               InputFile& file, SceneFile& scene, OutputStream& console) {
   if (!scene.begin()) return writeError(console);
 
   console.write("\n     Generating output file: ");
@@ -249,7 +248,8 @@ StrandColourKeys numberedKeys(InputKind kind, const std::vector<std::string>& ke
     std::int64_t number = 0;
     if (kind == InputKind::SWC) {
       for (char c : key) {
-        if (c >= '0' && c <= '9' && number < (std::int64_t{1} << 40)) number = number * 10 + (c - '0');
+        if (c >= '0' && c <= '9' && number < (std::int64_t{1} << 40))
+          number = number * 10 + (c - '0');
       }
     } else {
       std::size_t at = 0;

@@ -146,9 +146,7 @@ bool isPovray37(const SceneSettings& s) { return chosenBy(s, 'u'); }
 
 // A switch that chooses a text form (/u, /v, /x, or /w, which implies /u):
 // a mesh output name excludes them all.
-bool textFormAsked(const SceneSettings& s) {
-  return s.wholeScene || s.form != FORM_POVRAY_LEGACY;
-}
+bool textFormAsked(const SceneSettings& s) { return s.wholeScene || s.form != FORM_POVRAY_LEGACY; }
 
 // A refused combination of options and when it applies.
 struct Refusal {

@@ -20,25 +20,25 @@ struct Options {
   std::optional<std::string> inputNameArg;
   std::optional<std::string> outputNameArg;
   std::optional<std::string> objectNameArg;
-  std::optional<std::string> finenessArg;   // /r, as given
+  std::optional<std::string> finenessArg;  // /r, as given
   // /a: the radius text of every C-alpha dot of a PDB or mmCIF input.
   std::string atomRadius = "1.9";
 };
 
 enum class ParseOutcome {
-  ACCEPTED,            // every argument accepted, no refused combination
-  UNKNOWN_ARGUMENT,    // an argument no rule accepts: show the usage screen
-  HELP,                // an explicit request for help
-  VERSION,             // --version: show the version
-  CLOSE_WITH_MULTIPLE, // /m together with /c
-  SPHERES_WITH_TUBES,  // /p together with /t
-  FUDGE_OUT_OF_RANGE,  // a fudge factor of 1e150 or more
-  FINENESS_OUT_OF_RANGE,  // /r not a whole number from 3 to 256
-  SCENE_WITH_OTHER_FORM,  // /w with the Vivid or Polyray form
-  MESH_WITH_TEXT_FORM,    // a .glb, .ply or .stl output with /u, /v, /w or /x
-  COLOURS_WITHOUT_FORM,   // /e without a form that colours strands
-  MERGE_WITHOUT_FORM,     // /j without the POV-Ray 3.7 form
-  UNDECLARABLE_NAME,      // /u or /w with an object name POV-Ray cannot declare
+  ACCEPTED,                    // every argument accepted, no refused combination
+  UNKNOWN_ARGUMENT,            // an argument no rule accepts: show the usage screen
+  HELP,                        // an explicit request for help
+  VERSION,                     // --version: show the version
+  CLOSE_WITH_MULTIPLE,         // /m together with /c
+  SPHERES_WITH_TUBES,          // /p together with /t
+  FUDGE_OUT_OF_RANGE,          // a fudge factor of 1e150 or more
+  FINENESS_OUT_OF_RANGE,       // /r not a whole number from 3 to 256
+  SCENE_WITH_OTHER_FORM,       // /w with the Vivid or Polyray form
+  MESH_WITH_TEXT_FORM,         // a .glb, .ply or .stl output with /u, /v, /w or /x
+  COLOURS_WITHOUT_FORM,        // /e without a form that colours strands
+  MERGE_WITHOUT_FORM,          // /j without the POV-Ray 3.7 form
+  UNDECLARABLE_NAME,           // /u or /w with an object name POV-Ray cannot declare
   ATOM_RADIUS_OUT_OF_RANGE,    // /a not a number above 0 and below 1e150
   CLOSE_WITH_CONVERTED_INPUT,  // /c with a PDB, mmCIF or SWC input
 };

@@ -36,8 +36,7 @@ constexpr std::string_view SIZE_LIMIT_TEXT =
 // 3.7 under assumed_gamma 1.0 reads them as linear values, as glTF's base
 // colour is, so they are written as they are.
 constexpr std::string_view YOUR_TEXTURE_COLOUR = "0.556863,0.419608,0.137255";
-constexpr std::string_view MATERIAL_FINISH =
-    ",1],\"metallicFactor\":0,\"roughnessFactor\":0.3}}";
+constexpr std::string_view MATERIAL_FINISH = ",1],\"metallicFactor\":0,\"roughnessFactor\":0.3}}";
 
 // An 8-bit sRGB value as glTF's linear base colour.
 double linearOf(std::uint8_t srgb) {
@@ -406,7 +405,8 @@ class GltfBinaryWriter final : public MeshWriter {
 
 }  // namespace
 
-std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings, OutputStream& out) {
+std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
+                                                  OutputStream& out) {
   return std::make_unique<GltfBinaryWriter>(settings, out);
 }
 

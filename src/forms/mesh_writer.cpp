@@ -108,8 +108,8 @@ void MeshWriter::beginPass(bool measuring) {
 void MeshWriter::startStrand() {
   current_ = StrandMesh{};
   current_.number = strandNumber_;
-  currentListed_ = !measuring_ && nextListed_ < strands_.size() &&
-                   strands_[nextListed_].number == strandNumber_;
+  currentListed_ =
+      !measuring_ && nextListed_ < strands_.size() && strands_[nextListed_].number == strandNumber_;
   if (currentListed_) startStrandData(strands_[nextListed_]);
 }
 

@@ -47,8 +47,7 @@ struct StoredBox {
   float max[3] = {0, 0, 0};
 
   void take(const Vec3& v) {
-    const float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y),
-                        static_cast<float>(v.z)};
+    const float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
     for (int i = 0; i < 3; ++i) {
       if (empty || f[i] < min[i]) min[i] = f[i];
       if (empty || f[i] > max[i]) max[i] = f[i];
@@ -100,8 +99,8 @@ class LaterRegion {
   void drain();
 
   OutputStream* out_ = nullptr;
-  int fd_ = -1;             // the seekable output, or -1
-  std::uint64_t at_ = 0;    // the file offset of the next byte there
+  int fd_ = -1;           // the seekable output, or -1
+  std::uint64_t at_ = 0;  // the file offset of the next byte there
   std::FILE* spill_ = nullptr;
   bool failed_ = false;
   std::vector<char> buffer_;
@@ -171,7 +170,7 @@ class MeshWriter : public SceneWriter {
   std::int64_t strandNumber_ = 0;
   StrandMesh current_;
   std::vector<StrandMesh> strands_;
-  std::size_t nextListed_ = 0;   // writing pass: the next listed strand
+  std::size_t nextListed_ = 0;  // writing pass: the next listed strand
   bool currentListed_ = false;
   std::uint64_t totalVertices_ = 0;
   std::uint64_t totalTriangles_ = 0;

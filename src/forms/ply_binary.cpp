@@ -15,10 +15,10 @@
 namespace huva {
 namespace {
 
-constexpr std::uint32_t VERTEX_BYTES = 24;          // position and normal
-constexpr std::uint32_t COLOURED_VERTEX_BYTES = 27; // and red, green, blue under /e
-constexpr std::uint32_t FACE_BYTES = 13;  // a count byte, three 32-bit vertex numbers
-constexpr std::uint64_t VERTEX_LIMIT = 0x7FFFFFFF;  // the faces' vertex numbers are "int"
+constexpr std::uint32_t VERTEX_BYTES = 24;           // position and normal
+constexpr std::uint32_t COLOURED_VERTEX_BYTES = 27;  // and red, green, blue under /e
+constexpr std::uint32_t FACE_BYTES = 13;             // a count byte, three 32-bit vertex numbers
+constexpr std::uint64_t VERTEX_LIMIT = 0x7FFFFFFF;   // the faces' vertex numbers are "int"
 
 constexpr std::string_view VERTEX_LIMIT_TEXT =
     "\nSorry, the mesh would have more than the 2147483647 vertices a .ply file can number; a "
@@ -84,8 +84,9 @@ class PlyBinaryWriter final : public MeshWriter {
  private:
   void writeHeader(std::uint64_t vertices, std::uint64_t faces) {
     std::string header =
-        "ply\nformat binary_little_endian 1.0\ncomment HUVA " + std::string(HUVA_VERSION) + " model " +
-        commentName(settings().objectName) + "\nelement vertex " + std::to_string(vertices) +
+        "ply\nformat binary_little_endian 1.0\ncomment HUVA " + std::string(HUVA_VERSION) +
+        " model " + commentName(settings().objectName) + "\nelement vertex " +
+        std::to_string(vertices) +
         "\nproperty float x\nproperty float y\nproperty float z\n"
         "property float nx\nproperty float ny\nproperty float nz\n" +
         std::string(coloured_ ? "property uchar red\nproperty uchar green\nproperty uchar blue\n"

@@ -490,7 +490,8 @@ class Povray37Writer final : public SceneWriter {
     out_.write("object { ");
     out_.write(s_.objectName);
     out_.write(
-        " }\n\ncamera {\n   // Stepped back from the model until all of it fits the image, whatever\n"
+        " }\n\ncamera {\n   // Stepped back from the model until all of it fits the image, "
+        "whatever\n"
         "   // its width and height.\n   location ");
     writeVector(c.lookAt);
     out_.write(" - <-0.5, -0.4, 1> * (");

@@ -52,14 +52,15 @@ class StlBinaryWriter final : public MeshWriter {
   void writePart(const MeshPart& part, std::uint64_t, std::uint64_t) override {
     // Every corner is shared by about six triangles: round it once.
     stored_.resize(part.positions.size());
-    for (std::size_t i = 0; i < part.positions.size(); ++i) stored_[i] = toFloats(part.positions[i]);
+    for (std::size_t i = 0; i < part.positions.size(); ++i)
+      stored_[i] = toFloats(part.positions[i]);
     char* at = out().reserve(part.triangles.size() * TRIANGLE_BYTES);
     for (std::size_t i = 0; i < part.triangles.size(); ++i) {
       const auto& t = part.triangles[i];
-      const Vec3 normal = part.facetNormals
-                              ? (*part.facetNormals)[i]
-                              : facetNormal(part.positions[t[0]], part.positions[t[1]],
-                                            part.positions[t[2]]);
+      const Vec3 normal =
+          part.facetNormals
+              ? (*part.facetNormals)[i]
+              : facetNormal(part.positions[t[0]], part.positions[t[1]], part.positions[t[2]]);
       at = putFloats(at, toFloats(normal));
       at = putFloats(at, stored_[t[0]]);
       at = putFloats(at, stored_[t[1]]);

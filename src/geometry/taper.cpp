@@ -6,8 +6,8 @@ namespace huva {
 namespace {
 
 bool allFinite(const Taper& t) {
-  for (double v : {t.smallToApex, t.bigToApex, t.bigPlane, t.smallPlane, t.length,
-                   t.bigEndRadius, t.smallEndRadius, t.stretch}) {
+  for (double v : {t.smallToApex, t.bigToApex, t.bigPlane, t.smallPlane, t.length, t.bigEndRadius,
+                   t.smallEndRadius, t.stretch}) {
     if (!std::isfinite(v)) return false;
   }
   return true;
@@ -65,9 +65,9 @@ ConeEnds taperEnds(const Taper& t, const Segment& s, double degToRad) {
     return {placeOnSegment(base, t.bigEndRadius, s, degToRad),
             placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, s, degToRad)};
   }
-  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s, degToRad),
-          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s,
-                         degToRad)};
+  return {
+      placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s, degToRad),
+      placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s, degToRad)};
 }
 
 }  // namespace huva

@@ -10,15 +10,15 @@ namespace huva {
 // The piece of the cone that touches both dot spheres of a segment whose
 // radii differ. Distances run along the segment's axis.
 struct Taper {
-  bool curIsBig = false;       // the segment's start dot has the larger radius
-  double smallToApex = 0.0;    // As: small dot's centre to the cone's tip
-  double bigToApex = 0.0;      // Ab: big dot's centre to the cone's tip
-  double bigPlane = 0.0;       // Db: big centre to the plane of its touching circle
-  double smallPlane = 0.0;     // Ds: small centre to the plane of its touching circle
-  double length = 0.0;         // H: the connector's length along its axis
-  double bigEndRadius = 0.0;   // radius of the touching circle on the big sphere
-  double smallEndRadius = 0.0; // radius of the touching circle on the small sphere
-  double stretch = 0.0;        // K: axial scale of the slope-1 template cone
+  bool curIsBig = false;        // the segment's start dot has the larger radius
+  double smallToApex = 0.0;     // As: small dot's centre to the cone's tip
+  double bigToApex = 0.0;       // Ab: big dot's centre to the cone's tip
+  double bigPlane = 0.0;        // Db: big centre to the plane of its touching circle
+  double smallPlane = 0.0;      // Ds: small centre to the plane of its touching circle
+  double length = 0.0;          // H: the connector's length along its axis
+  double bigEndRadius = 0.0;    // radius of the touching circle on the big sphere
+  double smallEndRadius = 0.0;  // radius of the touching circle on the small sphere
+  double stretch = 0.0;         // K: axial scale of the slope-1 template cone
 };
 
 // The taper between radii `curRadius` and `nextRadius` (which differ) whose

@@ -43,7 +43,8 @@ Tessellator::Tessellator(int segments) : segments_(segments), bands_((segments +
   unitLow_ = unitHigh_ = unitSphere_[0];
   for (const Vec3& u : unitSphere_) {
     unitLow_ = {std::min(unitLow_.x, u.x), std::min(unitLow_.y, u.y), std::min(unitLow_.z, u.z)};
-    unitHigh_ = {std::max(unitHigh_.x, u.x), std::max(unitHigh_.y, u.y), std::max(unitHigh_.z, u.z)};
+    unitHigh_ = {std::max(unitHigh_.x, u.x), std::max(unitHigh_.y, u.y),
+                 std::max(unitHigh_.z, u.z)};
   }
 
   const std::uint32_t n = segmentsU();
@@ -158,7 +159,8 @@ void Tessellator::frustum(const DotPoint& base, const DotPoint& apex, MeshPart& 
   // coordinate axis the piece leans on least.
   const Vec3 w = (1.0 / length) * axis;
   const double ax = std::fabs(w.x), ay = std::fabs(w.y), az = std::fabs(w.z);
-  const Vec3 lean = ax <= ay && ax <= az ? Vec3{1, 0, 0} : (ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1});
+  const Vec3 lean =
+      ax <= ay && ax <= az ? Vec3{1, 0, 0} : (ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1});
   const Vec3 u = normalized(cross(w, lean));
   const Vec3 v = cross(w, u);
 

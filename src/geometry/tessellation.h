@@ -23,7 +23,7 @@ using Triangle = std::array<std::uint32_t, 3>;
 // for every part of that shape.
 struct MeshPart {
   std::vector<Vec3> positions;
-  std::span<const Vec3> normals;       // one per position: ownNormals or a template's
+  std::span<const Vec3> normals;  // one per position: ownNormals or a template's
   std::vector<Vec3> ownNormals;
   std::span<const Triangle> triangles;
   // The triangles' unit normals where they are known beforehand (a sphere's
@@ -95,9 +95,9 @@ class Tessellator {
 
   int segments_;
   int bands_;
-  std::vector<double> cos_, sin_;       // around the circle, one per segment
-  std::vector<Vec3> unitSphere_;        // the sphere's vertices at radius 1
-  Vec3 unitLow_, unitHigh_;             // their least and greatest coordinates
+  std::vector<double> cos_, sin_;  // around the circle, one per segment
+  std::vector<Vec3> unitSphere_;   // the sphere's vertices at radius 1
+  Vec3 unitLow_, unitHigh_;        // their least and greatest coordinates
   std::vector<Triangle> sphereTriangles_;
   std::vector<Vec3> sphereFacetNormals_;  // the same at every centre and size
   std::vector<Triangle> frustumTriangles_, tipAtApexTriangles_, tipAtBaseTriangles_;

@@ -26,11 +26,11 @@
 // The fast path needs a 128-bit product. Where the compiler has no unsigned __int128 (or
 // HUVA_USE_INT128 is set to 0), every number goes through snprintf: the same bytes, slower.
 #ifndef HUVA_USE_INT128
-#  ifdef __SIZEOF_INT128__
-#    define HUVA_USE_INT128 1
-#  else
-#    define HUVA_USE_INT128 0
-#  endif
+#ifdef __SIZEOF_INT128__
+#define HUVA_USE_INT128 1
+#else
+#define HUVA_USE_INT128 0
+#endif
 #endif
 
 namespace huva {

@@ -63,8 +63,8 @@ class InPlace {
 };
 
 // "<a, b, c>" with every number in one form.
-void writeBracketed(OutputStream& out, int precision, bool blankFlag, int width, double a,
-                    double b, double c) {
+void writeBracketed(OutputStream& out, int precision, bool blankFlag, int width, double a, double b,
+                    double c) {
   InPlace piece(out, precision, blankFlag, width);
   piece.text("<");
   piece.number(a);

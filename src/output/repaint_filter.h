@@ -44,14 +44,14 @@ class RepaintFilter {
   void passOn(char c);
 
   std::size_t columns_;
-  std::string ready_;               // bytes to send as they are
-  bool repainting_ = false;         // a carriage return started the row below
-  std::string row_;                 // the row's picture since that carriage return
-  std::size_t column_ = 0;          // the cursor's column in it
-  bool textHasInk_ = false;         // the latest text wrote something but blanks
-  std::string shown_;               // the row's latest whole picture
-  std::size_t shownColumn_ = 0;     // and its cursor
-  bool shownIsNew_ = false;         // not sent yet
+  std::string ready_;            // bytes to send as they are
+  bool repainting_ = false;      // a carriage return started the row below
+  std::string row_;              // the row's picture since that carriage return
+  std::size_t column_ = 0;       // the cursor's column in it
+  bool textHasInk_ = false;      // the latest text wrote something but blanks
+  std::string shown_;            // the row's latest whole picture
+  std::size_t shownColumn_ = 0;  // and its cursor
+  bool shownIsNew_ = false;      // not sent yet
   Clock::time_point lastSent_{};
 };
 

@@ -22,24 +22,24 @@ inline constexpr int DEFAULT_FINENESS = 24;
 
 // Everything the command line decides about the scene and its console lines.
 struct SceneSettings {
-  bool optimizedSpheres = false;      // /s: plain spheres instead of quadrics
-  bool noDeclarations = false;        // /d: leave out the declarations
-  bool closeChain = false;            // /c: connect the last dot to the first
-  bool multipleComposites = false;    // /m: strands stand apart, unbridged
-  bool spheresOnly = false;           // /p
-  bool connectorsOnly = false;        // /t
-  bool boundingSummary = false;       // /b: a comment with the bounding box
-  bool cylindersOnly = false;         // /c1
-  bool pretextureTransforms = false;  // /sc
-  bool quiet = false;                 // /^: fewer console lines
-  bool wholeScene = false;            // /w: a complete POV-Ray 3.7 scene (implies /u)
-  bool strandColours = false;         // /e: a colour per strand
-  bool mergeGroups = false;           // /j: merge instead of union
+  bool optimizedSpheres = false;               // /s: plain spheres instead of quadrics
+  bool noDeclarations = false;                 // /d: leave out the declarations
+  bool closeChain = false;                     // /c: connect the last dot to the first
+  bool multipleComposites = false;             // /m: strands stand apart, unbridged
+  bool spheresOnly = false;                    // /p
+  bool connectorsOnly = false;                 // /t
+  bool boundingSummary = false;                // /b: a comment with the bounding box
+  bool cylindersOnly = false;                  // /c1
+  bool pretextureTransforms = false;           // /sc
+  bool quiet = false;                          // /^: fewer console lines
+  bool wholeScene = false;                     // /w: a complete POV-Ray 3.7 scene (implies /u)
+  bool strandColours = false;                  // /e: a colour per strand
+  bool mergeGroups = false;                    // /j: merge instead of union
   std::string_view form = FORM_POVRAY_LEGACY;  // the output form's key (forms/registry.h)
-  int precision = DEFAULT_PRECISION;  // decimals of every number, 0 to 10
-  double fudgePercent = 0.0;          // /f: bounding radius enlargement
+  int precision = DEFAULT_PRECISION;           // decimals of every number, 0 to 10
+  double fudgePercent = 0.0;                   // /f: bounding radius enlargement
   std::string objectName = std::string(DEFAULT_OBJECT_NAME);
-  int fineness = DEFAULT_FINENESS;    // /r: segments around every circle of a mesh
+  int fineness = DEFAULT_FINENESS;  // /r: segments around every circle of a mesh
   // The colour key of each strand under /e; when empty, a strand's number.
   StrandColourKeys strandColourKeys;
 };

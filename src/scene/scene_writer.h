@@ -3,17 +3,17 @@
 #include <cstdint>
 
 #include "geometry/extents.h"
+#include "geometry/segment.h"
 #include "geometry/taper.h"
 #include "numeric/dot_point.h"
-#include "geometry/segment.h"
 #include "scene/scene_settings.h"
 
 namespace huva {
 
 // What the chain walk's first pass learns before anything is written.
 struct ModelOutline {
-  bool hasStrands = false;           // a blank line follows the first dot
-  std::int64_t filledStrands = 0;    // strands that will hold at least one object
+  bool hasStrands = false;         // a blank line follows the first dot
+  std::int64_t filledStrands = 0;  // strands that will hold at least one object
 };
 
 // Formats the scene in one output form. The chain walk decides what is

@@ -74,7 +74,8 @@ void measure(const SilhouetteCase& k, const fs::path& meshDots, Measured& result
   if (k.capped) {
     const std::string open = "         open\n";
     std::string include = readFile(dir.path() / "model.inc");
-    for (std::size_t at; (at = include.find(open)) != std::string::npos;) include.erase(at, open.size());
+    for (std::size_t at; (at = include.find(open)) != std::string::npos;)
+      include.erase(at, open.size());
     writeFile(dir.path() / "model.inc", include);
   }
   std::vector<std::string> mesh = k.options;
@@ -90,9 +91,8 @@ void measure(const SilhouetteCase& k, const fs::path& meshDots, Measured& result
   ClientRun blender = runClientIn(
       dir.path(), HUVA_BLENDER,
       {"-b", "--factory-startup", "--python-exit-code", "1", "-P", HUVA_SILHOUETTE_SCRIPT, "--",
-       meshName, "blender", number(view.centre[0]), number(view.centre[1]),
-       number(view.centre[2]), number(view.width[0]), number(view.width[1]),
-       number(view.distance)},
+       meshName, "blender", number(view.centre[0]), number(view.centre[1]), number(view.centre[2]),
+       number(view.width[0]), number(view.width[1]), number(view.distance)},
       true);
   ASSERT_TRUE(blender.started) << "blender could not be run; install it (apt-get install blender)";
   ASSERT_EQ(0, blender.status) << lastLines(blender.output, 30);
@@ -112,9 +112,10 @@ void measure(const SilhouetteCase& k, const fs::path& meshDots, Measured& result
     ASSERT_EQ(traced->rgb.size(), imported->rgb.size());
     Overlap& o = result.side[side == Side::FRONT ? 0 : 1];
     o = compareSilhouettes(mirrored(*imported), *traced);
-    std::printf("%s %s: %zu of %zu covered pixels differ (%.3f%%); Blender covers %zu, POV-Ray %zu\n",
-                k.name.c_str(), name.c_str(), o.differing, o.coveredByEither, 100.0 * o.share(),
-                o.coveredByA, o.coveredByB);
+    std::printf(
+        "%s %s: %zu of %zu covered pixels differ (%.3f%%); Blender covers %zu, POV-Ray %zu\n",
+        k.name.c_str(), name.c_str(), o.differing, o.coveredByEither, 100.0 * o.share(),
+        o.coveredByA, o.coveredByB);
   }
 }
 

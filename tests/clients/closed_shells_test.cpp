@@ -166,7 +166,8 @@ ShellFaults checkShells(const Triangles& mesh) {
   std::map<Position, std::uint32_t> ids;
   std::vector<std::uint32_t> joined(mesh.positions.size());
   for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
-    joined[i] = ids.emplace(mesh.positions[i], static_cast<std::uint32_t>(ids.size())).first->second;
+    joined[i] =
+        ids.emplace(mesh.positions[i], static_cast<std::uint32_t>(ids.size())).first->second;
   }
   // For every edge (smaller id first): how often it is used each way.
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::array<std::size_t, 2>> edges;
@@ -229,14 +230,14 @@ TEST_P(ClosedShells, PlyEdgesPairUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ClosedShells,
-    ::testing::Values(ShellCase{"knot_closed", "examples/knot.huv", {"/c"}},
-                      ShellCase{"tree_apart", "examples/tree.huv", {"/m"}},
-                      ShellCase{"tree_coarsest", "examples/tree.huv", {"/m", "/r", "3"}},
-                      ShellCase{"every_direction_cylinders", "render/directions.huv",
-                                {"/m", "/c1", "/r", "7"}},
-                      ShellCase{"spheres_only", "render/bridges.huv", {"/p", "/r", "5"}},
-                      ShellCase{"connectors_only", "render/modes.huv", {"/t", "/r", "4"}},
-                      ShellCase{"degenerate_connectors", "degenerate.huv", {}}),
+    ::testing::Values(
+        ShellCase{"knot_closed", "examples/knot.huv", {"/c"}},
+        ShellCase{"tree_apart", "examples/tree.huv", {"/m"}},
+        ShellCase{"tree_coarsest", "examples/tree.huv", {"/m", "/r", "3"}},
+        ShellCase{"every_direction_cylinders", "render/directions.huv", {"/m", "/c1", "/r", "7"}},
+        ShellCase{"spheres_only", "render/bridges.huv", {"/p", "/r", "5"}},
+        ShellCase{"connectors_only", "render/modes.huv", {"/t", "/r", "4"}},
+        ShellCase{"degenerate_connectors", "degenerate.huv", {}}),
     [](const auto& info) { return caseName(info.param.name); });
 
 // The check itself finds what it looks for: one face of a closed

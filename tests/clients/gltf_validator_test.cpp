@@ -30,9 +30,8 @@ TEST_P(ValidGltf, NoErrorsNoWarnings) {
   const ValidatorCase& k = GetParam();
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), dotFilePath(k.dotFile), k.options, "model.glb"));
-  ClientRun run =
-      runClientIn(dir.path(), HUVA_NODE, {std::string(HUVA_GLTF_CHECK_DIR) + "/validate.js",
-                                          "model.glb"});
+  ClientRun run = runClientIn(dir.path(), HUVA_NODE,
+                              {std::string(HUVA_GLTF_CHECK_DIR) + "/validate.js", "model.glb"});
   ASSERT_TRUE(run.started) << "node could not be run; install Node.js";
   std::printf("%s: %s", k.name.c_str(), run.output.c_str());
   ASSERT_NE(2, run.status) << run.output;
@@ -67,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidatorCase{"degenerate_connectors", "degenerate.huv", {}},
                       ValidatorCase{"coarsest", "render/modes.huv", {"/r", "3"}},
                       ValidatorCase{"finest", "render/taper_big_first.huv", {"/r", "256"}},
-                      ValidatorCase{"text_options_ignored", "render/modes.huv",
+                      ValidatorCase{"text_options_ignored",
+                                    "render/modes.huv",
                                     {"/s", "/d", "/b", "/sc", "/0", "/f", "10"}}),
     [](const auto& info) { return caseName(info.param.name); });
 
@@ -84,8 +84,8 @@ TEST(ValidGltfControl, NoticesAWrongMaximum) {
   ASSERT_NE(std::string::npos, at);
   bytes[at] = bytes[at] == '9' ? '8' : static_cast<char>(bytes[at] + 1);
   writeFile(dir.path() / "wrong.glb", bytes);
-  ClientRun run = runClientIn(
-      dir.path(), HUVA_NODE, {std::string(HUVA_GLTF_CHECK_DIR) + "/validate.js", "wrong.glb"});
+  ClientRun run = runClientIn(dir.path(), HUVA_NODE,
+                              {std::string(HUVA_GLTF_CHECK_DIR) + "/validate.js", "wrong.glb"});
   ASSERT_TRUE(run.started);
   ASSERT_NE(2, run.status) << run.output;
   EXPECT_EQ(1, run.status) << run.output;

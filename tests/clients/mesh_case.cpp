@@ -64,8 +64,9 @@ std::string withZNegated(const std::string& dots) {
 
 std::string caseName(const std::string& name) {
   std::string shown = name;
-  std::replace_if(shown.begin(), shown.end(),
-                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      shown.begin(), shown.end(),
+      [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return shown;
 }
 

@@ -48,9 +48,8 @@ std::string silhouetteScene(const View& view, Side side, const std::string& incl
   std::string scene = "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n";
   scene += "camera { orthographic\n  location " +
            (front ? vector(c[0], c[1], c[2] - d) : vector(c[0], c[1] + d, c[2])) +
-           "\n  direction " + (front ? vector(0, 0, 1) : vector(0, -1, 0)) +
-           "\n  right " + vector(w, 0, 0) +
-           "\n  up " + (front ? vector(0, h, 0) : vector(0, 0, h)) + "\n}\n";
+           "\n  direction " + (front ? vector(0, 0, 1) : vector(0, -1, 0)) + "\n  right " +
+           vector(w, 0, 0) + "\n  up " + (front ? vector(0, h, 0) : vector(0, 0, h)) + "\n}\n";
   scene += "background { color rgb 0 }\n";
   scene +=
       "#declare YourTexture = texture { pigment { color rgb 1 }"

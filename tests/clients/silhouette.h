@@ -44,8 +44,9 @@ struct Overlap {
   std::size_t coveredByEither = 0;
   std::size_t differing = 0;  // covered by one picture and not the other
   double share() const {
-    return coveredByEither == 0 ? 0.0
-                                : static_cast<double>(differing) / static_cast<double>(coveredByEither);
+    return coveredByEither == 0
+               ? 0.0
+               : static_cast<double>(differing) / static_cast<double>(coveredByEither);
   }
 };
 Overlap compareSilhouettes(const Picture& a, const Picture& b);

@@ -1,5 +1,5 @@
-#include "input/input_file.h"
 #include "driver/measure.h"
+#include "input/input_file.h"
 
 #include <algorithm>
 #include <fstream>
@@ -32,7 +32,7 @@ TEST(MeasureTest, LongestLinePlusTwo) {
       {"", 2},
       {"\n\n", 2},
       {std::string(10, 'a') + "\n" + std::string(25, 'b') + "\n" + std::string(7, 'c') + "\n", 27},
-      {"ab\n" + std::string(30, 'x'), 32},  // the last line has no line end
+      {"ab\n" + std::string(30, 'x'), 32},   // the last line has no line end
       {std::string("abc\0defgh\n", 10), 7},  // a NUL ends a line for the measurement
       {"1 2 3 4\r\n", 10},                   // a carriage return counts
       {std::string(100000, '9') + "\n", 100002},

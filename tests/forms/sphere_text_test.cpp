@@ -65,7 +65,8 @@ TEST(DotSphereTest, UnitRadiusAtTheOriginIsTheBareTemplate) {
 }
 
 TEST(DotSphereTest, OptimizedSphereAlwaysWritesCentreAndRadius) {
-  EXPECT_EQ("         sphere { < 1.0  2.0  3.0>  0.5 }\n", pov({1, 2, 3, 0.5}, {1, true, true, false}));
+  EXPECT_EQ("         sphere { < 1.0  2.0  3.0>  0.5 }\n",
+            pov({1, 2, 3, 0.5}, {1, true, true, false}));
   EXPECT_EQ(
       "      object {\n"
       "         sphere { < 0  0  0>  1 }\n"
@@ -78,7 +79,8 @@ TEST(DotSphereTest, VividExchangesYAndZ) {
   EXPECT_EQ("sphere = { center =        1.0        3.0        2.0; radius =        0.5; }\n",
             sphereIn("vivid", {1, 2, 3, 0.5}, 1));
   EXPECT_EQ(
-      "object { sphere <       1.0,        2.0,        3.0>,        0.5 YourTexture YourTransform }\n",
+      "object { sphere <       1.0,        2.0,        3.0>,        0.5 YourTexture YourTransform "
+      "}\n",
       sphereIn("polyray", {1, 2, 3, 0.5}, 1));
 }
 

@@ -125,10 +125,10 @@ TEST(TaperTest, NoConnectorWhereNoneWouldShow) {
   struct Case {
     double curRadius, nextRadius, length;
   } cases[] = {
-      {1, -0.5, 10},      // a negative radius
-      {3, 1, 2},          // the small sphere touches the big one from inside
-      {3, 1, 1.5},        // the small sphere lies inside the big one
-      {1, 2, 0},          // both at one place
+      {1, -0.5, 10},           // a negative radius
+      {3, 1, 2},               // the small sphere touches the big one from inside
+      {3, 1, 1.5},             // the small sphere lies inside the big one
+      {1, 2, 0},               // both at one place
       {1e-200, 1e140, 1e149},  // the apex distance underflows: 0 / 0
   };
   for (const Case& c : cases) {

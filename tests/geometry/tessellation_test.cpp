@@ -137,7 +137,8 @@ TEST_P(Piece, IsClosedWithRingsOnTheEndCirclesAndNormalsAcrossTheSide) {
     EXPECT_TRUE(off < 1e-12 || std::fabs(off - r) < 1e-12) << "vertex " << i << " off " << off;
     // A rim vertex's normal is the side's: square to the side's slope.
     if (off > 1e-12) {
-      const Vec3 radial{(d.x - along * axis.x / length) / off, (d.y - along * axis.y / length) / off,
+      const Vec3 radial{(d.x - along * axis.x / length) / off,
+                        (d.y - along * axis.y / length) / off,
                         (d.z - along * axis.z / length) / off};
       const Vec3 slope{axis.x / length * length + radial.x * (ra - rb),
                        axis.y / length * length + radial.y * (ra - rb),
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Piece,
 TEST(Tessellation, CountsAtTheDefaultFineness) {
   const Tessellator tess(DEFAULT_SEGMENTS);
   const DotPoint a{0, 0, 0, 1}, b{1, 0, 0, 1}, point{2, 0, 0, 0};
-  EXPECT_EQ(266u, tess.sphereSize(a).vertices);   // 11 rings of 24 and the poles
+  EXPECT_EQ(266u, tess.sphereSize(a).vertices);  // 11 rings of 24 and the poles
   EXPECT_EQ(528u, tess.sphereSize(a).triangles);
   EXPECT_EQ(50u, tess.frustumSize(a, b).vertices);
   EXPECT_EQ(96u, tess.frustumSize(a, b).triangles);

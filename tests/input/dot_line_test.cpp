@@ -18,11 +18,11 @@ TEST(DotLineTest, Classification) {
     const char* text;
     LineKind kind;
   } cases[] = {
-      {"", LineKind::BLANK},           {" \t\n", LineKind::BLANK},
-      {"\r\n", LineKind::BLANK},       {"\v\f", LineKind::BLANK},
-      {";", LineKind::COMMENT},        {"   ; 1 2 3 4\n", LineKind::COMMENT},
-      {"1 2 3 4\n", LineKind::DOT},    {"x", LineKind::DOT},
-      {"\x01", LineKind::DOT},         {"\xa0", LineKind::DOT},
+      {"", LineKind::BLANK},        {" \t\n", LineKind::BLANK},
+      {"\r\n", LineKind::BLANK},    {"\v\f", LineKind::BLANK},
+      {";", LineKind::COMMENT},     {"   ; 1 2 3 4\n", LineKind::COMMENT},
+      {"1 2 3 4\n", LineKind::DOT}, {"x", LineKind::DOT},
+      {"\x01", LineKind::DOT},      {"\xa0", LineKind::DOT},
   };
   for (const Case& c : cases) EXPECT_EQ(c.kind, classifyLine(c.text)) << c.text;
 }

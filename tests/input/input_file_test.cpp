@@ -91,7 +91,8 @@ TEST_F(InputFileTest, SameLinesAsFgetsAtEveryBlockBoundary) {
     write(bytes);
     for (std::size_t limit : {std::size_t{2}, std::size_t{81}, std::size_t{65536},
                               std::size_t{65537}, std::size_t{1} + random() % 200000}) {
-      ASSERT_EQ(referenceLines(bytes, limit), lines(limit)) << "file " << file << ", limit " << limit;
+      ASSERT_EQ(referenceLines(bytes, limit), lines(limit))
+          << "file " << file << ", limit " << limit;
     }
   }
 }

@@ -14,8 +14,8 @@ namespace {
 TEST(NumberTextTest, CharacterClasses) {
   for (int code = 0; code < 256; ++code) {
     char c = static_cast<char>(code);
-    bool white = code == ' ' || code == '\t' || code == '\n' || code == '\v' || code == '\f' ||
-                 code == '\r';
+    bool white =
+        code == ' ' || code == '\t' || code == '\n' || code == '\v' || code == '\f' || code == '\r';
     EXPECT_EQ(white, isWhiteSpace(c)) << code;
     EXPECT_EQ(code >= '0' && code <= '9', isDigit(c)) << code;
   }
@@ -26,12 +26,11 @@ TEST(NumberTextTest, LongestNumberBeginning) {
     const char* text;
     double value;
   } cases[] = {
-      {"1", 1},         {"-2.5", -2.5},   {".25", 0.25},    {"3.", 3},
-      {"-", 0},         {".", 0},         {"-.", 0},        {"", 0},
-      {"  \t7", 7},     {"+7", 7},        {"12abc", 12},    {"1e3", 1000},
-      {"1e", 1},        {"1e+", 1},       {"2E-2", 0.02},   {"0x10", 0},
-      {"inf", 0},       {"nan", 0},       {"-infinity", 0}, {"1,5", 1},
-      {"5-3", 5},       {"007.50", 7.5},
+      {"1", 1},      {"-2.5", -2.5},  {".25", 0.25}, {"3.", 3},        {"-", 0},
+      {".", 0},      {"-.", 0},       {"", 0},       {"  \t7", 7},     {"+7", 7},
+      {"12abc", 12}, {"1e3", 1000},   {"1e", 1},     {"1e+", 1},       {"2E-2", 0.02},
+      {"0x10", 0},   {"inf", 0},      {"nan", 0},    {"-infinity", 0}, {"1,5", 1},
+      {"5-3", 5},    {"007.50", 7.5},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, parseLeadingDouble(c.text)) << c.text;
 }
@@ -147,10 +146,10 @@ TEST(NumberTextTest, ExponentEdges) {
 }
 
 TEST(NumberTextTest, ShortPathEdges) {
-  for (const char* text : {"9007199254740992", "9007199254740993", "9007199254740993.0",
-                           "0.0000000000000000000001", "0.00000000000000000000001",
-                           "1234567890123456789", "12345678901234567890", "-0.0", "4.35",
-                           "0.1", "2.675", "8.5.1", "1.5e1", "1.5E-1"}) {
+  for (const char* text :
+       {"9007199254740992", "9007199254740993", "9007199254740993.0", "0.0000000000000000000001",
+        "0.00000000000000000000001", "1234567890123456789", "12345678901234567890", "-0.0", "4.35",
+        "0.1", "2.675", "8.5.1", "1.5e1", "1.5E-1"}) {
     std::string whole(text);
     std::size_t end = whole.find_first_of(".", whole.find('.') + 1);
     std::string number = whole.substr(0, end);

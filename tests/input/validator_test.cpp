@@ -1,5 +1,5 @@
-#include "input/input_file.h"
 #include "input/validator.h"
+#include "input/input_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,8 +163,8 @@ class ReferenceChecker {
     }
     if (!gap()) return TOO_FEW;
     fields[3] = field();
-    bool same = compare && hasPrevious_ && fields[0] == previous_[0] &&
-                fields[1] == previous_[1] && fields[2] == previous_[2];
+    bool same = compare && hasPrevious_ && fields[0] == previous_[0] && fields[1] == previous_[1] &&
+                fields[2] == previous_[2];
     for (int i = 0; i < 3; ++i) previous_[i] = fields[i];
     hasPrevious_ = true;
     if (same) return SAME;
@@ -268,8 +268,7 @@ TEST(DotLineCheckerTest, SameCoordinatesAreComparedAsTexts) {
   } cases[] = {
       {"1 2 3 4\n", "1 2 3 5\n", true},     // the radius does not count
       {"1 2 3 4\n", "\t1  2 3 4\n", true},  // nor the white space
-      {"10 2 3 4\n", "1 2 3 4\n", false},
-      {"1.0 2 3 4\n", "1 2 3 4\n", false},
+      {"10 2 3 4\n", "1 2 3 4\n", false},       {"1.0 2 3 4\n", "1 2 3 4\n", false},
       {"1.2.3 2 3 4\n", "1.2.3 2 3 4\n", true},  // a number-form fault is still recorded
       {"1 2 3\n", "1 2 3 4\n", false},           // a line with too few values is not
       {"x 2 3 4\n", "1 2 3 4\n", false},
@@ -311,8 +310,8 @@ const std::string FAILED =
     "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
 
 TEST_F(ValidateDotFileTest, ConsolePictureOfAFaultyFile) {
-  std::string console = validate("; comment\n1 2 3\n\n4 5 6 7\n1.2.3 1 1 1\n", false,
-                                 Validation::FAILED);
+  std::string console =
+      validate("; comment\n1 2 3\n\n4 5 6 7\n1.2.3 1 1 1\n", false, Validation::FAILED);
   EXPECT_EQ(START + TOO_FEW + "\r   * Line 1: \r   * Line 2: " +
                 "Too many decimal characters in X value\n" + "\r   * Line 3: " + BLANKING + FAILED,
             console);
@@ -321,8 +320,8 @@ TEST_F(ValidateDotFileTest, ConsolePictureOfAFaultyFile) {
 TEST_F(ValidateDotFileTest, PassingFileAndFileWithoutDots) {
   EXPECT_EQ(START + "\r   * Line 1: \r   * Line 2: " + BLANKING + PASSED,
             validate("1 2 3 4\n5 6 7 8", false, Validation::PASSED));
-  EXPECT_EQ(START + BLANKING + PASSED, validate("; only\n\n  \n;comments\n", false,
-                                                Validation::PASSED));
+  EXPECT_EQ(START + BLANKING + PASSED,
+            validate("; only\n\n  \n;comments\n", false, Validation::PASSED));
   EXPECT_EQ(START + BLANKING + PASSED, validate("", false, Validation::PASSED));
 }
 
@@ -338,8 +337,8 @@ TEST_F(ValidateDotFileTest, UnderMultipleAFaultyFirstLineUsesUpTheExemption) {
   // The first line of the new strand fails early and is not recorded; the
   // next one is compared with the line before the break.
   const std::string bytes = "1 2 3 4\n\n1 2\n1 2 3 4\n";
-  EXPECT_EQ(START + "\r   * Line 1: " + TOO_FEW + "\r   * Line 2: " + SAME + "\r   * Line 3: " +
-                BLANKING + FAILED,
+  EXPECT_EQ(START + "\r   * Line 1: " + TOO_FEW + "\r   * Line 2: " + SAME +
+                "\r   * Line 3: " + BLANKING + FAILED,
             validate(bytes, true, Validation::FAILED));
 }
 

@@ -44,7 +44,11 @@ TEST(NumberWritersTest, FormsAndExamples) {
       {[](auto& o) { writeBlankNumber(o, 6, -0.0); }, "-0.000000"},
       {[](auto& o) { writeBlankNumber(o, 10, 1.0 / 3.0); }, " 0.3333333333"},
       {[](auto& o) { writeWideScalar(o, 10, -1.0 / 3.0); }, "-0.3333333333"},
-      {[](auto& o) { writeIndent6(o); writeIndent9(o); writeIndent12(o); },
+      {[](auto& o) {
+         writeIndent6(o);
+         writeIndent9(o);
+         writeIndent12(o);
+       },
        std::string(27, ' ')},
   };
   for (const WriterCase& c : cases) EXPECT_EQ(c.expected, written(c.write));
@@ -55,7 +59,17 @@ TEST(NumberWritersTest, NegativeInteger) {
 }
 
 TEST(NumberWritersTest, IntegersAsPercentD) {
-  std::vector<std::int64_t> values = {0, 1, 9, 10, 99, 100, -1, -10, 32767, 32768, -32768,
+  std::vector<std::int64_t> values = {0,
+                                      1,
+                                      9,
+                                      10,
+                                      99,
+                                      100,
+                                      -1,
+                                      -10,
+                                      32767,
+                                      32768,
+                                      -32768,
                                       std::numeric_limits<std::int64_t>::max(),
                                       std::numeric_limits<std::int64_t>::min()};
   for (std::int64_t power = 1; power < 1000000000000000000; power *= 10) {

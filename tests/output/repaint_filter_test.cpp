@@ -137,8 +137,8 @@ TEST(RepaintFilterTest, SameScreenForEveryFixturesConsoleText) {
 TEST(RepaintFilterTest, TheCursorStaysWhereTheLastTextLeftIt) {
   // The text ends while a row is repainted, the cursor left of the row's end;
   // a tab then continues from the cursor.
-  const std::string text = "\n     Generating" + std::string("\r") + std::string(36, ' ') +
-                           "\r   * Line 3: ";
+  const std::string text =
+      "\n     Generating" + std::string("\r") + std::string(36, ' ') + "\r   * Line 3: ";
   for (const std::string& ending : {std::string(), std::string("\tx")}) {
     EXPECT_EQ(screenOf(text + ending, 80), screenOf(filtered(text + ending, 80, 3), 80));
   }

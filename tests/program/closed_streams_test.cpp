@@ -52,8 +52,8 @@ TEST(ClosedStreams, TheSceneHoldsOnlySceneText) {
   writeFile(expected.path() / "HUVA.HUV", dots);
   ASSERT_EQ(0, runHuvaIn(expected.path(), {}).status);
 
-  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1},
-                                         std::vector<int>{0, 1, 2}}) {
+  for (const std::vector<int>& closed :
+       {std::vector<int>{1}, std::vector<int>{0, 1}, std::vector<int>{0, 1, 2}}) {
     TempDir work;
     writeFile(work.path() / "HUVA.HUV", dots);
     EXPECT_EQ(0, runWithClosedStreams(work.path(), closed));

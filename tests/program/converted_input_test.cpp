@@ -99,8 +99,7 @@ TEST(ConvertedInputTest, PymolProteinsGiveTheSceneOfTheirTrace) {
       std::size_t dots = count(trace, std::string(" ").append(radius).append("\n"));
       EXPECT_EQ(dots, count(fromPdb, "sphere {"));
       const std::string sixDecimals = radius == "1.9" ? "1.900000" : "2.750000";
-      EXPECT_EQ(dots, count(fromPdb,
-                            std::string(">, ").append(sixDecimals).append("\n      }\n")));
+      EXPECT_EQ(dots, count(fromPdb, std::string(">, ").append(sixDecimals).append("\n      }\n")));
     }
   }
 }

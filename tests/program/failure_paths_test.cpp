@@ -59,8 +59,8 @@ struct FullDiskCase {
 // already shown, then the write error replaces the thank-you line.
 std::string fullDiskConsole(const FullDiskCase& c) {
   std::string console = c.quiet ? "" : text::BANNER;
-  console += text::testing("HUVA.HUV") + text::labels(c.dots) + text::PASSED +
-             text::generating("full");
+  console +=
+      text::testing("HUVA.HUV") + text::labels(c.dots) + text::PASSED + text::generating("full");
   console += c.quiet ? text::quietChain(c.dots) : text::chain(c.dots);
   return console + text::WRITE_ERROR;
 }
@@ -154,20 +154,22 @@ TEST_P(OpenFailure, ShowsItsMessageAndTheUsageWithStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenFailure,
     ::testing::Values(
-        OpenFailureCase{"output in a folder that does not exist", {"/o", "missing/scene.pov"},
+        OpenFailureCase{"output in a folder that does not exist",
+                        {"/o", "missing/scene.pov"},
                         text::CANNOT_OPEN_OUTPUT},
         OpenFailureCase{"output that is a folder", {"/o", "folder"}, text::CANNOT_OPEN_OUTPUT},
         OpenFailureCase{"empty output name", {"/o"}, text::CANNOT_OPEN_OUTPUT},
-        OpenFailureCase{"output name of 1000 characters", {"/o", LONG_NAME},
+        OpenFailureCase{
+            "output name of 1000 characters", {"/o", LONG_NAME}, text::CANNOT_OPEN_OUTPUT},
+        OpenFailureCase{"attached output name of 1000 characters",
+                        {"/o" + LONG_NAME},
                         text::CANNOT_OPEN_OUTPUT},
-        OpenFailureCase{"attached output name of 1000 characters", {"/o" + LONG_NAME},
-                        text::CANNOT_OPEN_OUTPUT},
-        OpenFailureCase{"input that does not exist", {"/i", "absent.huv"},
+        OpenFailureCase{"input that does not exist", {"/i", "absent.huv"}, text::CANNOT_OPEN_INPUT},
+        OpenFailureCase{"input in a folder that does not exist",
+                        {"/i", "missing/HUVA.HUV"},
                         text::CANNOT_OPEN_INPUT},
-        OpenFailureCase{"input in a folder that does not exist", {"/i", "missing/HUVA.HUV"},
-                        text::CANNOT_OPEN_INPUT},
-        OpenFailureCase{"input name of 1000 characters", {"/i", LONG_NAME},
-                        text::CANNOT_OPEN_INPUT}),
+        OpenFailureCase{
+            "input name of 1000 characters", {"/i", LONG_NAME}, text::CANNOT_OPEN_INPUT}),
     nameOfCase);
 
 // ---------------------------------------------------------------- same file

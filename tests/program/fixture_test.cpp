@@ -90,9 +90,12 @@ std::vector<std::string> readLines(const fs::path& file) {
 std::string visible(const std::string& text) {
   std::string shown;
   for (char c : text) {
-    if (c == '\r') shown += "\\r";
-    else if (c == '\n') shown += "\\n\n";
-    else shown += c;
+    if (c == '\r')
+      shown += "\\r";
+    else if (c == '\n')
+      shown += "\\n\n";
+    else
+      shown += c;
   }
   return shown;
 }
@@ -150,13 +153,13 @@ TEST_P(Fixture, MatchesExpectedBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(caseNames()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(caseNames()), [](const auto& info) {
+  std::string name = info.param;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+      '_');
+  return name;
+});
 
 TEST(GeneratedInputs, EachBelongsToACase) {
   for (const GeneratedInput& input : generatedInputs()) {

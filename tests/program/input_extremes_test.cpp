@@ -60,8 +60,8 @@ Converted convert(const std::string& dotFile, const std::vector<std::string>& ar
 // The console of a passing run of TWO_DOTS, or of TWO_STRANDS: its second
 // strand's dot is bridged without a progress line, so the count stays 2.
 const std::string TWO_DOTS_CONSOLE = text::BANNER + text::testing("HUVA.HUV") + text::labels(2) +
-                                     text::PASSED + text::generating("HUVA.POV") +
-                                     text::chain(2) + text::THANKS;
+                                     text::PASSED + text::generating("HUVA.POV") + text::chain(2) +
+                                     text::THANKS;
 const std::string TWO_STRANDS_CONSOLE =
     text::BANNER + text::testing("HUVA.HUV") + text::labels(3) + text::PASSED +
     text::generating("HUVA.POV") + "\r" + text::blanks(79) + text::connecting(1) + "\r" +
@@ -158,19 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyLineCase{"three values 100000 blanks apart",
                        "1" + std::string(LONG, ' ') + "2" + std::string(LONG, ' ') + "3\n",
                        "Insufficient number of values on this line\n" + text::label(1)},
-        FaultyLineCase{"a repeat of a field of 100000 characters",
-                       "1." + std::string(LONG, '5') + " 2 3 4\n1." + std::string(LONG, '5') +
-                           " 2 3 5\n",
-                       text::label(1) +
-                           "X, Y, and Z coordinates are the same as the previous line's\n" +
-                           text::label(2)},
-        FaultyLineCase{"a second point far into a field",
-                       "1 2 3 4\n5 6 ." + std::string(LONG, '7') + ".7 8\n",
-                       text::label(1) + "Too many decimal characters in Z value\n" +
-                           text::label(2)},
-        FaultyLineCase{"no final line feed after too few values", "1 2 3 4\n1 2 3",
-                       text::label(1) + "Insufficient number of values on this line\n" +
-                           text::label(2)}),
+        FaultyLineCase{
+            "a repeat of a field of 100000 characters",
+            "1." + std::string(LONG, '5') + " 2 3 4\n1." + std::string(LONG, '5') + " 2 3 5\n",
+            text::label(1) + "X, Y, and Z coordinates are the same as the previous line's\n" +
+                text::label(2)},
+        FaultyLineCase{
+            "a second point far into a field", "1 2 3 4\n5 6 ." + std::string(LONG, '7') + ".7 8\n",
+            text::label(1) + "Too many decimal characters in Z value\n" + text::label(2)},
+        FaultyLineCase{
+            "no final line feed after too few values", "1 2 3 4\n1 2 3",
+            text::label(1) + "Insufficient number of values on this line\n" + text::label(2)}),
     nameOfCase);
 
 // ------------------------------------------------ long names and arguments
@@ -247,14 +245,14 @@ TEST_P(UnknownLongArgument, ShowsTheUsageWithStatus1) {
   EXPECT_EQ(before, snapshot(work.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnknownLongArgument,
-    ::testing::Values(LongArgumentCase{"1000 letters", std::string(1000, 'q')},
-                      LongArgumentCase{"a switch followed by 1000 blanks",
-                                       "/s" + std::string(1000, ' ')},
-                      LongArgumentCase{"a precision of 100000 characters",
-                                       "/" + std::string(LONG - 2, '0') + "10"}),
-    nameOfCase);
+INSTANTIATE_TEST_SUITE_P(Cases, UnknownLongArgument,
+                         ::testing::Values(LongArgumentCase{"1000 letters", std::string(1000, 'q')},
+                                           LongArgumentCase{"a switch followed by 1000 blanks",
+                                                            "/s" + std::string(1000, ' ')},
+                                           LongArgumentCase{
+                                               "a precision of 100000 characters",
+                                               "/" + std::string(LONG - 2, '0') + "10"}),
+                         nameOfCase);
 
 // ------------------------------------------------ files without dots
 
@@ -272,8 +270,8 @@ TEST_P(NoDot, PassesAndLeavesTheSceneEmpty) {
   ProgramRun run = runHuvaIn(work.path(), {});
 
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(text::BANNER + text::testing("HUVA.HUV") + text::PASSED +
-                text::generating("HUVA.POV") + text::NO_DATA + text::THANKS,
+  EXPECT_EQ(text::BANNER + text::testing("HUVA.HUV") + text::PASSED + text::generating("HUVA.POV") +
+                text::NO_DATA + text::THANKS,
             run.output);
   ASSERT_TRUE(fs::exists(work.path() / "HUVA.POV"));
   EXPECT_EQ("", readFile(work.path() / "HUVA.POV"));
@@ -285,8 +283,7 @@ TEST_P(NoDot, QuietLeavesOutNoDataFound) {
   ProgramRun run = runHuvaIn(work.path(), {"/^", "/v"});
 
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(text::testing("HUVA.HUV") + text::PASSED + text::generating("HUVA.POV") +
-                text::THANKS,
+  EXPECT_EQ(text::testing("HUVA.HUV") + text::PASSED + text::generating("HUVA.POV") + text::THANKS,
             run.output);
   EXPECT_EQ("", readFile(work.path() / "HUVA.POV"));
 }

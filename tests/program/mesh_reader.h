@@ -52,7 +52,9 @@ class JsonParser {
     throw std::runtime_error("JSON: " + what + " at " + std::to_string(at_));
   }
   void skipSpace() {
-    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t')) ++at_;
+    while (at_ < s_.size() &&
+           (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t'))
+      ++at_;
   }
   void expect(char c) {
     skipSpace();
@@ -76,12 +78,26 @@ class JsonParser {
       if (c == '\\') {
         char e = s_.at(at_++);
         switch (e) {
-          case '"': case '\\': case '/': out += e; break;
-          case 'n': out += '\n'; break;
-          case 't': out += '\t'; break;
-          case 'r': out += '\r'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
+          case '"':
+          case '\\':
+          case '/':
+            out += e;
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 't':
+            out += '\t';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
           case 'u': {
             unsigned code = std::stoul(s_.substr(at_, 4), nullptr, 16);
             at_ += 4;
@@ -92,7 +108,8 @@ class JsonParser {
             }
             break;
           }
-          default: fail("bad escape");
+          default:
+            fail("bad escape");
         }
       } else {
         out += c;
@@ -150,7 +167,9 @@ class JsonParser {
 // ---------------------------------------------------------------- bytes
 
 inline std::uint32_t u32(const std::string& b, std::size_t at) {
-  const auto c = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(at + i))); };
+  const auto c = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(at + i)));
+  };
   return c(0) | c(1) << 8 | c(2) << 16 | c(3) << 24;
 }
 inline float f32(const std::string& b, std::size_t at) {
@@ -200,7 +219,8 @@ struct Glb {
 // 4-byte alignment; throws on anything malformed.
 inline Glb readGlb(const std::string& file) {
   Glb g;
-  if (file.size() < 20 || file.compare(0, 4, "glTF") != 0) throw std::runtime_error("no glTF magic");
+  if (file.size() < 20 || file.compare(0, 4, "glTF") != 0)
+    throw std::runtime_error("no glTF magic");
   g.version = u32(file, 4);
   g.length = u32(file, 8);
   if (g.length != file.size()) throw std::runtime_error("header length is not the file's");
@@ -211,7 +231,8 @@ inline Glb readGlb(const std::string& file) {
   std::size_t at = 20 + jsonLength;
   if (at < file.size()) {
     const std::uint32_t binLength = u32(file, at);
-    if (file.compare(at + 4, 4, std::string("BIN\0", 4)) != 0) throw std::runtime_error("second chunk is not BIN");
+    if (file.compare(at + 4, 4, std::string("BIN\0", 4)) != 0)
+      throw std::runtime_error("second chunk is not BIN");
     if (binLength % 4 != 0) throw std::runtime_error("BIN chunk not 4-byte aligned");
     g.bin = file.substr(at + 8, binLength);
     g.hasBin = true;
@@ -262,7 +283,8 @@ struct Ply {
 inline Ply readPly(const std::string& file) {
   Ply p;
   const std::size_t end = file.find("end_header\n");
-  if (file.compare(0, 4, "ply\n") != 0 || end == std::string::npos) throw std::runtime_error("no PLY header");
+  if (file.compare(0, 4, "ply\n") != 0 || end == std::string::npos)
+    throw std::runtime_error("no PLY header");
   p.header = file.substr(0, end + 11);
   const auto count = [&](const std::string& element) {
     const std::size_t at = p.header.find("element " + element + " ");
@@ -271,16 +293,20 @@ inline Ply readPly(const std::string& file) {
   };
   p.vertices = count("vertex");
   p.faces = count("face");
-  const bool coloured = p.header.find("property uchar red\nproperty uchar green\nproperty uchar blue\n") !=
-                        std::string::npos;
+  const bool coloured =
+      p.header.find("property uchar red\nproperty uchar green\nproperty uchar blue\n") !=
+      std::string::npos;
   const std::size_t stride = coloured ? 27 : 24;
   std::size_t at = p.header.size();
-  if (file.size() != at + stride * p.vertices + 13 * p.faces) throw std::runtime_error("PLY body size");
+  if (file.size() != at + stride * p.vertices + 13 * p.faces)
+    throw std::runtime_error("PLY body size");
   for (std::uint64_t i = 0; i < p.vertices; ++i, at += stride) {
     p.mesh.positions.push_back({f32(file, at), f32(file, at + 4), f32(file, at + 8)});
     p.mesh.normals.push_back({f32(file, at + 12), f32(file, at + 16), f32(file, at + 20)});
     if (coloured) {
-      const auto byte = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(file[at + k])); };
+      const auto byte = [&](std::size_t k) {
+        return static_cast<int>(static_cast<unsigned char>(file[at + k]));
+      };
       p.colours.push_back({byte(24), byte(25), byte(26)});
     }
   }
@@ -325,7 +351,8 @@ inline IndexedMesh joinCorners(const std::vector<StlTriangle>& stl) {
   for (const StlTriangle& t : stl) {
     Triangle tri;
     for (int c = 0; c < 3; ++c) {
-      auto [it, added] = numbers.emplace(t.corners[c], static_cast<std::uint32_t>(mesh.positions.size()));
+      auto [it, added] =
+          numbers.emplace(t.corners[c], static_cast<std::uint32_t>(mesh.positions.size()));
       if (added) mesh.positions.push_back(t.corners[c]);
       tri[c] = it->second;
     }

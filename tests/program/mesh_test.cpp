@@ -31,7 +31,8 @@ using huva::testing::writeFile;
 
 namespace {
 
-const std::string FINENESS_REFUSAL = "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n";
+const std::string FINENESS_REFUSAL =
+    "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n";
 const std::string MESH_REFUSAL =
     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n";
 const std::string GLB_LIMIT =
@@ -153,7 +154,9 @@ TEST_P(MeshFiles, AreWellFormedClosedAndAgree) {
     for (const mesh::Point& n : m.normals) EXPECT_NEAR(1.0, length(n), 1e-6);
     // POSITION's bounds are exactly the stored values' bounds.
     const mesh::Json& accessor =
-        doc["accessors"][doc["meshes"][node["mesh"].integer()]["primitives"][0]["attributes"]["POSITION"].integer()];
+        doc["accessors"]
+           [doc["meshes"][node["mesh"].integer()]["primitives"][0]["attributes"]["POSITION"]
+                .integer()];
     for (int axis = 0; axis < 3; ++axis) {
       float lo = m.positions[0][axis], hi = lo;
       for (const mesh::Point& p : m.positions) {
@@ -185,7 +188,8 @@ TEST_P(MeshFiles, AreWellFormedClosedAndAgree) {
     const auto& [a, b, cc] = t.corners;
     const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double v[3] = {cc[0] - a[0], cc[1] - a[1], cc[2] - a[2]};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
     EXPECT_GT(n[0] * t.normal[0] + n[1] * t.normal[1] + n[2] * t.normal[2], 0.0);
   }
 }
@@ -277,8 +281,9 @@ TEST(MeshForms, OptionsThatOnlyShapeTextChangeNothingInAMesh) {
     const std::string plain = std::string("plain") + ending;
     const std::string shaped = std::string("shaped") + ending;
     ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", plain}).status);
-    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", shaped, "/s", "/d", "/b", "/sc", "/3", "/f", "5", "/k"})
-                     .status);
+    ASSERT_EQ(0,
+              runHuvaIn(dir.path(), {"/o", shaped, "/s", "/d", "/b", "/sc", "/3", "/f", "5", "/k"})
+                  .status);
     EXPECT_EQ(readFile(dir.path() / plain), readFile(dir.path() / shaped)) << ending;
   }
 }
@@ -351,22 +356,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"fineness with a sign, taken whole", {"r", "+6"}, FINENESS_REFUSAL},
         RefusalCase{"fineness attached, not digits", {"/r6x"}, FINENESS_REFUSAL},
         RefusalCase{"a bare name starting with r", {"render.pov"}, FINENESS_REFUSAL},
-        RefusalCase{"r as the last argument: an empty value", {"/o", "m.glb", "-r"}, FINENESS_REFUSAL},
+        RefusalCase{
+            "r as the last argument: an empty value", {"/o", "m.glb", "-r"}, FINENESS_REFUSAL},
         RefusalCase{"a later value replaces an earlier", {"/r", "6", "/r", "1"}, FINENESS_REFUSAL},
-        RefusalCase{"fineness after /m with /c", {"/m", "/c", "/r", "1"},
+        RefusalCase{"fineness after /m with /c",
+                    {"/m", "/c", "/r", "1"},
                     "\nSorry, you cannot combine the /m and /c parameters\n"},
-        RefusalCase{"fineness after the fudge factor", {"/r", "1", "/f1" + std::string(150, '0')},
+        RefusalCase{"fineness after the fudge factor",
+                    {"/r", "1", "/f1" + std::string(150, '0')},
                     "\nSorry, the fudge factor is out of range\n"},
         RefusalCase{"/u with a glTF name", {"/o", "m.glb", "/u"}, MESH_REFUSAL},
         RefusalCase{"/v with a PLY name in capitals", {"/v", "/o", "M.PLY"}, MESH_REFUSAL},
         RefusalCase{"/x with an attached STL name", {"/x", "/om.stl"}, MESH_REFUSAL},
         RefusalCase{"the fineness first", {"/o", "m.glb", "/u", "/r", "300"}, FINENESS_REFUSAL},
         RefusalCase{"/w with a glTF name", {"/w", "/o", "m.glb"}, MESH_REFUSAL},
-        RefusalCase{"/w with /v before the mesh name", {"/w", "/v", "/o", "m.glb"},
-                    "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
-        RefusalCase{"/e with an STL, which has no colours", {"/e", "/o", "m.stl"},
+        RefusalCase{
+            "/w with /v before the mesh name",
+            {"/w", "/v", "/o", "m.glb"},
+            "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
+        RefusalCase{"/e with an STL, which has no colours",
+                    {"/e", "/o", "m.stl"},
                     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
-        RefusalCase{"/j with a mesh", {"/j", "/o", "m.ply"}, "\nSorry, /j needs the /u or /w form\n"}));
+        RefusalCase{
+            "/j with a mesh", {"/j", "/o", "m.ply"}, "\nSorry, /j needs the /u or /w form\n"}));
 
 TEST(MeshForms, AcceptedFinenessSpellings) {
   TempDir dir;
@@ -411,19 +423,18 @@ TEST_P(MeshLimits, RefuseBeforeWritingAndLeaveNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, MeshLimits,
-    ::testing::Values(
-        // 2,800 dots at /r 256: about 1.6 MB each, beyond 4 GiB.
-        LimitCase{"glTF beyond 4 GiB", "big.glb", 2800, GLB_LIMIT},
-        // 66,100 spheres of 32,514 vertices and 65,024 triangles.
-        LimitCase{"PLY beyond 2^31 - 1 vertices", "big.ply", 66100, PLY_LIMIT},
-        LimitCase{"STL beyond 2^32 - 1 triangles", "big.stl", 66100, STL_LIMIT}));
+INSTANTIATE_TEST_SUITE_P(Forms, MeshLimits,
+                         ::testing::Values(
+                             // 2,800 dots at /r 256: about 1.6 MB each, beyond 4 GiB.
+                             LimitCase{"glTF beyond 4 GiB", "big.glb", 2800, GLB_LIMIT},
+                             // 66,100 spheres of 32,514 vertices and 65,024 triangles.
+                             LimitCase{"PLY beyond 2^31 - 1 vertices", "big.ply", 66100, PLY_LIMIT},
+                             LimitCase{"STL beyond 2^32 - 1 triangles", "big.stl", 66100,
+                                       STL_LIMIT}));
 
 TEST(MeshForms, CoordinatesBeyondFloat32AreRefusedInEveryForm) {
   TempDir dir;
-  writeFile(dir.path() / "HUVA.HUV",
-            "0 0 0 1\n1" + std::string(39, '0') + " 0 0 1\n");  // 1e39
+  writeFile(dir.path() / "HUVA.HUV", "0 0 0 1\n1" + std::string(39, '0') + " 0 0 1\n");  // 1e39
   for (const char* name : {"far.glb", "far.ply", "far.stl"}) {
     ProgramRun run = runHuvaIn(dir.path(), {"/o", name, "/^"});
     EXPECT_EQ(1, run.status) << name;
@@ -460,7 +471,8 @@ long admeshCount(const std::string& report, const std::string& label) {
 // backwards or degenerate edge: admesh joins the facets by their corners,
 // as slicers do, and needs to fix nothing.
 TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
-  if (std::system("admesh --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
+  if (std::system("admesh --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "admesh is not installed";
   TempDir dir;
   for (const char* example : {"helix", "knot", "tree"}) {
     const fs::path dots = fs::path(HUVA_EXAMPLES_DIR) / (std::string(example) + ".huv");
@@ -473,9 +485,9 @@ TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
     for (const std::string& file : {stl, fromPly}) {
       const std::string report = admeshReport(dir.path() / file);
       ASSERT_FALSE(report.empty()) << file;
-      for (const char* label : {"Total disconnected facets", "Degenerate facets", "Edges fixed",
-                                "Facets removed", "Facets added", "Facets reversed",
-                                "Backwards edges"}) {
+      for (const char* label :
+           {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed",
+            "Facets added", "Facets reversed", "Backwards edges"}) {
         EXPECT_EQ(0, admeshCount(report, label)) << file << ": " << label << "\n" << report;
       }
       EXPECT_GT(admeshCount(report, "Number of facets"), 0) << file;

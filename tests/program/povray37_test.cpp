@@ -77,7 +77,8 @@ TEST(Povray37Program, OuterUnionOnlyAroundTwoStrandsThatHoldObjects) {
       {"0 0 0 1\n4 0 0 1\n\n8 0 0 1\n", {"/p", "/m"}, "#declare YourThing = union {"},
       // A strand whose only connector's ends print alike keeps nothing.
       {"0.1 0 0 1\n-0.1 0 0 1\n\n5 0 0 1\n8 0 0 1\n", {"/t", "/m", "/0"}, "#declare YourThing ="},
-      {"0.1 0 0 1\n-0.1 0 0 1\n\n5 0 0 1\n8 0 0 1\n", {"/t", "/m", "/1"},
+      {"0.1 0 0 1\n-0.1 0 0 1\n\n5 0 0 1\n8 0 0 1\n",
+       {"/t", "/m", "/1"},
        "#declare YourThing = union {"},
       {"0 0 0 1\n4 0 0 1\n\n8 0 0 1\n", {"/j", "/m"}, "#declare YourThing = merge {"},
   };

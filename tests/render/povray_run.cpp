@@ -1,8 +1,8 @@
 #include "povray_run.h"
 
 #include <fcntl.h>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "run_program.h"

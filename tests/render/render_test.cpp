@@ -52,8 +52,9 @@ void expectPovrayRan(const PovrayRun& run) {
 
 std::string caseName(const std::string& name) {
   std::string shown = name;
-  std::replace_if(shown.begin(), shown.end(),
-                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      shown.begin(), shown.end(),
+      [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return shown;
 }
 
@@ -70,8 +71,7 @@ TEST_P(RendersCleanly, WithoutParseWarningsOrErrors) {
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), k.dotFile, k.options, "model.inc"));
   // Under /d the including scene declares the texture and the transforms.
-  const bool declares =
-      std::find(k.options.begin(), k.options.end(), "/d") != k.options.end();
+  const bool declares = std::find(k.options.begin(), k.options.end(), "/d") != k.options.end();
   writeFile(dir.path() / "scene.pov",
             sceneAround(dotFileBox(readFile(dotFilePath(k.dotFile))), VERSION_37,
                         declares ? SCENE_DECLARATIONS : "", "model.inc"));
@@ -85,30 +85,29 @@ TEST_P(RendersCleanly, WithoutParseWarningsOrErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RendersCleanly,
-    ::testing::Values(RenderCase{"helix", "examples/helix.huv", {"/u"}},
-                      RenderCase{"knot_closed", "examples/knot.huv", {"/u", "/c"}},
-                      RenderCase{"tree_apart", "examples/tree.huv", {"/u", "/m"}},
-                      RenderCase{"bridged", "modes.huv", {"/u"}},
-                      RenderCase{"apart", "modes.huv", {"/u", "/m"}},
-                      RenderCase{"closed", "modes.huv", {"/u", "/c"}},
-                      RenderCase{"spheres_only", "modes.huv", {"/u", "/p"}},
-                      RenderCase{"spheres_only_apart", "modes.huv", {"/u", "/p", "/m", "/sc"}},
-                      RenderCase{"spheres_only_lone", "bridges.huv", {"/u", "/p", "/m", "/b"}},
-                      RenderCase{"connectors_only", "modes.huv", {"/u", "/t"}},
-                      RenderCase{"connectors_only_apart", "modes.huv", {"/u", "/t", "/m"}},
-                      RenderCase{"cylinders_only", "modes.huv", {"/u", "/c1"}},
-                      RenderCase{"transform_lines", "modes.huv", {"/u", "/sc"}},
-                      RenderCase{"no_declarations", "modes.huv", {"/u", "/d", "/sc"}},
-                      RenderCase{"precision_0", "modes.huv", {"/u", "/0"}},
-                      RenderCase{"precision_10", "modes.huv", {"/u", "/10"}},
-                      RenderCase{"precision_0_short_segments", "short_segments.huv", {"/u", "/0"}},
-                      RenderCase{"summary_plain_spheres", "modes.huv", {"/u", "/b", "/s", "/f", "10"}},
-                      RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}},
-                      RenderCase{"strand_colours", "modes.huv", {"/u", "/e"}},
-                      RenderCase{"strand_colours_transform_lines", "bridges.huv",
-                                 {"/u", "/e", "/sc", "/m"}},
-                      RenderCase{"merged", "modes.huv", {"/u", "/j", "/m"}},
-                      RenderCase{"merged_spheres_only", "bridges.huv", {"/u", "/j", "/p", "/sc"}}),
+    ::testing::Values(
+        RenderCase{"helix", "examples/helix.huv", {"/u"}},
+        RenderCase{"knot_closed", "examples/knot.huv", {"/u", "/c"}},
+        RenderCase{"tree_apart", "examples/tree.huv", {"/u", "/m"}},
+        RenderCase{"bridged", "modes.huv", {"/u"}}, RenderCase{"apart", "modes.huv", {"/u", "/m"}},
+        RenderCase{"closed", "modes.huv", {"/u", "/c"}},
+        RenderCase{"spheres_only", "modes.huv", {"/u", "/p"}},
+        RenderCase{"spheres_only_apart", "modes.huv", {"/u", "/p", "/m", "/sc"}},
+        RenderCase{"spheres_only_lone", "bridges.huv", {"/u", "/p", "/m", "/b"}},
+        RenderCase{"connectors_only", "modes.huv", {"/u", "/t"}},
+        RenderCase{"connectors_only_apart", "modes.huv", {"/u", "/t", "/m"}},
+        RenderCase{"cylinders_only", "modes.huv", {"/u", "/c1"}},
+        RenderCase{"transform_lines", "modes.huv", {"/u", "/sc"}},
+        RenderCase{"no_declarations", "modes.huv", {"/u", "/d", "/sc"}},
+        RenderCase{"precision_0", "modes.huv", {"/u", "/0"}},
+        RenderCase{"precision_10", "modes.huv", {"/u", "/10"}},
+        RenderCase{"precision_0_short_segments", "short_segments.huv", {"/u", "/0"}},
+        RenderCase{"summary_plain_spheres", "modes.huv", {"/u", "/b", "/s", "/f", "10"}},
+        RenderCase{"lone_strand_tail", "bridges.huv", {"/u", "/t", "/m", "/b"}},
+        RenderCase{"strand_colours", "modes.huv", {"/u", "/e"}},
+        RenderCase{"strand_colours_transform_lines", "bridges.huv", {"/u", "/e", "/sc", "/m"}},
+        RenderCase{"merged", "modes.huv", {"/u", "/j", "/m"}},
+        RenderCase{"merged_spheres_only", "bridges.huv", {"/u", "/j", "/p", "/sc"}}),
     [](const auto& info) { return caseName(info.param.name); });
 
 // How many pixels differ from the top left one, which shows the background.
@@ -229,8 +228,8 @@ std::string firstConeTooLong(std::string text) {
 // The comparison is sharp enough to see a small fault in one connector.
 TEST(MatchesLegacyPictureControl, NoticesOneConeTooLong) {
   Comparison c;
-  ASSERT_NO_FATAL_FAILURE(compareForms(
-      CompareCase{"one_cone_too_long", "taper_big_first.huv", {}}, firstConeTooLong, c));
+  ASSERT_NO_FATAL_FAILURE(compareForms(CompareCase{"one_cone_too_long", "taper_big_first.huv", {}},
+                                       firstConeTooLong, c));
   EXPECT_GT(c.differing, 0u);
 }
 
@@ -238,8 +237,8 @@ TEST(MatchesLegacyPictureControl, NoticesOneConeTooLong) {
 TEST(RenderVersion, IncludingSceneKeepsItsVersion) {
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), "modes.huv", {"/u"}, "model.inc"));
-  std::string scene = sceneAround(dotFileBox(readFile(dotFilePath("modes.huv"))),
-                                  "#version 3.6;\n", "", "model.inc");
+  std::string scene = sceneAround(dotFileBox(readFile(dotFilePath("modes.huv"))), "#version 3.6;\n",
+                                  "", "model.inc");
   scene += "#if (version != 3.6)\n  #error \"the include changed the scene's version\"\n#end\n";
   writeFile(dir.path() / "scene.pov", scene);
   PovrayRun run = renderPpm(dir.path(), "scene.pov", "picture.ppm", 32, 24);

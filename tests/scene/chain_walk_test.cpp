@@ -113,8 +113,8 @@ struct Walk {
   std::string console;
 };
 
-Walk walk(const std::string& dots, const SceneSettings& settings = {}, StringSource* given = nullptr,
-          bool measuring = false) {
+Walk walk(const std::string& dots, const SceneSettings& settings = {},
+          StringSource* given = nullptr, bool measuring = false) {
   StringSource own(dots);
   StringSource& source = given ? *given : own;
   RecordingWriter writer(measuring);
@@ -153,13 +153,13 @@ TEST(ChainWalkTest, OneStrandJoinsEachDotToTheOneBefore) {
 
 TEST(ChainWalkTest, ABridgeJoinsStrandsWithoutAProgressLine) {
   Walk w = walk(TWO_STRANDS);
-  EXPECT_EQ((Calls{"preamble", "model strands filled 2", "dot 0,0,0 r1",
-                   "cylinder 0,0,0 r1 > 2,0,0 r1", "dot 2,0,0 r1", "close strand x -1..3", "strand",
-                   "cylinder 2,0,0 r1 > 5,0,0 r1", "dot 5,0,0 r1", "taper 5,0,0 r1 > 7,0,0 r0.5",
-                   "dot 7,0,0 r0.5",
-                   // A later strand's box starts from the origin.
-                   "close strand x 0..7.5", "close model x -1..7.5"}),
-            w.calls);
+  EXPECT_EQ(
+      (Calls{"preamble", "model strands filled 2", "dot 0,0,0 r1", "cylinder 0,0,0 r1 > 2,0,0 r1",
+             "dot 2,0,0 r1", "close strand x -1..3", "strand", "cylinder 2,0,0 r1 > 5,0,0 r1",
+             "dot 5,0,0 r1", "taper 5,0,0 r1 > 7,0,0 r0.5", "dot 7,0,0 r0.5",
+             // A later strand's box starts from the origin.
+             "close strand x 0..7.5", "close model x -1..7.5"}),
+      w.calls);
   EXPECT_EQ(std::string::npos, w.console.find("Connecting dot 3 to dot 4"));
   EXPECT_NE(std::string::npos, w.console.find("\r     3 dots connected.\n"));
 }
@@ -196,11 +196,11 @@ TEST(ChainWalkTest, SpheresOnlyAndConnectorsOnly) {
   EXPECT_NE(std::string::npos, spheres.console.find("\r     3 dots connected.\n"));
 
   Walk tubes = walk(TWO_STRANDS, with([](SceneSettings& s) { s.connectorsOnly = true; }));
-  EXPECT_EQ((Calls{"preamble", "model strands filled 2", "cylinder 0,0,0 r1 > 2,0,0 r1",
-                   "close strand x -1..3", "strand", "cylinder 2,0,0 r1 > 5,0,0 r1",
-                   "taper 5,0,0 r1 > 7,0,0 r0.5", "close strand x 0..7.5",
-                   "close model x -1..7.5"}),
-            tubes.calls);
+  EXPECT_EQ(
+      (Calls{"preamble", "model strands filled 2", "cylinder 0,0,0 r1 > 2,0,0 r1",
+             "close strand x -1..3", "strand", "cylinder 2,0,0 r1 > 5,0,0 r1",
+             "taper 5,0,0 r1 > 7,0,0 r0.5", "close strand x 0..7.5", "close model x -1..7.5"}),
+      tubes.calls);
 }
 
 TEST(ChainWalkTest, ConnectorsOnlyCountsTheStrandsThatHoldAConnector) {
