@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console_texts.h"
@@ -471,15 +472,20 @@ long admeshCount(const std::string& report, const std::string& label) {
 // backwards or degenerate edge: admesh joins the facets by their corners,
 // as slicers do, and needs to fix nothing.
 TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
-  if (std::system("admesh --version > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "admesh is not installed";
+  // admesh is one of the clients these tests are for: without it they fail.
+  ASSERT_EQ(0, std::system("admesh --version > /dev/null 2>&1"))
+      << "admesh is not installed (apt-get install admesh)";
   TempDir dir;
-  for (const char* example : {"helix", "knot", "tree"}) {
+  // Each example as it is meant to be converted: the knot closed, the tree's
+  // strands apart.
+  const std::pair<const char*, const char*> examples[] = {
+      {"helix", "/k"}, {"knot", "/c"}, {"tree", "/m"}};
+  for (const auto& [example, mode] : examples) {
     const fs::path dots = fs::path(HUVA_EXAMPLES_DIR) / (std::string(example) + ".huv");
     const std::string stl = std::string(example) + ".stl";
     const std::string ply = std::string(example) + ".ply";
-    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", stl}).status);
-    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", ply}).status);
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", stl, mode}).status);
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", ply, mode}).status);
     const std::string fromPly = std::string(example) + "_from_ply.stl";
     writeFile(dir.path() / fromPly, mesh::stlOf(mesh::readPly(readFile(dir.path() / ply)).mesh));
     for (const std::string& file : {stl, fromPly}) {
