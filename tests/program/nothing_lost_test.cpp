@@ -43,8 +43,8 @@ std::string dotLines(int count) {
   return lines;
 }
 
-// The lines a writer appended, cut off or rewrote, as found in the issue
-// reports: an overflowing number, a word, a negative infinite radius.
+// The lines a writer appends, cuts off or rewrites in the cases below: an
+// overflowing number, a word, a negative infinite radius.
 const std::string BAD_LINES = "1e400 0 0 1\nabc def\n2 2 2 -1e400\n";
 const std::string THREE_STRANDS = "0 0 0 1\n1 0 0 1\n\n2 0 0 1\n3 0 0 1\n\n4 0 0 1\n5 0 0 1\n";
 
