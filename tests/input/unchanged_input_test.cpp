@@ -6,40 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include "input/string_line_source.h"
+
 namespace huva {
 namespace {
 
-// A file whose text may be replaced between passes, read as fgets reads.
+// A file whose text may be replaced between passes, read as fgets reads
+// (by the memory line source the converted inputs use).
 class ChangingSource final : public LineSource {
  public:
   explicit ChangingSource(std::string text) : text_(std::move(text)) {}
-  void replace(std::string text) { text_ = std::move(text); }
+  // Takes effect from the next pass on; call it after a rewind.
+  void replace(std::string text) { text_ = StringLineSource(std::move(text)); }
   void failNextRead() { fail_ = true; }
 
   ReadStatus readLine(std::size_t limit, std::string_view& text) override {
-    if (fail_) return ReadStatus::ERROR;
-    if (at_ == text_.size()) return ReadStatus::END;
-    std::size_t end = text_.find('\n', at_);
-    end = end == std::string::npos ? text_.size() : end + 1;
-    end = std::min(end, at_ + limit - 1);
-    text = std::string_view(text_).substr(at_, end - at_);
-    at_ = end;
-    return ReadStatus::OK;
+    return fail_ ? ReadStatus::ERROR : text_.readLine(limit, text);
   }
-  ReadStatus readBlock(std::string_view& block) override {
-    if (at_ == text_.size()) return ReadStatus::END;
-    block = std::string_view(text_).substr(at_);
-    at_ = text_.size();
-    return ReadStatus::OK;
-  }
-  bool rewind() override {
-    at_ = 0;
-    return true;
-  }
+  ReadStatus readBlock(std::string_view& block) override { return text_.readBlock(block); }
+  bool rewind() override { return text_.rewind(); }
 
  private:
-  std::string text_;
-  std::size_t at_ = 0;
+  StringLineSource text_;
   bool fail_ = false;
 };
 

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "client_run.h"
+
 namespace huva::testing {
 
-struct PovrayRun {
-  bool started = false;  // false when povray could not be run at all
-  int status = -1;       // exit status, or -1 if it did not exit normally
-  std::string output;    // standard output and standard error together
-};
+// A POV-Ray run: whether it started, its status and its output.
+using PovrayRun = ClientRun;
 
 // Runs POV-Ray with `args` in `workDir`, standard input closed.
 PovrayRun runPovrayIn(const std::filesystem::path& workDir, const std::vector<std::string>& args);

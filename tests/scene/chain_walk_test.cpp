@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/line_source.h"
+#include "input/string_line_source.h"
 #include "output/output_stream.h"
 #include "scene/chain_writer.h"
 #include "scene/scene_writer.h"
@@ -14,9 +15,10 @@
 namespace huva {
 namespace {
 
-// A dot file held in memory. Reads as fgets would; `failOnRead(pass, line)`
-// makes the given line read of the given pass (1 for the first, counted by
-// rewinds) fail, as a failing disk would.
+// A dot file held in memory, read as fgets would (by the memory line source
+// the converted inputs use); `failOnRead(pass, line)` makes the given line
+// read of the given pass (1 for the first, counted by rewinds) fail, as a
+// failing disk would.
 class StringSource final : public LineSource {
  public:
   explicit StringSource(std::string text) : text_(std::move(text)) {}
@@ -30,31 +32,17 @@ class StringSource final : public LineSource {
   ReadStatus readLine(std::size_t limit, std::string_view& text) override {
     ++line_;
     if (pass_ == failPass_ && line_ == failLine_) return ReadStatus::ERROR;
-    if (at_ == text_.size()) return ReadStatus::END;
-    std::size_t wanted = limit > 0 ? limit - 1 : 0;
-    std::size_t end = text_.find('\n', at_);
-    end = end == std::string::npos ? text_.size() : end + 1;
-    end = std::min(end, at_ + wanted);
-    text = std::string_view(text_).substr(at_, end - at_);
-    at_ = end;
-    return ReadStatus::OK;
+    return text_.readLine(limit, text);
   }
-  ReadStatus readBlock(std::string_view& block) override {
-    if (at_ == text_.size()) return ReadStatus::END;
-    block = std::string_view(text_).substr(at_);
-    at_ = text_.size();
-    return ReadStatus::OK;
-  }
+  ReadStatus readBlock(std::string_view& block) override { return text_.readBlock(block); }
   bool rewind() override {
-    at_ = 0;
     line_ = 0;
     ++pass_;
-    return true;
+    return text_.rewind();
   }
 
  private:
-  std::string text_;
-  std::size_t at_ = 0;
+  StringLineSource text_;
   int pass_ = 1;
   int line_ = 0;
   int failPass_ = 0;
