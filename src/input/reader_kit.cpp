@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "input/printable_text.h"
+
 namespace huva {
 namespace {
 
@@ -63,7 +65,7 @@ std::string problemAt(const std::string& inputName, std::int64_t line, std::stri
     message += std::to_string(line);
   }
   message += ": ";
-  message += text;
+  appendPrintable(message, text);
   return message;
 }
 
