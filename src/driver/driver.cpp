@@ -155,7 +155,7 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
   console.write("\n     ");
   if (kind == InputKind::SWC) {
     writeInteger(console, model.samples);
-    console.write(" samples: ");
+    console.write(model.samples == 1 ? " sample: " : " samples: ");
   } else {
     console.write("C-alpha trace: ");
   }

@@ -8,6 +8,7 @@
 #include "input/mmcif_reader.h"
 #include "input/number_text.h"
 #include "input/pdb_reader.h"
+#include "input/printable_text.h"
 #include "input/swc_reader.h"
 
 namespace huva {
@@ -121,7 +122,7 @@ std::string problemAt(const std::string& inputName, std::int64_t line, std::stri
     message += std::to_string(line);
   }
   message += ": ";
-  message += text;
+  appendPrintable(message, text);
   return message;
 }
 

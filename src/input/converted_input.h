@@ -58,7 +58,8 @@ bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
 bool forEachLine(LineSource& in,
                  const std::function<bool(std::string_view line, std::int64_t number)>& take);
 
-// "NAME, line N: TEXT", or "NAME: TEXT" when `line` is 0.
+// "NAME, line N: TEXT", or "NAME: TEXT" when `line` is 0; the bytes of TEXT
+// that are not printable ASCII (it quotes the file's own) shown as \xNN.
 std::string problemAt(const std::string& inputName, std::int64_t line, std::string_view text);
 
 // Whether `text` is a number as the readers accept it and the dot file takes
