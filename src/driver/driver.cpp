@@ -128,13 +128,13 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
   ConversionProblems problems;
   bool converted;
   try {
-    std::optional<double> radius = readDecimal(atomRadius);  // checked by the options
     struct stat file {};
     std::uint64_t size = ::fstat(in.descriptor(), &file) == 0 && S_ISREG(file.st_mode)
                              ? static_cast<std::uint64_t>(file.st_size)
                              : 0;
-    converted = convertInput(kind, in, inputName, dotFieldText(atomRadius, radius.value_or(0)),
-                             size, model, problems);
+    // The options passed the atom radius as a decimal text, which the dot
+    // file takes as it stands.
+    converted = convertInput(kind, in, inputName, atomRadius, size, model, problems);
   } catch (const std::bad_alloc&) {
     console.write("\n");
     console.write(MEMORY_ERROR_TEXT);
@@ -155,7 +155,7 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
   console.write("\n     ");
   if (kind == InputKind::SWC) {
     writeInteger(console, model.samples);
-    console.write(" samples: ");
+    console.write(model.samples == 1 ? " sample: " : " samples: ");
   } else {
     console.write("C-alpha trace: ");
   }
