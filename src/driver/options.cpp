@@ -98,11 +98,13 @@ bool meshOutputNamed(const Options& options) {
   return options.outputNameArg && formForOutputName(*options.outputNameArg) != nullptr;
 }
 
-// A mesh output that can colour its strands (/e): .glb and .ply, not .stl.
+// A mesh output that can colour its strands (/e): .glb, .ply and the page's
+// .glb, not .stl.
 bool colouredMeshNamed(const Options& options) {
   if (!options.outputNameArg) return false;
   const OutputForm* form = formForOutputName(*options.outputNameArg);
-  return form != nullptr && (form->name == "gltf-binary" || form->name == "ply-binary");
+  return form != nullptr && (form->name == "gltf-binary" || form->name == "ply-binary" ||
+                             form->name == "html-page");
 }
 
 constexpr ValueOption VALUE_OPTIONS[] = {
@@ -174,10 +176,10 @@ constexpr Refusal REFUSALS[] = {
        return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
      }},
     {ParseOutcome::MESH_WITH_TEXT_FORM,
-     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n",
+     "\nSorry, a .glb, .ply, .stl or .html output is a mesh: /u, /v, /w and /x do not apply\n",
      [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
-     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n",
+     "\nSorry, /e needs the /u or /w form, or a .glb, .ply or .html output\n",
      [](const Options& o) {
        return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene) &&
               !colouredMeshNamed(o);
