@@ -154,7 +154,9 @@ struct Refusal {
   bool (*applies)(const Options&);
 };
 
-// Checked after the last argument in this order; the first that applies wins.
+// Checked after the last argument in this order, the long options' values
+// between the atom radius and the combinations of forms; the first that
+// applies wins.
 constexpr Refusal REFUSALS[] = {
     {ParseOutcome::CLOSE_WITH_MULTIPLE,
      [](const Options& o) { return o.scene.closeChain && o.scene.multipleComposites; }},
@@ -166,6 +168,9 @@ constexpr Refusal REFUSALS[] = {
      [](const Options& o) { return o.finenessArg && !finenessValue(*o.finenessArg); }},
     {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
      [](const Options& o) { return !isAtomRadius(o.atomRadius); }},
+};
+
+constexpr Refusal LATER_REFUSALS[] = {
     // /w with the last form switch /v or /x: /w itself is no form switch.
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
      [](const Options& o) {
@@ -183,10 +188,7 @@ constexpr Refusal REFUSALS[] = {
        return o.scene.mergeGroups && !o.scene.wholeScene && !isPovray37(o.scene);
      }},
     {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
-     [](const Options& o) {
-       return o.scene.closeChain && o.inputNameArg &&
-              inputKindOf(*o.inputNameArg) != InputKind::DOTS;
-     }},
+     [](const Options& o) { return o.scene.closeChain && chosenInputKind(o) != InputKind::DOTS; }},
     // A form POV-Ray 3.7 reads declares the model under its name.
     {ParseOutcome::UNDECLARABLE_NAME,
      [](const Options& o) {
@@ -194,6 +196,40 @@ constexpr Refusal REFUSALS[] = {
               !isPovrayDeclarableName(*o.objectNameArg);
      }},
 };
+
+// The long rule: `--NAME VALUE` or `--NAME=VALUE` for a long option that
+// takes a value, `--NAME` for one that does not. Nothing when `arg` names no
+// long option; REJECTED when it names one but gives no value it can take.
+std::optional<Verdict> takeLongOption(std::string_view arg, const std::string* next,
+                                      Options& options) {
+  if (!arg.starts_with("--")) return std::nullopt;
+  std::string_view rest = arg.substr(2);
+  std::size_t equals = rest.find('=');
+  const LongOption* option = findLongOption(rest.substr(0, equals));
+  if (option == nullptr) return std::nullopt;
+  if (equals != std::string_view::npos) {
+    if (!option->takesValue) return Verdict::REJECTED;
+    options.longValues[option->name] = std::string(rest.substr(equals + 1));
+    return Verdict::ACCEPTED;
+  }
+  if (!option->takesValue) {
+    options.longValues[option->name].clear();
+    return Verdict::ACCEPTED;
+  }
+  if (next == nullptr) return Verdict::REJECTED;
+  options.longValues[option->name] = *next;
+  return Verdict::ACCEPTED_WITH_NEXT;
+}
+
+// Sets every given long option in the table's order; the first whose value
+// does not fit is returned.
+const LongOption* setLongOptions(Options& options) {
+  for (const LongOption& option : longOptions()) {
+    auto given = options.longValues.find(option.name);
+    if (given != options.longValues.end() && !option.set(options, given->second)) return &option;
+  }
+  return nullptr;
+}
 
 // Tries the rules on one argument in their order; `next` is the following
 // argument, if there is one.
@@ -240,6 +276,7 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
   if (arg == "--version") return Verdict::VERSION;
+  if (std::optional<Verdict> verdict = takeLongOption(arg, next, options)) return *verdict;
   for (const SwitchOption& option : LATER_SWITCH_OPTIONS) {
     if (isLetterFamily(arg, option.letter)) {
       option.set(scene);
@@ -289,9 +326,20 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   for (const Refusal& refusal : REFUSALS) {
     if (refusal.applies(options)) return refusal.outcome;
   }
+  if ((options.refusedLongOption = setLongOptions(options)) != nullptr) {
+    return ParseOutcome::LONG_OPTION_VALUE;
+  }
+  for (const Refusal& refusal : LATER_REFUSALS) {
+    if (refusal.applies(options)) return refusal.outcome;
+  }
   if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
   if (options.finenessArg) options.scene.fineness = *finenessValue(*options.finenessArg);
   return ParseOutcome::ACCEPTED;
+}
+
+InputKind chosenInputKind(const Options& options) {
+  if (options.inputKind) return *options.inputKind;
+  return inputKindOf(options.inputNameArg.value_or(std::string(DEFAULT_INPUT_NAME)));
 }
 
 bool isAtomRadius(std::string_view text) {

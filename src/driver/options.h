@@ -1,10 +1,13 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/long_options.h"
+#include "input/converted_input.h"
 #include "scene/scene_settings.h"
 
 namespace huva {
@@ -23,7 +26,19 @@ struct Options {
   std::optional<std::string> finenessArg;  // /r, as given
   // /a: the radius text of every C-alpha dot of a PDB or mmCIF input.
   std::string atomRadius = "1.9";
+  // The long options as given: the last text of each, by name.
+  std::map<std::string_view, std::string> longValues;
+  std::optional<InputKind> inputKind;  // --kind
+  // The long option whose value the outcome LONG_OPTION_VALUE refuses.
+  const LongOption* refusedLongOption = nullptr;
 };
+
+// The names a run uses unless /i or /o names others.
+inline constexpr std::string_view DEFAULT_INPUT_NAME = "HUVA.HUV";
+inline constexpr std::string_view DEFAULT_OUTPUT_NAME = "HUVA.POV";
+
+// How the input is read: as --kind says, or by its name.
+InputKind chosenInputKind(const Options& options);
 
 enum class ParseOutcome {
   ACCEPTED,                    // every argument accepted, no refused combination
@@ -40,6 +55,7 @@ enum class ParseOutcome {
   MERGE_WITHOUT_FORM,          // /j without the POV-Ray 3.7 form
   UNDECLARABLE_NAME,           // /u or /w with an object name POV-Ray cannot declare
   ATOM_RADIUS_OUT_OF_RANGE,    // /a not a number above 0 and below 1e150
+  LONG_OPTION_VALUE,           // a long option's value that does not fit its rule
   CLOSE_WITH_CONVERTED_INPUT,  // /c with a PDB, mmCIF or SWC input
 };
 
