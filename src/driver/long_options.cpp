@@ -5,6 +5,7 @@
 
 #include "driver/options.h"
 #include "input/converted_input.h"
+#include "input/number_text.h"
 
 namespace huva {
 namespace {
@@ -68,6 +69,15 @@ const LongOption* findLongOption(std::string_view name) {
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+std::string longOptionRefusal(const LongOption& option) {
+  std::string text = "\nSorry, --";
+  text += option.name;
+  text += " must be ";
+  text += option.rule;
+  text += "\n";
+  return text;
 }
 
 }  // namespace huva

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace huva {
@@ -26,5 +27,8 @@ std::span<const LongOption> longOptions();
 
 // The long option called `name`, or nullptr.
 const LongOption* findLongOption(std::string_view name);
+
+// "\nSorry, --NAME must be RULE\n": the refusal of a value that does not fit.
+std::string longOptionRefusal(const LongOption& option);
 
 }  // namespace huva

@@ -1,6 +1,8 @@
 #include "driver/options.h"
 
 #include <functional>
+#include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,26 @@ TEST(OptionsTest, EveryLongOptionNameReachesItsRow) {
     EXPECT_EQ(option.takesValue, !option.rule.empty()) << option.name;
     EXPECT_EQ(&option, findLongOption(option.name));
     EXPECT_TRUE(option.help.starts_with("--" + std::string(option.name))) << option.name;
+    EXPECT_EQ(
+        "\nSorry, --" + std::string(option.name) + " must be " + std::string(option.rule) + "\n",
+        longOptionRefusal(option));
+  }
+}
+
+// Every refusal has its own text of the house's shape; the outcomes that
+// are no refusal have none.
+TEST(OptionsTest, EachRefusalHasOneText) {
+  for (ParseOutcome none : {ParseOutcome::ACCEPTED, ParseOutcome::UNKNOWN_ARGUMENT,
+                            ParseOutcome::HELP, ParseOutcome::VERSION}) {
+    EXPECT_TRUE(refusalText(none).empty());
+  }
+  std::set<std::string_view> texts;
+  for (int at = static_cast<int>(ParseOutcome::CLOSE_WITH_MULTIPLE);
+       at <= static_cast<int>(ParseOutcome::UNDECLARABLE_NAME); ++at) {
+    if (at == static_cast<int>(ParseOutcome::LONG_OPTION_VALUE)) continue;  // its option's text
+    std::string_view text = refusalText(static_cast<ParseOutcome>(at));
+    EXPECT_TRUE(text.starts_with("\nSorry, ") && text.ends_with("\n")) << at << ": " << text;
+    EXPECT_TRUE(texts.insert(text).second) << at << ": " << text;
   }
 }
 
