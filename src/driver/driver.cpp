@@ -5,6 +5,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/banner.h"
@@ -17,6 +18,7 @@
 #include "input/converted_input.h"
 #include "input/input_file.h"
 #include "input/string_line_source.h"
+#include "input/swc_reader.h"
 #include "input/unchanged_input.h"
 #include "input/validator.h"
 #include "numeric/fixed_format.h"
@@ -266,6 +268,34 @@ StrandColourKeys numberedKeys(InputKind kind, const std::vector<std::string>& ke
   };
 }
 
+// The label of every strand of a converted input: an SWC section's type
+// name, a protein strand's chain (a blank chain gives the strand's number),
+// followed by "_N" where N counts the strands of one label that has several.
+std::vector<std::string> strandLabelsOf(InputKind kind, const std::vector<std::string>& keys) {
+  std::vector<std::string> labels;
+  labels.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (kind == InputKind::SWC) {
+      labels.push_back(swcTypeName(readWholeNumber(keys[i]).value_or(0)));
+    } else {
+      labels.push_back(keys[i].empty() ? std::to_string(i + 1) : keys[i]);
+    }
+  }
+  // A strand named by its number is never numbered again.
+  auto named = [&](std::size_t i) { return kind == InputKind::SWC || !keys[i].empty(); };
+  std::unordered_map<std::string, std::int64_t> total, counted;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (named(i)) ++total[labels[i]];
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!named(i) || total[labels[i]] < 2) continue;
+    const std::int64_t n = ++counted[labels[i]];
+    labels[i] += '_';
+    labels[i] += std::to_string(n);
+  }
+  return labels;
+}
+
 // A PDB, mmCIF or SWC input: read once, then the model is written from the
 // converted text. The output is opened only after the file has been read
 // and found sound, so a faulty file leaves no output behind.
@@ -281,6 +311,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   // the two sides of a gap or two sections of a tree.
   settings.multipleComposites = true;
   settings.strandColourKeys = numberedKeys(kind, converted->strandKeys);
+  settings.strandLabels = strandLabelsOf(kind, converted->strandKeys);
   SceneFile scene;
   if (!scene.open(outputName)) {
     console.write("\nError occurred opening output file\n");
