@@ -253,7 +253,7 @@ std::vector<std::string> strandLabelsOf(InputKind kind, const std::vector<std::s
   labels.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (kind == InputKind::SWC) {
-      labels.push_back(swcTypeName(readWholeNumber(keys[i]).value_or(0)));
+      labels.push_back(swcTypeName(keys[i]));
     } else {
       labels.push_back(keys[i].empty() ? std::to_string(i + 1) : keys[i]);
     }

@@ -448,19 +448,12 @@ bool SwcReader::finish() {
 
 }  // namespace
 
-std::string swcTypeName(std::int64_t type) {
-  switch (type) {
-    case 1:
-      return "soma";
-    case 2:
-      return "axon";
-    case 3:
-      return "basal_dendrite";
-    case 4:
-      return "apical_dendrite";
-    default:
-      return "type_" + std::to_string(type);
-  }
+std::string swcTypeName(std::string_view type) {
+  if (type == "1") return "soma";
+  if (type == "2") return "axon";
+  if (type == "3") return "basal_dendrite";
+  if (type == "4") return "apical_dendrite";
+  return "type_" + std::string(type);
 }
 
 bool readSwc(LineSource& in, const std::string& inputName, std::uint64_t sizeHint,

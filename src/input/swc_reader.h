@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "input/converted_input.h"
 #include "input/line_source.h"
@@ -34,8 +35,9 @@ namespace huva {
 bool readSwc(LineSource& in, const std::string& inputName, std::uint64_t sizeHint,
              ConvertedInput& model, ConversionProblems& problems);
 
-// The name of a section type in a strand's label: "soma", "axon",
-// "basal_dendrite", "apical_dendrite" (types 1 to 4), otherwise "type_N".
-std::string swcTypeName(std::int64_t type);
+// The name of a section type, given as its strand's colour key (the type's
+// number), in a strand's label: "soma", "axon", "basal_dendrite",
+// "apical_dendrite" (types 1 to 4), otherwise "type_N".
+std::string swcTypeName(std::string_view type);
 
 }  // namespace huva
