@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numeric/dot_point.h"
 #include "scene/palette.h"
 
 namespace huva {
@@ -41,6 +42,7 @@ struct SceneSettings {
   double fudgePercent = 0.0;                   // /f: bounding radius enlargement
   std::string objectName = std::string(DEFAULT_OBJECT_NAME);
   int fineness = DEFAULT_FINENESS;  // /r: segments around every circle of a mesh
+  DotSizes sizes;                   // --scale, --min-radius
   // The colour key of each strand under /e; when empty, a strand's number.
   StrandColourKeys strandColourKeys;
   // What each strand is, in strand order, for the forms that name their
