@@ -93,6 +93,8 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       out_(out),
       needsBoxes_(needsBoxes),
       tessellator_(settings.fineness),
+      skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
+      skin_(tessellator_, *this),
       degToRad_(degreesToRadians()) {}
 
 void MeshWriter::beginPass(bool measuring) {
@@ -106,6 +108,7 @@ void MeshWriter::beginPass(bool measuring) {
 }
 
 void MeshWriter::startStrand() {
+  skin_.startStrand();
   current_ = StrandMesh{};
   current_.number = strandNumber_;
   currentListed_ =
@@ -134,7 +137,10 @@ void MeshWriter::openStrand(bool /*separated*/) {
   startStrand();
 }
 
-void MeshWriter::closeStrand(const Extents& /*strandBox*/) { endStrand(); }
+void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
+  if (skinned_) skin_.finishStrand();
+  endStrand();
+}
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
   if (!measuring_) finishFile();
@@ -180,18 +186,54 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
   current_.triangles += part_.triangles.size();
 }
 
-void MeshWriter::writeDot(const DotPoint& dot) { addPart(true, dot, dot); }
+void MeshWriter::take(const MeshPart& part) {
+  if (measuring_) {
+    for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+      current_.box.take(part.positions[i]);
+    }
+  } else {
+    writePart(part, current_.vertices, writtenVertices_);
+    writtenVertices_ += part.newVertices();
+  }
+  current_.vertices += part.newVertices();
+  current_.triangles += part.triangles.size();
+}
+
+void MeshWriter::writeDot(const DotPoint& dot) {
+  if (!skinned_) {
+    addPart(true, dot, dot);
+    return;
+  }
+  if (measuring_ && !fitsFloat(dot)) {
+    tooLargeCoordinates_ = true;  // refused before the writing pass
+    return;
+  }
+  skin_.dot(dot);
+}
+
+void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
+                              const DotPoint& apex) {
+  if (!skinned_) {
+    addPart(false, base, apex);
+    return;
+  }
+  if (measuring_ && (!fitsFloat(segment.from) || !fitsFloat(segment.to))) {
+    tooLargeCoordinates_ = true;
+    return;
+  }
+  skin_.join(segment.from, segment.to, base, apex);
+}
 
 void MeshWriter::writeCylinder(const Segment& segment) {
   // As in the POV-Ray forms, the cylinder keeps the first dot's radius.
   ConeEnds ends = cylinderEnds(segment);
   ends.apex.radius = ends.base.radius;
-  addPart(false, ends.base, ends.apex);
+  addConnector(segment, ends.base, ends.apex);
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
   const ConeEnds ends = taperEnds(taper, segment, degToRad_);
-  addPart(false, ends.base, ends.apex);
+  addConnector(segment, ends.base, ends.apex);
 }
 
 }  // namespace huva

@@ -1,0 +1,393 @@
+#include "geometry/skin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace huva {
+namespace {
+
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+double inner(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double norm(Vec3 a) { return std::sqrt(inner(a, a)); }
+Vec3 normalized(Vec3 a) { return (1.0 / norm(a)) * a; }
+Vec3 centreOf(const DotPoint& d) { return {d.x, d.y, d.z}; }
+bool samePoint(const DotPoint& a, const DotPoint& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius;
+}
+
+// The rotation by `angle` about the unit `axis`.
+struct Turn {
+  Vec3 axis{0, 0, 1};
+  double cosine = 1, sine = 0;
+  Vec3 operator()(Vec3 v) const {
+    return cosine * v + sine * cross(axis, v) + ((1.0 - cosine) * inner(axis, v)) * axis;
+  }
+};
+
+// The float32 spacing near `d`: positions closer than this may be stored as one.
+double storedSpacing(const DotPoint& d) {
+  const double magnitude =
+      std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) + std::fabs(d.radius);
+  return magnitude * 0x1p-22;
+}
+
+}  // namespace
+
+StrandSkin::StrandSkin(const Tessellator& tessellator, PartSink& sink)
+    : tessellator_(tessellator),
+      sink_(sink),
+      n_(tessellator.segments()),
+      step_(std::numbers::pi / ((tessellator.segments() + 1) / 2)) {
+  for (int i = 0; i < n_; ++i) ringLocal_.push_back(static_cast<std::uint32_t>(i));
+}
+
+bool StrandSkin::hasCone(const DotPoint& from, const DotPoint& to) {
+  if (!(from.radius > 0.0) || !(to.radius > 0.0)) return false;
+  const double dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!std::isfinite(length)) return false;
+  const double rise = std::fabs(from.radius - to.radius);
+  if (!(length > rise)) return false;
+  // Its side must be longer than the stored positions can tell apart.
+  const double side = std::sqrt((length - rise) * (length + rise));
+  return side > 8.0 * std::max(storedSpacing(from), storedSpacing(to));
+}
+
+StrandSkin::Cone StrandSkin::coneOf(const DotPoint& from, const DotPoint& to) {
+  const Vec3 d = centreOf(to) - centreOf(from);
+  const double length = norm(d);
+  Cone c;
+  c.axis = (1.0 / length) * d;
+  c.sine = (from.radius - to.radius) / length;
+  c.cosine = std::sqrt((1.0 - c.sine) * (1.0 + c.sine));
+  return c;
+}
+
+void StrandSkin::startStrand() {
+  strandVertices_ = 0;
+  runDots_ = 0;
+  pending_ = false;
+}
+
+void StrandSkin::dot(const DotPoint& d) {
+  if (pending_ && samePoint(d, pendingTo_)) {
+    pending_ = false;
+    append(d);
+    return;
+  }
+  endRun();
+  if (d.radius > 0.0) {
+    cur_ = d;
+    runDots_ = 1;
+    foreignStart_ = false;
+    return;
+  }
+  part_.clear();
+  tessellator_.sphere(d, part_);  // a negative radius: the sphere of its size
+  emitTessellated();
+}
+
+void StrandSkin::join(const DotPoint& from, const DotPoint& to, const DotPoint& base,
+                      const DotPoint& apex) {
+  if (!hasCone(from, to)) {
+    endRun();
+    part_.clear();
+    tessellator_.frustum(base, apex, part_);
+    emitTessellated();
+    return;
+  }
+  if (runDots_ == 0 || !samePoint(from, cur_) || pending_) {
+    // A bridge from the last dot of the strand before.
+    endRun();
+    cur_ = from;
+    runDots_ = 1;
+    foreignStart_ = true;
+  }
+  pending_ = true;
+  pendingTo_ = to;
+}
+
+void StrandSkin::finishStrand() {
+  if (pending_) {
+    // The closing connector of /c, into a dot of the first strand.
+    pending_ = false;
+    append(pendingTo_);
+    endAt(true);
+    runDots_ = 0;
+    return;
+  }
+  endRun();
+}
+
+void StrandSkin::endRun() {
+  pending_ = false;
+  if (runDots_ == 1 && !foreignStart_) {
+    part_.clear();
+    tessellator_.sphere(cur_, part_);
+    emitTessellated();
+  } else if (runDots_ >= 2) {
+    endAt(false);
+  }
+  runDots_ = 0;
+}
+
+void StrandSkin::append(const DotPoint& next) {
+  const Cone out = coneOf(cur_, next);
+  if (runDots_ == 1) {
+    startRun(out);
+  } else {
+    dotZone(out, next);
+  }
+  prev_ = cur_;
+  cur_ = next;
+  in_ = out;
+  ++runDots_;
+}
+
+Vec3 StrandSkin::ringDirection(const Vec3& u, const Vec3& v, int i) const {
+  const double angle = 2.0 * std::numbers::pi * i / n_;
+  return std::cos(angle) * u + std::sin(angle) * v;
+}
+
+void StrandSkin::beginPart() {
+  part_.clear();
+  if (!ringIds_.empty() && runDots_ >= 2) {
+    part_.earlier = ringIds_;
+    part_.positions = ringPositions_;
+    part_.ownNormals = ringNormals_;
+  }
+}
+
+std::uint32_t StrandSkin::addVertex(const Vec3& position, const Vec3& normal) {
+  part_.positions.push_back(position);
+  part_.ownNormals.push_back(normal);
+  return static_cast<std::uint32_t>(part_.positions.size() - 1);
+}
+
+void StrandSkin::addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  if (a == b || b == c || a == c) return;  // a collapsed column of a zone
+  part_.ownTriangles.push_back({a, b, c});
+}
+
+void StrandSkin::band(const std::uint32_t* from, const std::uint32_t* to) {
+  for (int j = 0; j < n_; ++j) {
+    const int next = (j + 1) % n_;
+    addTriangle(from[j], from[next], to[next]);
+    addTriangle(from[j], to[next], to[j]);
+  }
+}
+
+void StrandSkin::keepRing(const std::uint32_t* ring) {
+  const std::uint32_t firstNew = static_cast<std::uint32_t>(part_.earlier.size());
+  ringIds_.resize(n_);
+  ringPositions_.resize(n_);
+  ringNormals_.resize(n_);
+  for (int i = 0; i < n_; ++i) {
+    const std::uint32_t local = ring[i];
+    ringIds_[i] = local < firstNew ? part_.earlier[local] : strandVertices_ + (local - firstNew);
+    ringPositions_[i] = part_.positions[local];
+    ringNormals_[i] = part_.ownNormals[local];
+  }
+}
+
+void StrandSkin::emitPart() {
+  part_.normals = part_.ownNormals;
+  part_.triangles = part_.ownTriangles;
+  if (!part_.triangles.empty()) sink_.take(part_);
+  strandVertices_ += static_cast<std::uint32_t>(part_.newVertices());
+}
+
+void StrandSkin::emitTessellated() {
+  if (part_.triangles.empty()) return;
+  sink_.take(part_);
+  strandVertices_ += static_cast<std::uint32_t>(part_.positions.size());
+}
+
+// The first cone of a run: the cap of the first dot (or the disc of a
+// bridge) up to the cone's touching circle on it.
+void StrandSkin::startRun(const Cone& out) {
+  // The frame: u from the coordinate axis the cone leans on least.
+  const Vec3 w = out.axis;
+  const double ax = std::fabs(w.x), ay = std::fabs(w.y), az = std::fabs(w.z);
+  const Vec3 lean =
+      ax <= ay && ax <= az ? Vec3{1, 0, 0} : (ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1});
+  u_ = normalized(cross(w, lean));
+  v_ = cross(w, u_);
+
+  part_.clear();
+  const Vec3 centre = centreOf(cur_);
+  const double r = cur_.radius;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  grid_.assign(n, 0);
+  if (foreignStart_) {
+    for (int i = 0; i < n_; ++i) {
+      const Vec3 normal = out.cosine * ringDirection(u_, v_, i) + out.sine * w;
+      grid_[i] = addVertex(centre + r * normal, normal);
+    }
+    for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
+  } else {
+    // Levels from the pole behind the dot to the touching circle.
+    const double top = std::atan2(out.sine, out.cosine);
+    const double span = top + std::numbers::pi / 2;
+    const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+    grid_.assign(n * (levels + 1), 0);
+    const std::uint32_t pole = addVertex(centre - r * w, -1.0 * w);
+    for (int i = 0; i < n_; ++i) grid_[i] = pole;
+    for (int l = 1; l <= levels; ++l) {
+      const double polar = l == levels ? top : -std::numbers::pi / 2 + span * l / levels;
+      const double c = l == levels ? out.cosine : std::cos(polar);
+      const double s = l == levels ? out.sine : std::sin(polar);
+      for (int i = 0; i < n_; ++i) {
+        const Vec3 normal = c * ringDirection(u_, v_, i) + s * w;
+        grid_[l * n + i] = addVertex(centre + r * normal, normal);
+      }
+    }
+    for (int l = 0; l < levels; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+    grid_.erase(grid_.begin(), grid_.begin() + static_cast<std::ptrdiff_t>(levels * n));
+  }
+  keepRing(grid_.data());
+  ringCut_.assign(n, 0.0);
+  emitPart();
+}
+
+// The zone of cur_'s sphere between the cone that comes in (in_) and the
+// one that goes out to `next`, with the incoming cone's band before it.
+void StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
+  const Vec3 centre = centreOf(cur_);
+  const double r = cur_.radius;
+  const Vec3 a = in_.axis, b = out.axis;
+  const std::size_t n = static_cast<std::size_t>(n_);
+
+  // The least rotation that turns a onto b.
+  Turn turn;
+  double angle = 0.0;
+  const Vec3 normalOfBend = cross(a, b);
+  const double sine = norm(normalOfBend), cosine = inner(a, b);
+  if (sine > 1e-12) {
+    turn.axis = (1.0 / sine) * normalOfBend;
+    angle = std::atan2(sine, cosine);
+  } else if (cosine < 0.0) {
+    turn.axis = u_;  // turned right back: any axis across the strand
+    angle = std::numbers::pi;
+  }
+  turn.cosine = std::cos(angle);
+  turn.sine = std::sin(angle);
+  Vec3 u2 = turn(u_);
+  u2 = normalized(u2 - inner(u2, b) * b);
+  const Vec3 v2 = cross(b, u2);
+
+  const double polarIn = std::atan2(in_.sine, in_.cosine);
+  const double polarOut = std::atan2(out.sine, out.cosine);
+  const int levels =
+      static_cast<int>(std::ceil((angle + std::fabs(polarOut - polarIn)) / step_ - 1e-9));
+  const double tolerance = 4.0 * storedSpacing(cur_) * (levels + 1);
+
+  // The plane the two cones meet in: q.m = h, q from the centre.
+  const Vec3 m = (1.0 / in_.cosine) * a + (1.0 / out.cosine) * b;
+  const double h = r * (in_.sine / in_.cosine + out.sine / out.cosine);
+  const Vec3 prevCentre = centreOf(prev_), nextCentre = centreOf(next);
+
+  beginPart();
+  const std::size_t rows = static_cast<std::size_t>(std::max(levels, 0)) + 1;
+  grid_.assign(rows * n, 0);
+  cut_.assign(n, 0.0);
+  for (int i = 0; i < n_; ++i) {
+    const Vec3 ea = ringDirection(u_, v_, i);
+    const Vec3 eb = ringDirection(u2, v2, i);
+    const Vec3 na = in_.cosine * ea + in_.sine * a;
+    const Vec3 nb = out.cosine * eb + out.sine * b;
+    const Vec3 pa = centre + r * na, pb = centre + r * nb;
+    const bool coveredA = inner(na, b) > out.sine;  // inside the outgoing cone
+    const bool coveredB = inner(nb, a) < in_.sine;  // inside the incoming cone
+    if (coveredA || coveredB) {
+      Vec3 x;
+      if (coveredA) {
+        const Vec3 side = (prevCentre + prev_.radius * na) - pa;
+        const double along = inner(side, m);
+        double t = along < 0.0 ? (h - inner(pa - centre, m)) / along : 1.0;
+        t = std::clamp(t, 0.0, 1.0 - ringCut_[i]);
+        x = pa + t * side;
+      } else {
+        const Vec3 side = (nextCentre + next.radius * nb) - pb;
+        const double along = inner(side, m);
+        double t = along > 0.0 ? (h - inner(pb - centre, m)) / along : 1.0;
+        t = std::clamp(t, 0.0, 1.0);
+        cut_[i] = t;
+        x = pb + t * side;
+      }
+      Vec3 normal = na + nb;
+      normal = norm(normal) > 1e-6 ? normalized(normal) : na;
+      const std::uint32_t id = addVertex(x, normal);
+      for (std::size_t l = 0; l < rows; ++l) grid_[l * n + i] = id;
+      continue;
+    }
+    const std::uint32_t first = addVertex(pa, na);
+    grid_[i] = first;
+    if (levels == 0 || norm(pb - pa) < tolerance) {
+      for (std::size_t l = 1; l < rows; ++l) grid_[l * n + i] = first;
+      continue;
+    }
+    for (int l = 1; l < levels; ++l) {
+      const double t = static_cast<double>(l) / levels;
+      Turn partial = turn;
+      partial.cosine = std::cos(angle * t);
+      partial.sine = std::sin(angle * t);
+      const double polar = polarIn + (polarOut - polarIn) * t;
+      const Vec3 normal = partial(std::cos(polar) * ea + std::sin(polar) * a);
+      grid_[l * n + i] = addVertex(centre + r * normal, normal);
+    }
+    grid_[static_cast<std::size_t>(levels) * n + i] = addVertex(pb, nb);
+  }
+  // The incoming cone's band, from the ring kept from the last part.
+  band(earlierRing(), &grid_[0]);
+  for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  keepRing(&grid_[(rows - 1) * n]);
+  ringCut_ = cut_;
+  u_ = u2;
+  v_ = v2;
+  emitPart();
+}
+
+// The last cone of a run: its band up to the touching circle on cur_, then
+// the cap beyond it (or a flat disc inside a dot of another strand).
+void StrandSkin::endAt(bool foreign) {
+  const Vec3 centre = centreOf(cur_);
+  const double r = cur_.radius;
+  const Vec3 w = in_.axis;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  beginPart();
+  const double bottom = std::atan2(in_.sine, in_.cosine);
+  const double span = std::numbers::pi / 2 - bottom;
+  const int levels = foreign ? 0 : std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+  grid_.assign(n * (levels + 1), 0);
+  for (int i = 0; i < n_; ++i) {
+    const Vec3 normal = in_.cosine * ringDirection(u_, v_, i) + in_.sine * w;
+    grid_[i] = addVertex(centre + r * normal, normal);
+  }
+  if (foreign) {
+    for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j], grid_[j + 1]);
+  } else {
+    for (int l = 1; l < levels; ++l) {
+      const double polar = bottom + span * l / levels;
+      const double c = std::cos(polar), s = std::sin(polar);
+      for (int i = 0; i < n_; ++i) {
+        const Vec3 normal = c * ringDirection(u_, v_, i) + s * w;
+        grid_[l * n + i] = addVertex(centre + r * normal, normal);
+      }
+    }
+    const std::uint32_t pole = addVertex(centre + r * w, w);
+    for (int i = 0; i < n_; ++i) grid_[levels * n + i] = pole;
+    for (int l = 0; l < levels; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  }
+  band(earlierRing(), &grid_[0]);
+  ringIds_.clear();
+  emitPart();
+}
+
+}  // namespace huva
