@@ -37,6 +37,9 @@ double storedSpacing(const DotPoint& d) {
   return magnitude * 0x1p-22;
 }
 
+// A bend sharper than this (radians) is taken as the strand turning back.
+constexpr double FOLD_ANGLE = 0.995 * std::numbers::pi;
+
 }  // namespace
 
 StrandSkin::StrandSkin(const Tessellator& tessellator, PartSink& sink)
@@ -139,11 +142,13 @@ void StrandSkin::endRun() {
 
 void StrandSkin::append(const DotPoint& next) {
   const Cone out = coneOf(cur_, next);
-  if (runDots_ == 1) {
-    startRun(out);
-  } else {
-    dotZone(out, next);
+  if (runDots_ >= 2 && !dotZone(out, next)) {
+    // A fold: the run ends here and a new one starts at the same dot.
+    endAt(false);
+    runDots_ = 1;
+    foreignStart_ = false;
   }
+  if (runDots_ == 1) startRun(out);
   prev_ = cur_;
   cur_ = next;
   in_ = out;
@@ -258,7 +263,7 @@ void StrandSkin::startRun(const Cone& out) {
 
 // The zone of cur_'s sphere between the cone that comes in (in_) and the
 // one that goes out to `next`, with the incoming cone's band before it.
-void StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
+bool StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
   const Vec3 centre = centreOf(cur_);
   const double r = cur_.radius;
   const Vec3 a = in_.axis, b = out.axis;
@@ -293,37 +298,52 @@ void StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
   const double h = r * (in_.sine / in_.cosine + out.sine / out.cosine);
   const Vec3 prevCentre = centreOf(prev_), nextCentre = centreOf(next);
 
+  // Where the cones cross: the columns whose circle point lies inside the
+  // other cone meet at one point of the plane, on a side line of the cone
+  // the point lies on. A cut that would pass the far end of its side line
+  // is a fold (the strand turns back onto itself there).
+  cut_.assign(n, 0.0);
+  pinched_.assign(n, 0);
+  pinchPositions_.resize(n);
+  pinchNormals_.resize(n);
+  if (angle > FOLD_ANGLE) return false;
+  for (int i = 0; i < n_; ++i) {
+    const Vec3 na = in_.cosine * ringDirection(u_, v_, i) + in_.sine * a;
+    const Vec3 nb = out.cosine * ringDirection(u2, v2, i) + out.sine * b;
+    const Vec3 pa = centre + r * na, pb = centre + r * nb;
+    const bool coveredA = inner(na, b) > out.sine;  // inside the outgoing cone
+    const bool coveredB = inner(nb, a) < in_.sine;  // inside the incoming cone
+    if (!coveredA && !coveredB) continue;
+    if (coveredA) {
+      const Vec3 side = (prevCentre + prev_.radius * na) - pa;
+      const double along = inner(side, m);
+      const double t = along < 0.0 ? (h - inner(pa - centre, m)) / along : 2.0;
+      if (!(t <= 1.0 - ringCut_[i])) return false;
+      pinchPositions_[i] = pa + std::max(t, 0.0) * side;
+    } else {
+      const Vec3 side = (nextCentre + next.radius * nb) - pb;
+      const double along = inner(side, m);
+      const double t = along > 0.0 ? (h - inner(pb - centre, m)) / along : 2.0;
+      if (!(t < 1.0)) return false;
+      cut_[i] = std::max(t, 0.0);
+      pinchPositions_[i] = pb + cut_[i] * side;
+    }
+    const Vec3 normal = na + nb;
+    pinchNormals_[i] = norm(normal) > 1e-6 ? normalized(normal) : na;
+    pinched_[i] = 1;
+  }
+
   beginPart();
   const std::size_t rows = static_cast<std::size_t>(std::max(levels, 0)) + 1;
   grid_.assign(rows * n, 0);
-  cut_.assign(n, 0.0);
   for (int i = 0; i < n_; ++i) {
     const Vec3 ea = ringDirection(u_, v_, i);
     const Vec3 eb = ringDirection(u2, v2, i);
     const Vec3 na = in_.cosine * ea + in_.sine * a;
     const Vec3 nb = out.cosine * eb + out.sine * b;
     const Vec3 pa = centre + r * na, pb = centre + r * nb;
-    const bool coveredA = inner(na, b) > out.sine;  // inside the outgoing cone
-    const bool coveredB = inner(nb, a) < in_.sine;  // inside the incoming cone
-    if (coveredA || coveredB) {
-      Vec3 x;
-      if (coveredA) {
-        const Vec3 side = (prevCentre + prev_.radius * na) - pa;
-        const double along = inner(side, m);
-        double t = along < 0.0 ? (h - inner(pa - centre, m)) / along : 1.0;
-        t = std::clamp(t, 0.0, 1.0 - ringCut_[i]);
-        x = pa + t * side;
-      } else {
-        const Vec3 side = (nextCentre + next.radius * nb) - pb;
-        const double along = inner(side, m);
-        double t = along > 0.0 ? (h - inner(pb - centre, m)) / along : 1.0;
-        t = std::clamp(t, 0.0, 1.0);
-        cut_[i] = t;
-        x = pb + t * side;
-      }
-      Vec3 normal = na + nb;
-      normal = norm(normal) > 1e-6 ? normalized(normal) : na;
-      const std::uint32_t id = addVertex(x, normal);
+    if (pinched_[i]) {
+      const std::uint32_t id = addVertex(pinchPositions_[i], pinchNormals_[i]);
       for (std::size_t l = 0; l < rows; ++l) grid_[l * n + i] = id;
       continue;
     }
@@ -352,6 +372,7 @@ void StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
   u_ = u2;
   v_ = v2;
   emitPart();
+  return true;
 }
 
 // The last cone of a run: its band up to the touching circle on cur_, then

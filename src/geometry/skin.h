@@ -70,7 +70,8 @@ class StrandSkin {
   void endRun();
   void append(const DotPoint& next);
   void startRun(const Cone& out);
-  void dotZone(const Cone& out, const DotPoint& next);
+  // False, making nothing, where the strand folds back at cur_.
+  bool dotZone(const Cone& out, const DotPoint& next);
   void endAt(bool foreign);
 
   void beginPart();
@@ -109,6 +110,8 @@ class StrandSkin {
   std::vector<std::uint32_t> ringLocal_;  // 0, 1, ... n - 1
   std::vector<std::uint32_t> grid_;  // scratch: a dot's zone, level by level
   std::vector<double> cut_;
+  std::vector<char> pinched_;
+  std::vector<Vec3> pinchPositions_, pinchNormals_;
 };
 
 }  // namespace huva
