@@ -1,6 +1,7 @@
 // Fuzzes the PDB, mmCIF and SWC readers. The first byte chooses the reader
 // (PDB, mmCIF, SWC); the rest is the file. On every input a reader either
-// refuses the file with at least one problem, each naming the file, or
+// refuses the file with at least one problem, each naming the file and
+// showing nothing but printable ASCII (the file's other bytes as \xNN), or
 // gives dot-file text that the dot-file validator passes under /m, with one
 // colour key a strand and as many dot lines as it counts.
 #include <cstdint>
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!problems.empty(), "a refused file has a problem");
     for (const std::string& problem : problems) {
       require(problem.rfind(name, 0) == 0, "every problem names the file");
+      for (char c : problem) {
+        require(c >= 0x20 && c < 0x7f, "a problem shows only printable ASCII");
+      }
     }
     return 0;
   }

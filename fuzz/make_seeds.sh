@@ -9,13 +9,17 @@ mkdir -p "$out/pipeline" "$out/arguments" "$out/options" "$out/reading" "$out/va
   "$out/number_format" "$out/converted_input"
 
 # The readers' target: the reader byte (0 PDB, 1 mmCIF, 2 SWC), then the
-# file: the start of the shipped protein's atoms, the mmCIF seed, the SWC
-# files.
+# file: the start of the shipped protein's atoms, the mmCIF seeds, the SWC
+# files (among them ids and residue numbers at the ends of 64 bits).
 { printf '\x00'; awk '/^(ATOM|HETATM|TER)/ { if ((n += length($0) + 1) > 3900) exit; print }' \
     "$root/examples/1hpv.pdb"; } > "$out/converted_input/protein"
-{ printf '\x01'; cat "$root/fuzz/seeds/small.cif"; } > "$out/converted_input/mmcif"
 n=0
-for swc in "$root"/examples/*.swc "$root"/tests/render/dots/*.swc; do
+for cif in "$root"/fuzz/seeds/*.cif; do
+  n=$((n + 1))
+  { printf '\x01'; cat "$cif"; } > "$out/converted_input/mmcif-$n"
+done
+n=0
+for swc in "$root"/examples/*.swc "$root"/tests/render/dots/*.swc "$root"/fuzz/seeds/*.swc; do
   n=$((n + 1))
   { printf '\x02'; head -c 4000 "$swc"; } > "$out/converted_input/swc-$n"
 done

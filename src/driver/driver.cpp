@@ -43,36 +43,16 @@ int inputChanged(OutputStream& console) {
   return refuse(console, "\nError: the input file changed while it was read\n");
 }
 
-int writeError(OutputStream& console) {
-  return refuse(console, "\nError writing output file\nProgram aborting\n");
+int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT); }
+
+// Opens the scene file; when it cannot be opened, says so with the usage
+// screen after it.
+bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
+  if (scene.open(outputName)) return true;
+  console.write("\nError occurred opening output file\n");
+  showUsage(console);
+  return false;
 }
-
-// The refusals of the command line and their texts.
-struct Refusal {
-  ParseOutcome outcome;
-  std::string_view text;
-};
-
-constexpr Refusal REFUSALS[] = {
-    {ParseOutcome::CLOSE_WITH_MULTIPLE, "\nSorry, you cannot combine the /m and /c parameters\n"},
-    {ParseOutcome::SPHERES_WITH_TUBES, "\nSorry, you cannot combine the /p and /t parameters\n"},
-    {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n"},
-    {ParseOutcome::FINENESS_OUT_OF_RANGE,
-     "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n"},
-    {ParseOutcome::SCENE_WITH_OTHER_FORM,
-     "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
-    {ParseOutcome::MESH_WITH_TEXT_FORM,
-     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n"},
-    {ParseOutcome::COLOURS_WITHOUT_FORM,
-     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
-    {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n"},
-    {ParseOutcome::UNDECLARABLE_NAME,
-     "\nSorry, the object name is not a name POV-Ray can declare\n"},
-    {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
-     "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n"},
-    {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
-     "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n"},
-};
 
 // Handles every parse outcome except acceptance; returns the exit status.
 int stopParsing(ParseOutcome outcome, OutputStream& console) {
@@ -86,9 +66,7 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
     console.write("\n");
     return EXIT_NORMAL;
   }
-  for (const Refusal& refusal : REFUSALS) {
-    if (refusal.outcome == outcome) return refuse(console, refusal.text);
-  }
+  if (std::string_view text = refusalText(outcome); !text.empty()) return refuse(console, text);
   showUsage(console);
   return EXIT_FAILURE_STATUS;
 }
@@ -150,15 +128,16 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
   ConversionProblems problems;
   bool converted;
   try {
-    std::optional<double> radius = readDecimal(atomRadius);  // checked by the options
     struct stat file {};
     std::uint64_t size = ::fstat(in.descriptor(), &file) == 0 && S_ISREG(file.st_mode)
                              ? static_cast<std::uint64_t>(file.st_size)
                              : 0;
-    converted = convertInput(kind, in, inputName, dotFieldText(atomRadius, radius.value_or(0)),
-                             size, model, problems);
+    // The options passed the atom radius as a decimal text, which the dot
+    // file takes as it stands.
+    converted = convertInput(kind, in, inputName, atomRadius, size, model, problems);
   } catch (const std::bad_alloc&) {
-    console.write("\nHUVA: Memory allocation error occurred.\nSorry, program aborted\n");
+    console.write("\n");
+    console.write(MEMORY_ERROR_TEXT);
     return std::nullopt;
   }
   if (!converted && model.readError) {
@@ -170,15 +149,13 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
       console.write("\n");
       console.write(problem);
     }
-    console.write("\n     Input file has errors.");
-    console.write("\n     Please correct them.");
-    console.write("\n     Program aborted.\n");
+    writeFaultyInputVerdict(console);
     return std::nullopt;
   }
   console.write("\n     ");
   if (kind == InputKind::SWC) {
     writeInteger(console, model.samples);
-    console.write(" samples: ");
+    console.write(model.samples == 1 ? " sample: " : " samples: ");
   } else {
     console.write("C-alpha trace: ");
   }
@@ -282,11 +259,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   settings.multipleComposites = true;
   settings.strandColourKeys = numberedKeys(kind, converted->strandKeys);
   SceneFile scene;
-  if (!scene.open(outputName)) {
-    console.write("\nError occurred opening output file\n");
-    showUsage(console);
-    return EXIT_FAILURE_STATUS;
-  }
+  if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
   return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,
                     console);
 }
@@ -327,11 +300,7 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   // Until `commit`, a failure on any path (a return, a thrown bad_alloc)
   // leaves an existing output as it was.
   SceneFile scene;
-  if (!scene.open(outputName)) {
-    console.write("\nError occurred opening output file\n");
-    showUsage(console);
-    return EXIT_FAILURE_STATUS;
-  }
+  if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
 
   // Every pass after the validation must read what the validation read.
   UnchangedInput in(file);

@@ -9,11 +9,10 @@
 #include "geometry/tessellation.h"
 #include "input/converted_input.h"
 #include "input/number_text.h"
+#include "text/case_blind.h"
 
 namespace huva {
 namespace {
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Drops one leading '/' or '-', which every family allows.
 std::string_view withoutPrefix(std::string_view arg) {
@@ -30,12 +29,7 @@ bool isLetterFamily(std::string_view arg, char letter) {
 // The letters of `word` in either case after an optional '/' or '-'; the
 // characters of `word` that are not letters must match exactly.
 bool isWordFamily(std::string_view arg, std::string_view word) {
-  std::string_view rest = withoutPrefix(arg);
-  if (rest.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lowerCase(rest[i]) != word[i]) return false;
-  }
-  return true;
+  return equalsInAnyCase(withoutPrefix(arg), word);
 }
 
 bool isPrecisionFamily(std::string_view arg) {
@@ -148,47 +142,59 @@ bool isPovray37(const SceneSettings& s) { return chosenBy(s, 'u'); }
 // a mesh output name excludes them all.
 bool textFormAsked(const SceneSettings& s) { return s.wholeScene || s.form != FORM_POVRAY_LEGACY; }
 
-// A refused combination of options and when it applies.
+// A refusal: its outcome, its console text and when it applies.
 struct Refusal {
   ParseOutcome outcome;
+  std::string_view text;
   bool (*applies)(const Options&);
 };
 
 // Checked after the last argument in this order; the first that applies wins.
 constexpr Refusal REFUSALS[] = {
-    {ParseOutcome::CLOSE_WITH_MULTIPLE,
+    {ParseOutcome::CLOSE_WITH_MULTIPLE, "\nSorry, you cannot combine the /m and /c parameters\n",
      [](const Options& o) { return o.scene.closeChain && o.scene.multipleComposites; }},
-    {ParseOutcome::SPHERES_WITH_TUBES,
+    {ParseOutcome::SPHERES_WITH_TUBES, "\nSorry, you cannot combine the /p and /t parameters\n",
      [](const Options& o) { return o.scene.spheresOnly && o.scene.connectorsOnly; }},
-    {ParseOutcome::FUDGE_OUT_OF_RANGE,
+    {ParseOutcome::FUDGE_OUT_OF_RANGE, "\nSorry, the fudge factor is out of range\n",
      [](const Options& o) { return !(o.scene.fudgePercent < VALUE_LIMIT); }},
     {ParseOutcome::FINENESS_OUT_OF_RANGE,
+     "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n",
      [](const Options& o) { return o.finenessArg && !finenessValue(*o.finenessArg); }},
     {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
+     "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n",
      [](const Options& o) { return !isAtomRadius(o.atomRadius); }},
+    // The long options' values, each "\nSorry, --NAME must be VALUE-RULE\n",
+    // in the order of the long options' table, so that the refusals below
+    // see only valid values.
+    //
     // /w with the last form switch /v or /x: /w itself is no form switch.
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
+     "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n",
      [](const Options& o) {
        return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
      }},
     {ParseOutcome::MESH_WITH_TEXT_FORM,
+     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n",
      [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
+     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n",
      [](const Options& o) {
        return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene) &&
               !colouredMeshNamed(o);
      }},
-    {ParseOutcome::MERGE_WITHOUT_FORM,
+    {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n",
      [](const Options& o) {
        return o.scene.mergeGroups && !o.scene.wholeScene && !isPovray37(o.scene);
      }},
     {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
+     "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n",
      [](const Options& o) {
        return o.scene.closeChain && o.inputNameArg &&
               inputKindOf(*o.inputNameArg) != InputKind::DOTS;
      }},
     // A form POV-Ray 3.7 reads declares the model under its name.
     {ParseOutcome::UNDECLARABLE_NAME,
+     "\nSorry, the object name is not a name POV-Ray can declare\n",
      [](const Options& o) {
        return (o.scene.wholeScene || formNamed(o.scene.form).povrayNames) && o.objectNameArg &&
               !isPovrayDeclarableName(*o.objectNameArg);
@@ -292,6 +298,13 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
   if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
   if (options.finenessArg) options.scene.fineness = *finenessValue(*options.finenessArg);
   return ParseOutcome::ACCEPTED;
+}
+
+std::string_view refusalText(ParseOutcome outcome) {
+  for (const Refusal& refusal : REFUSALS) {
+    if (refusal.outcome == outcome) return refusal.text;
+  }
+  return {};
 }
 
 bool isAtomRadius(std::string_view text) {

@@ -26,22 +26,29 @@ struct Options {
 };
 
 enum class ParseOutcome {
-  ACCEPTED,                    // every argument accepted, no refused combination
-  UNKNOWN_ARGUMENT,            // an argument no rule accepts: show the usage screen
-  HELP,                        // an explicit request for help
-  VERSION,                     // --version: show the version
-  CLOSE_WITH_MULTIPLE,         // /m together with /c
-  SPHERES_WITH_TUBES,          // /p together with /t
-  FUDGE_OUT_OF_RANGE,          // a fudge factor of 1e150 or more
-  FINENESS_OUT_OF_RANGE,       // /r not a whole number from 3 to 256
-  SCENE_WITH_OTHER_FORM,       // /w with the Vivid or Polyray form
-  MESH_WITH_TEXT_FORM,         // a .glb, .ply or .stl output with /u, /v, /w or /x
-  COLOURS_WITHOUT_FORM,        // /e without a form that colours strands
-  MERGE_WITHOUT_FORM,          // /j without the POV-Ray 3.7 form
-  UNDECLARABLE_NAME,           // /u or /w with an object name POV-Ray cannot declare
-  ATOM_RADIUS_OUT_OF_RANGE,    // /a not a number above 0 and below 1e150
-  CLOSE_WITH_CONVERTED_INPUT,  // /c with a PDB, mmCIF or SWC input
+  ACCEPTED,          // every argument accepted, no refused combination
+  UNKNOWN_ARGUMENT,  // an argument no rule accepts: show the usage screen
+  HELP,              // an explicit request for help
+  VERSION,           // --version: show the version
+  // The refusals, in the order they are checked. Each has one row, its check
+  // and its text, in the refusal table of options.cpp.
+  CLOSE_WITH_MULTIPLE,
+  SPHERES_WITH_TUBES,
+  FUDGE_OUT_OF_RANGE,
+  FINENESS_OUT_OF_RANGE,
+  ATOM_RADIUS_OUT_OF_RANGE,
+  // The refusals of the long options' values come here, in the order of the
+  // long options' table.
+  SCENE_WITH_OTHER_FORM,
+  MESH_WITH_TEXT_FORM,
+  COLOURS_WITHOUT_FORM,
+  MERGE_WITHOUT_FORM,
+  CLOSE_WITH_CONVERTED_INPUT,
+  UNDECLARABLE_NAME,
 };
+
+// The console text of a refusal; empty for the outcomes that are none.
+std::string_view refusalText(ParseOutcome outcome);
 
 // Whether `text` is an atom radius /a accepts: digits with an optional point
 // (at least one digit) and an optional exponent, above 0 and below 1e150.

@@ -144,13 +144,13 @@ class GltfBinaryWriter final : public MeshWriter {
     vertexBytes_ = totalVertices() * VERTEX_BYTES;
     binBytes_ = vertexBytes_ + totalTriangles() * TRIANGLE_BYTES;
     // Before the document is made: it could be large itself.
-    if (binBytes_ > GLB_LIMIT) throw FormRefusal{std::string(SIZE_LIMIT_TEXT), true};
+    if (binBytes_ > GLB_LIMIT) throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
     makeDocument();
     padJson();
     fileBytes_ = 12 + 8 + json_.size() + (strands().empty() ? 0 : 8 + binBytes_);
     if (fileBytes_ > GLB_LIMIT) {
       json_ = {};
-      throw FormRefusal{std::string(SIZE_LIMIT_TEXT), true};
+      throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
     }
   }
 

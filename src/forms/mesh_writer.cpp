@@ -85,7 +85,7 @@ void LaterRegion::finish() {
     spill_ = nullptr;
   }
   buffer_ = {};
-  if (failed_) throw FormRefusal{std::string(WRITE_ERROR_TEXT), false};
+  if (failed_) throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
 }
 
 MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes)
@@ -100,7 +100,7 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
   if (measuring) return;
-  if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT), true};
+  if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
   nextListed_ = 0;
   writtenVertices_ = 0;

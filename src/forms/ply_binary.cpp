@@ -40,7 +40,7 @@ class PlyBinaryWriter final : public MeshWriter {
 
  protected:
   void checkLimits() override {
-    if (totalVertices() > VERTEX_LIMIT) throw FormRefusal{std::string(VERTEX_LIMIT_TEXT), true};
+    if (totalVertices() > VERTEX_LIMIT) throw FormRefusal{std::string(VERTEX_LIMIT_TEXT)};
   }
 
   void startFile() override {

@@ -43,7 +43,7 @@ class StlBinaryWriter final : public MeshWriter {
  protected:
   void checkLimits() override {
     if (totalTriangles() > TRIANGLE_LIMIT) {
-      throw FormRefusal{std::string(TRIANGLE_LIMIT_TEXT), true};
+      throw FormRefusal{std::string(TRIANGLE_LIMIT_TEXT)};
     }
   }
 

@@ -1,5 +1,6 @@
 #include "input/mmcif_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -7,6 +8,7 @@
 #include <gemmi/cif.hpp>
 
 #include "input/pdb_reader.h"
+#include "input/reader_kit.h"
 
 namespace huva {
 namespace {
@@ -71,6 +73,24 @@ std::string parseProblem(const std::string& inputName, const std::string& what) 
     }
   }
   return problemAt(inputName, 0, "not readable as mmCIF: " + what);
+}
+
+// Where `text` holds its first byte that CIF allows nowhere (a control
+// character other than tab, line feed and carriage return), or npos.
+std::size_t firstForbiddenByte(const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f) return at;
+  }
+  return std::string::npos;
+}
+
+// That byte, named as the character it is, on its line.
+std::string forbiddenByteProblem(const std::string& inputName, const std::string& text,
+                                 std::size_t at) {
+  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return problemAt(inputName, line,
+                   "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
 }
 
 bool readAtoms(cif::Document& document, const std::string& inputName, std::string_view atomRadius,
@@ -155,13 +175,25 @@ bool readMmcif(LineSource& in, const std::string& inputName, std::string_view at
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }
+  // Outside quotes gemmi's parser stops at a NUL or another control
+  // character and reports a fault of the table it was in ("Wrong number of
+  // values in the loop"): such a byte is reported itself, on its line. A
+  // NUL is refused wherever it is (no CIF file holds one); another control
+  // character only when the file does not parse.
+  const std::size_t forbidden = firstForbiddenByte(text);
+  if (forbidden != std::string::npos && text[forbidden] == '\0') {
+    problems.push_back(forbiddenByteProblem(inputName, text, forbidden));
+    return false;
+  }
   cif::Document document;
   try {
     document = cif::read_memory(text.data(), text.size(), inputName.c_str());
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    problems.push_back(parseProblem(inputName, e.what()));
+    problems.push_back(forbidden != std::string::npos
+                           ? forbiddenByteProblem(inputName, text, forbidden)
+                           : parseProblem(inputName, e.what()));
     return false;
   }
   text = std::string();  // the document holds what is needed

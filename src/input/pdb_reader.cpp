@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace huva {
 namespace {
@@ -70,7 +71,8 @@ void CalphaTrace::add(std::string_view chain, std::int64_t number, std::string_v
                       const DotField& x, const DotField& y, const DotField& z) {
   bool sameChain = hasPrevious_ && chain == chain_;
   if (sameChain && number == number_ && insertion == insertion_) return;  // alternate location
-  bool gap = sameChain && number != number_ && number != number_ + 1;
+  const bool next = number_ != INT64_MAX && number == number_ + 1;
+  bool gap = sameChain && number != number_ && !next;
   if (!sameChain || gap || terPending_) builder_.breakStrand(chain);
   terPending_ = false;
   hasPrevious_ = true;

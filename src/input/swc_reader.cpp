@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/number_text.h"
+#include "input/reader_kit.h"
 
 namespace huva {
 namespace {
@@ -178,7 +179,8 @@ void SwcReader::remember(std::int64_t id) {
       firstId_ = id;
       return;
     }
-    if (id == samples_.back().id + 1) return;
+    const std::int64_t last = samples_.back().id;
+    if (last != INT64_MAX && id == last + 1) return;
     dense_ = false;
     index_.reserve(samples_.size() * 2);
     for (std::uint32_t i = 0; i < samples_.size(); ++i) index_.emplace(samples_[i].id, i);

@@ -112,9 +112,7 @@ Validation checkEveryLine(LineSource& in, std::size_t lineSize, const std::strin
 
   console.write("\r                               ");
   if (errorsFound) {
-    console.write("\n     Input file has errors.");
-    console.write("\n     Please correct them.");
-    console.write("\n     Program aborted.\n");
+    writeFaultyInputVerdict(console);
     return Validation::FAILED;
   }
   console.write("\r     Input file passed error tests.");
@@ -123,12 +121,18 @@ Validation checkEveryLine(LineSource& in, std::size_t lineSize, const std::strin
 
 }  // namespace
 
+void writeFaultyInputVerdict(OutputStream& console) {
+  console.write("\n     Input file has errors.");
+  console.write("\n     Please correct them.");
+  console.write("\n     Program aborted.\n");
+}
+
 Validation validateDotFile(LineSource& in, std::size_t lineSize, const std::string& inputName,
                            bool multipleComposites, OutputStream& console) {
   try {
     return checkEveryLine(in, lineSize, inputName, multipleComposites, console);
   } catch (const std::bad_alloc&) {
-    console.write("HUVA: Memory allocation error occurred.\nSorry, program aborted\n");
+    console.write(MEMORY_ERROR_TEXT);
     return Validation::FAILED;
   }
 }

@@ -29,6 +29,13 @@ class DotLineChecker {
 
 enum class Validation { PASSED, FAILED, READ_ERROR };
 
+// The text shown when memory for the checks runs out.
+inline constexpr std::string_view MEMORY_ERROR_TEXT =
+    "HUVA: Memory allocation error occurred.\nSorry, program aborted\n";
+
+// Writes the verdict on an input with errors, after its messages.
+void writeFaultyInputVerdict(OutputStream& console);
+
 // Checks every dot line of `in` from its start, reading lines with the limit
 // `lineSize`. Prints a running line label per dot line and one message per
 // faulty line on `console`, then the verdict. With `multipleComposites` the

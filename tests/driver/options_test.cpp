@@ -1,6 +1,8 @@
 #include "driver/options.h"
 
 #include <functional>
+#include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,22 @@ TEST(OptionsTest, OutcomesThatStopTheRun) {
   }
   Options dots;
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/c", "/i", "chain.pdb.huv"}, dots));
+}
+
+// Every refusal has its own text of the house's shape; the outcomes that
+// are no refusal have none.
+TEST(OptionsTest, EachRefusalHasOneText) {
+  for (ParseOutcome none : {ParseOutcome::ACCEPTED, ParseOutcome::UNKNOWN_ARGUMENT,
+                            ParseOutcome::HELP, ParseOutcome::VERSION}) {
+    EXPECT_TRUE(refusalText(none).empty());
+  }
+  std::set<std::string_view> texts;
+  for (int at = static_cast<int>(ParseOutcome::CLOSE_WITH_MULTIPLE);
+       at <= static_cast<int>(ParseOutcome::UNDECLARABLE_NAME); ++at) {
+    std::string_view text = refusalText(static_cast<ParseOutcome>(at));
+    EXPECT_TRUE(text.starts_with("\nSorry, ") && text.ends_with("\n")) << at << ": " << text;
+    EXPECT_TRUE(texts.insert(text).second) << at << ": " << text;
+  }
 }
 
 }  // namespace

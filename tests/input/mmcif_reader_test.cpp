@@ -10,6 +10,8 @@
 namespace huva {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Conversion {
   bool ok;
   ConvertedInput model;
@@ -93,6 +95,47 @@ TEST(MmcifReaderTest, Faults) {
     EXPECT_FALSE(result.ok);
     ASSERT_EQ(1u, result.problems.size()) << c.text;
     EXPECT_EQ(0u, result.problems[0].rfind(c.problem, 0)) << result.problems[0];
+  }
+}
+
+// Residue numbers at the ends of 64 bits: the largest is followed by the
+// one before it, not by the smallest, which starts a new strand.
+TEST(MmcifReaderTest, ResidueNumbersAtTheEndsOf64Bits) {
+  SKIP_WITHOUT_MMCIF();
+  Conversion c = convertMmcif(HEAD +
+                              "ATOM 1 C CA . ALA A 1 ? 1.0 0.0 0.0 9223372036854775806 A 1\n"
+                              "ATOM 2 C CA . ALA A 2 ? 2.0 0.0 0.0 9223372036854775807 A 1\n"
+                              "ATOM 3 C CA . ALA A 3 ? 3.0 0.0 0.0 -9223372036854775808 A 1\n"
+                              "ATOM 4 C CA . ALA A 4 ? 4.0 0.0 0.0 -9223372036854775807 A 1\n");
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ("1.0 0.0 0.0 1.9\n2.0 0.0 0.0 1.9\n\n3.0 0.0 0.0 1.9\n4.0 0.0 0.0 1.9\n",
+            c.model.dots);
+}
+
+// A byte CIF does not allow is reported as the character it is, on its
+// line: a NUL anywhere, even in quotes; another control character where it
+// stops the parse. Quoted bytes of a value are shown as \\xNN.
+TEST(MmcifReaderTest, BytesCifDoesNotAllow) {
+  SKIP_WITHOUT_MMCIF();
+  const std::string row = "ATOM 1 C CA . ALA A 1 ? 1.0 2.0 3.0 1 A 1\n";
+  struct Case {
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {HEAD + row + std::string("ATOM 2 C CA . A\0LA A 2 ? 4.0 2.0 3.0 2 A 1\n"sv),
+       "test.cif, line 20: not readable as mmCIF: the character \\x00 is not allowed"},
+      {HEAD + row + std::string("ATOM 2 C CA . 'A\0LA' A 2 ? 4.0 2.0 3.0 2 A 1\n"sv),
+       "test.cif, line 20: not readable as mmCIF: the character \\x00 is not allowed"},
+      {HEAD + row + "ATOM 2 C CA . ALA A 2 ? 4\x01.0 2.0 3.0 2 A 1\n",
+       "test.cif, line 20: not readable as mmCIF: the character \\x01 is not allowed"},
+      {HEAD + row + "ATOM 2 C CA . ALA A 2 ? 4.0 2.0 3.0 '2\x01\xe9' A 1\n",
+       "test.cif: row 2 of _atom_site (the loop of line 3): the residue number is not a whole "
+       "number: '2\\x01\\xe9'"},
+  };
+  for (const Case& c : cases) {
+    Conversion result = convertMmcif(c.text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(std::vector<std::string>{c.problem}, result.problems);
   }
 }
 

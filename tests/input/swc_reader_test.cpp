@@ -10,6 +10,8 @@
 namespace huva {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Conversion {
   bool ok;
   ConvertedInput model;
@@ -78,6 +80,20 @@ TEST(SwcReaderTest, RepeatedPointsAndZeroRadiiConvert) {
   EXPECT_EQ((std::vector<std::string>{"3", "3", "3"}), c.model.strandKeys);
 }
 
+// The largest and smallest sample numbers 64 bits hold are numbers like any
+// other: the one after the largest does not follow it, and the smallest
+// can be a parent.
+TEST(SwcReaderTest, SampleNumbersAtTheEndsOf64Bits) {
+  Conversion c = convertSwc(
+      "9223372036854775807 3 0 0 0 1 -1\n"
+      "-9223372036854775808 3 1 0 0 1 9223372036854775807\n"
+      "3 3 2 0 0 1 -9223372036854775808\n"
+      "9223372036854775806 3 3 0 0 1 3\n");
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ("0 0 0 1\n1 0 0 1\n2 0 0 1\n3 0 0 1\n", c.model.dots);
+  EXPECT_EQ(4, c.model.samples);
+}
+
 TEST(SwcReaderTest, FaultsWithTheirLines) {
   struct Case {
     std::string text;
@@ -105,6 +121,13 @@ TEST(SwcReaderTest, FaultsWithTheirLines) {
         "cell.swc, line 5: the Z coordinate is not a number below 1e150: '1e400'",
         "cell.swc, line 6: the radius is not a number below 1e150: 'nan'"}},
       {"# only a comment\n\n", {"cell.swc: no sample in the file"}},
+      // The file's bytes are quoted, those that are not printable ASCII as
+      // \\xNN: a NUL, a broken UTF-8 sequence, a tab-free control byte.
+      {std::string("1 1 0 0 0 1 -1\n2 3 a\0\xc3 0 0 1 1\n3 3\x7f 0 0 0 1 1\n"sv),
+       {"cell.swc, line 2: the X coordinate is not a number below 1e150: 'a\\x00\\xc3'",
+        "cell.swc, line 3: the type is not a whole number: '3\\x7f'"}},
+      {"1 1 0 0 0 1 -1\n2 3 1 0 0 1 9223372036854775808\n",
+       {"cell.swc, line 2: the parent is not a whole number: '9223372036854775808'"}},
   };
   for (const Case& c : cases) {
     Conversion result = convertSwc(c.text);

@@ -21,6 +21,8 @@ using huva::testing::writeFile;
 
 namespace {
 
+using namespace std::string_view_literals;
+
 const fs::path PYMOL_DATA = "/usr/share/pymol";
 // The pymol-data PDB files that hold C-alpha atoms, and those that hold none.
 const char* const PROTEINS[] = {
@@ -167,6 +169,12 @@ TEST(ConvertedInputTest, FaultyFilesLeaveNoOutput) {
        "\nlater.swc, line 2: parent 3 of sample 2 comes later, on line 3"},
       {"twice.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1 1\n2 3 2 0 0 1 1\n",
        "\ntwice.swc, line 3: sample number 2 is already used on line 2"},
+      // The file's bytes that are not printable ASCII reach the console as
+      // \\xNN, a NUL in mmCIF as the character it is, on its line.
+      {"bytes.swc", std::string("1 1 0 0 0 1 -1\n2 3 a\0\xc3\xa9 0 0 1 1\n"sv),
+       "\nbytes.swc, line 2: the X coordinate is not a number below 1e150: 'a\\x00\\xc3\\xa9'"},
+      {"nul.cif", std::string("data_X\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n2\0\n"sv),
+       "\nnul.cif, line 6: not readable as mmCIF: the character \\x00 is not allowed"},
       {"six.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1\n",
        "\nsix.swc, line 2: expected 7 fields (sample number, type, X, Y, Z, radius, parent), "
        "found 6"},
@@ -208,6 +216,16 @@ TEST(ConvertedInputTest, SwcTreeGivesTheSceneOfItsSections) {
   }
   ProgramRun run = runHuvaIn(dir.path(), {"/i", "cell.swc", "/o", "scene.pov", "/^"});
   EXPECT_NE(std::string::npos, run.output.find("\n     8 samples: 11 dots in 4 strands."))
+      << run.output;
+}
+
+// One sample is one, not "1 samples".
+TEST(ConvertedInputTest, OneSampleIsCountedInTheSingular) {
+  TempDir dir;
+  writeFile(dir.path() / "one.swc", "1 1 0 0 0 5 -1\n");
+  ProgramRun run = runHuvaIn(dir.path(), {"/i", "one.swc", "/o", "scene.pov", "/^"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_NE(std::string::npos, run.output.find("\n     1 sample: 1 dot in 1 strand."))
       << run.output;
 }
 
