@@ -127,9 +127,11 @@ void MeshWriter::endStrand() {
   if (currentListed_) endStrandData(strands_[nextListed_++]);
 }
 
-void MeshWriter::openModel(const ModelOutline& /*outline*/) {
+void MeshWriter::openModel(const ModelOutline& outline) {
   strandNumber_ = 1;
   startStrand();
+  // A chain that /c closes within its only strand is one loop.
+  if (skinned_ && s_.closeChain && outline.filledStrands == 1) skin_.startStrand(&outline.lastDot);
 }
 
 void MeshWriter::openStrand(bool /*separated*/) {

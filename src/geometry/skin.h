@@ -45,8 +45,10 @@ class StrandSkin {
  public:
   StrandSkin(const Tessellator& tessellator, PartSink& sink);
 
-  // A new strand: the vertex numbers start again from 0.
-  void startStrand();
+  // A new strand: the vertex numbers start again from 0. `closesFrom`: the
+  // strand is the model's only one and /c closes it from this last dot
+  // back to its first.
+  void startStrand(const DotPoint* closesFrom = nullptr);
   // The sphere of `dot`, the walk's next dot of the strand.
   void dot(const DotPoint& dot);
   // The connector from `from` to `to`. `base` and `apex` are its end circles
@@ -67,6 +69,33 @@ class StrandSkin {
   };
   static Cone coneOf(const DotPoint& from, const DotPoint& to);
 
+  struct Turn {  // the rotation by an angle about the unit `axis`
+    Vec3 axis{0, 0, 1};
+    double cosine = 1, sine = 0;
+    Vec3 operator()(Vec3 v) const;
+  };
+  // A dot's zone as planZone() lays it out.
+  struct Zone {
+    Vec3 u, v, u2, v2;  // the incoming rings' frame, and the outgoing's
+    Cone in, out;
+    Vec3 centre;
+    double radius = 0;
+    Turn turn;
+    double angle = 0;
+    double polarIn = 0, polarOut = 0;
+    int levels = 0;
+    double tolerance = 0;
+  };
+
+  bool planZone(const DotPoint& prev, const DotPoint& cur, const Cone& in, const Cone& out,
+                const DotPoint& next, const Vec3& u, const Vec3& v,
+                const std::vector<double>* prevCut);
+  void zoneEnd(int i, Vec3& position, Vec3& normal) const;
+  void zoneGrid(const std::uint32_t* given);
+  static void frameAcross(const Vec3& axis, Vec3& u, Vec3& v);
+  bool startLoop(const Cone& out, const DotPoint& next);
+  void capLoopStart();
+  void closeLoop();
   void endRun();
   void append(const DotPoint& next);
   void startRun(const Cone& out);
@@ -105,6 +134,16 @@ class StrandSkin {
   std::vector<std::uint32_t> ringIds_;
   std::vector<Vec3> ringPositions_, ringNormals_;
   std::vector<double> ringCut_;
+
+  // A closed chain: the dot it closes from, and what its start left open.
+  bool loopPossible_ = false;
+  bool looping_ = false;
+  DotPoint loopLast_, loopFirst_, loopSecond_;
+  Cone loopOut_;
+  Vec3 loopU_, loopV_;
+  std::vector<std::uint32_t> loopIds_;
+  std::vector<Vec3> loopPositions_, loopNormals_;
+  Zone zone_;
 
   MeshPart part_;
   std::vector<std::uint32_t> ringLocal_;  // 0, 1, ... n - 1
