@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t REGION_BUFFER_SIZE = 1 << 20;
 
-constexpr std::string_view COORDINATE_LIMIT_TEXT =
-    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
-    "file\n";
-
 // The sphere of `dot`, and every vertex made from it, has coordinates a
 // float32 holds.
 bool fitsFloat(const DotPoint& dot) {
@@ -161,6 +157,15 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
       return;
     }
   }
+  if (measuring_) {
+    if (sphere) {
+      framing_.takeInSphere(a);
+    } else {
+      const Vector3 axis{b.x - a.x, b.y - a.y, b.z - a.z};
+      framing_.takeInCircle(a, axis);
+      framing_.takeInCircle(b, axis);
+    }
+  }
   if (measuring_ && sphere) {
     // Its box from the two corners, which bound every vertex as stored.
     Vec3 low, high;
@@ -206,9 +211,12 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     addPart(true, dot, dot);
     return;
   }
-  if (measuring_ && !fitsFloat(dot)) {
-    tooLargeCoordinates_ = true;  // refused before the writing pass
-    return;
+  if (measuring_) {
+    if (!fitsFloat(dot)) {
+      tooLargeCoordinates_ = true;  // refused before the writing pass
+      return;
+    }
+    if (needsBoxes_) framing_.takeInSphere(dot);
   }
   skin_.dot(dot);
 }
@@ -219,9 +227,17 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
     addPart(false, base, apex);
     return;
   }
-  if (measuring_ && (!fitsFloat(segment.from) || !fitsFloat(segment.to))) {
-    tooLargeCoordinates_ = true;
-    return;
+  if (measuring_) {
+    if (!fitsFloat(base) || !fitsFloat(apex)) {
+      tooLargeCoordinates_ = true;
+      return;
+    }
+    if (needsBoxes_) {
+      // The camera frames the solid, which the skin bounds.
+      const Vector3 axis{apex.x - base.x, apex.y - base.y, apex.z - base.z};
+      framing_.takeInCircle(base, axis);
+      framing_.takeInCircle(apex, axis);
+    }
   }
   skin_.join(segment.from, segment.to, base, apex);
 }
