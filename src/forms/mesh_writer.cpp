@@ -85,11 +85,7 @@ void LaterRegion::finish() {
 }
 
 MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes)
-    : s_(settings),
-      out_(out),
-      needsBoxes_(needsBoxes),
-      tessellator_(settings.fineness),
-      degToRad_(degreesToRadians()) {}
+    : s_(settings), out_(out), needsBoxes_(needsBoxes), tessellator_(settings.fineness) {}
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
@@ -195,7 +191,7 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
-  const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+  const ConeEnds ends = taperEnds(taper, segment);
   addPart(false, ends.base, ends.apex);
 }
 

@@ -186,7 +186,6 @@ class MeshWriter : public SceneWriter {
   std::uint64_t writtenVertices_ = 0;
   StoredBox modelStored_;
   Framing framing_;
-  double degToRad_;
 };
 
 }  // namespace huva
