@@ -19,6 +19,7 @@
 #include "folder_snapshot.h"
 #include "mesh_reader.h"
 #include "run_program.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 namespace text = huva::testing::console;
@@ -26,6 +27,8 @@ namespace mesh = huva::testing::mesh;
 using huva::testing::ProgramRun;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
+using huva::testing::runShell;
+using huva::testing::Spawned;
 using huva::testing::snapshot;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
@@ -490,14 +493,8 @@ TEST(MeshForms, AGlbWhoseCameraPassesFloat32IsRefused) {
 
 // admesh's statistics for an STL file, or empty when it cannot be run.
 std::string admeshReport(const fs::path& stl) {
-  const std::string command = "admesh '" + stl.string() + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string report;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) report.append(chunk, n);
-  return ::pclose(pipe) == 0 ? report : std::string{};
+  const Spawned ended = runShell("admesh '" + stl.string() + "' 2>&1");
+  return ended.started && ended.status == 0 ? ended.output : std::string{};
 }
 
 // The number in the "Original" column of admesh's line that starts with `label`.
@@ -513,7 +510,7 @@ long admeshCount(const std::string& report, const std::string& label) {
 // as slicers do, and needs to fix nothing.
 TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
   // admesh is one of the clients these tests are for: without it they fail.
-  ASSERT_EQ(0, std::system("admesh --version > /dev/null 2>&1"))
+  ASSERT_EQ(0, runShell("admesh --version > /dev/null 2>&1").status)
       << "admesh is not installed (apt-get install admesh)";
   TempDir dir;
   // Each example as it is meant to be converted: the knot closed, the tree's
