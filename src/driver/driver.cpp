@@ -58,7 +58,7 @@ bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& co
 }
 
 // Handles every parse outcome except acceptance; returns the exit status.
-int stopParsing(ParseOutcome outcome, OutputStream& console) {
+int stopParsing(ParseOutcome outcome, const LongOption* refused, OutputStream& console) {
   if (outcome == ParseOutcome::HELP) {
     showHelp(console);
     return EXIT_NORMAL;
@@ -68,6 +68,9 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
     console.write(HUVA_VERSION);
     console.write("\n");
     return EXIT_NORMAL;
+  }
+  if (outcome == ParseOutcome::LONG_OPTION_VALUE && refused != nullptr) {
+    return refuse(console, longOptionRefusal(*refused));
   }
   if (std::string_view text = refusalText(outcome); !text.empty()) return refuse(console, text);
   showUsage(console);
@@ -119,11 +122,12 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
 // The converted text passes the dot-file checks by its making; they run on
 // it all the same, their running lines kept from the console, which shows
 // them only if the text fails. Returns the longest line's size when it passes.
-std::optional<std::size_t> passesDotChecks(StringLineSource& text, OutputStream& console) {
+std::optional<std::size_t> passesDotChecks(StringLineSource& text, const DotSizes& sizes,
+                                           OutputStream& console) {
   OutputStream checks = OutputStream::inMemory();
   std::optional<std::size_t> lineSize = measureLongestLine(text);
-  if (lineSize &&
-      validateDotFile(text, *lineSize, "(converted input)", true, checks) == Validation::PASSED) {
+  if (lineSize && validateDotFile(text, *lineSize, "(converted input)", true, checks, sizes) ==
+                      Validation::PASSED) {
     return lineSize;
   }
   checks.flush();
@@ -173,7 +177,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   std::optional<ConvertedSource> converted =
       convertFile(kind, file, inputName, options.atomRadius, console);
   if (!converted) return EXIT_FAILURE_STATUS;
-  std::optional<std::size_t> lineSize = passesDotChecks(converted->text, console);
+  std::optional<std::size_t> lineSize = passesDotChecks(converted->text, settings.sizes, console);
   if (!lineSize) return EXIT_FAILURE_STATUS;
   // Strands of these inputs stand apart: no connector joins two chains,
   // the two sides of a gap or two sections of a tree.
@@ -194,12 +198,13 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   Options options;
   if (!args.empty()) {
     ParseOutcome outcome = parseOptions(args, options);
-    if (outcome != ParseOutcome::ACCEPTED) return stopParsing(outcome, console);
+    if (outcome != ParseOutcome::ACCEPTED)
+      return stopParsing(outcome, options.refusedLongOption, console);
   }
   SceneSettings& settings = options.scene;
   settings.objectName = options.objectNameArg.value_or(std::string(DEFAULT_OBJECT_NAME));
-  const std::string inputName = options.inputNameArg.value_or("HUVA.HUV");
-  const std::string outputName = options.outputNameArg.value_or("HUVA.POV");
+  const std::string inputName = options.inputNameArg.value_or(std::string(DEFAULT_INPUT_NAME));
+  const std::string outputName = options.outputNameArg.value_or(std::string(DEFAULT_OUTPUT_NAME));
   if (settings.precision == PRECISION_UNSET) settings.precision = DEFAULT_PRECISION;
   if (const OutputForm* chosen = formForOutputName(outputName)) settings.form = chosen->name;
   const OutputForm& form = formNamed(settings.form);
@@ -217,7 +222,7 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   if (isSameFile(file, outputName)) {
     return refuse(console, "\nError: the output file is the input file\n");
   }
-  InputKind kind = inputKindOf(inputName);
+  InputKind kind = chosenInputKind(options);
   if (kind != InputKind::DOTS) {
     return convertAndWrite(kind, file, options, inputName, outputName, settings, form, console);
   }
@@ -230,7 +235,8 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   UnchangedInput in(file);
   std::optional<std::size_t> lineSize = measureLongestLine(in);
   if (!lineSize) return readError(console);
-  switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console)) {
+  switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console,
+                          settings.sizes)) {
     case Validation::FAILED:
       return EXIT_FAILURE_STATUS;
     case Validation::READ_ERROR:

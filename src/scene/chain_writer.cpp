@@ -62,7 +62,10 @@ ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
   ReadStatus status;
   while ((status = in_.readLine(lineSize_, text)) == ReadStatus::OK) {
     LineKind kind = parseDotLine(text, dot);
-    if (kind == LineKind::DOT) return ReadStatus::OK;
+    if (kind == LineKind::DOT) {
+      s_.sizes.apply(dot);
+      return ReadStatus::OK;
+    }
     if (kind == LineKind::BLANK) blankSeen = true;
   }
   return status;

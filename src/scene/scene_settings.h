@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "numeric/dot_point.h"
 #include "scene/palette.h"
 
 namespace huva {
@@ -40,6 +41,7 @@ struct SceneSettings {
   double fudgePercent = 0.0;                   // /f: bounding radius enlargement
   std::string objectName = std::string(DEFAULT_OBJECT_NAME);
   int fineness = DEFAULT_FINENESS;  // /r: segments around every circle of a mesh
+  DotSizes sizes;                   // --scale, --min-radius
   // The colour key of each strand under /e; when empty, a strand's number.
   StrandColourKeys strandColourKeys;
 };
