@@ -1,5 +1,5 @@
 // Binary glTF 2.0 (.glb): one mesh per strand under a node named after the
-// model and the strand's number, all under one node named after the model,
+// model and the strand's label, all under one node named after the model,
 // with a material of YourTexture's colour, and the complete POV-Ray scene's
 // camera and two lights (/w), so that a viewer shows the model as it opens
 // and as POV-Ray shows it, mirrored (glTF's frame is right-handed).
@@ -539,7 +539,7 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   std::string strandName(const StrandMesh& strand) const {
-    return settings().objectName + "_" + std::to_string(strand.number);
+    return settings().objectName + "_" + strandLabel(settings(), strand.number);
   }
 
   GlbCarrier* carrier_;
