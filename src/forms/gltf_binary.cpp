@@ -148,20 +148,29 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void writePart(const MeshPart& part, std::uint64_t firstVertex, std::uint64_t) override {
-    const std::size_t vertices = part.positions.size();
+    const std::size_t vertices = part.newVertices();
+    const std::size_t earlier = part.earlier.size();
     char* at = out().reserve(vertices * VERTEX_BYTES);
-    for (std::size_t i = 0; i < vertices; ++i) {
+    for (std::size_t i = earlier; i < part.positions.size(); ++i) {
       at = putVec3(at, part.positions[i]);
       at = putVec3(at, part.normals[i]);
     }
     out().commit(vertices * VERTEX_BYTES);
-    const std::uint32_t base = static_cast<std::uint32_t>(firstVertex);
     const std::size_t triangles = part.triangles.size();
     at = indices_.reserve(triangles * TRIANGLE_BYTES);
-    for (const auto& t : part.triangles) {
-      at = putU32(at, base + t[0]);
-      at = putU32(at, base + t[1]);
-      at = putU32(at, base + t[2]);
+    if (earlier == 0) {
+      const std::uint32_t base = static_cast<std::uint32_t>(firstVertex);
+      for (const auto& t : part.triangles) {
+        at = putU32(at, base + t[0]);
+        at = putU32(at, base + t[1]);
+        at = putU32(at, base + t[2]);
+      }
+    } else {
+      for (const auto& t : part.triangles) {
+        for (std::uint32_t corner : t) {
+          at = putU32(at, static_cast<std::uint32_t>(vertexNumber(part, corner, firstVertex)));
+        }
+      }
     }
     indices_.commit(triangles * TRIANGLE_BYTES);
   }
