@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -85,6 +86,33 @@ ino_t inodeOf(const fs::path& path) {
 bool makeDevice(const fs::path& path, unsigned minor) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
 }
+
+constexpr uid_t NOBODY = 65534;
+
+std::string quotedForShell(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs `script` with sh in the folder `dir`, the built program as $0 and
+// the folder as $1; returns sh's exit status, or -1.
+int shell(const fs::path& dir, const std::string& script) {
+  const std::string command = "cd " + quotedForShell(dir.string()) + " && sh -c " +
+                              quotedForShell(script) + " " + quotedForShell(HUVA_BINARY) + " " +
+                              quotedForShell(dir.string());
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether this process may make mount namespaces of its own (root, and a
+// kernel and container that allow it).
+bool canMountPrivately() {
+  return ::geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0;
+}
+
+// A dot beyond float32: every mesh form refuses it after its measuring pass.
+const std::string FAR_DOT = "1e39 0 0 1\n";
 
 // ---------------------------------------------------------------- permission bits
 
@@ -238,7 +266,6 @@ TEST(InPlace, AFifoWhoseReaderQuitsIsAWriteError) {
 // file itself, which a faulty dot file still leaves as it was.
 TEST(InPlace, AWritableFileInAFolderThatIsNot) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  constexpr uid_t NOBODY = 65534;
   TempDir work;
   ::chmod(work.path().c_str(), 0755);
   writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
@@ -268,7 +295,6 @@ TEST(InPlace, AWritableFileInAFolderThatIsNot) {
 // What an open for writing refuses, the rename must not replace.
 TEST(InPlace, AFileTheUserMayNotWriteIsRefusedAsBefore) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  constexpr uid_t NOBODY = 65534;
   TempDir work;
   ::chmod(work.path().c_str(), 0777);
   writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
@@ -280,6 +306,138 @@ TEST(InPlace, AFileTheUserMayNotWriteIsRefusedAsBefore) {
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, run.output);
   EXPECT_EQ(before, snapshot(work.path()));
+}
+
+
+// A mesh refused for its limits after the measuring pass leaves the file
+// written in place as it was: it is emptied only before the first byte.
+TEST(InPlace, AMeshRefusedForItsLimitsLeavesTheFileAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  for (const char* name : {"out.glb", "out.ply", "out.stl"}) {
+    SCOPED_TRACE(name);
+    TempDir work;
+    ::chmod(work.path().c_str(), 0755);
+    writeFile(work.path() / "HUVA.HUV", FAR_DOT);
+    writeFile(work.path() / name, OLD_SCENE);
+    ::chmod((work.path() / name).c_str(), 0666);
+    const auto before = snapshot(work.path());
+
+    Ended run = launchIn(work.path(), {.args = {"/^", "/o", name}, .user = NOBODY});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("\nSorry, the mesh reaches coordinates beyond"))
+        << run.output;
+    EXPECT_EQ(before, snapshot(work.path()));
+  }
+}
+
+// A folder that refuses new files by its mount (EROFS) or permissions
+// (EACCES, EPERM) is the in-place case; the file keeps its inode.
+TEST(InPlace, AFolderThatRefusesNewFilesByItsPermissionsOrMount) {
+  for (const char* error : {"EROFS", "EACCES", "EPERM"}) {
+    SCOPED_TRACE(error);
+    TempDir work;
+    writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+    writeFile(work.path() / "scene.pov", OLD_SCENE);
+    const ino_t inode = inodeOf(work.path() / "scene.pov");
+    Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"},
+                                       .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
+                                                       std::string("HUVA_SHIM_MKOSTEMP=") + error,
+                                                       "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
+    EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+    EXPECT_EQ(inode, inodeOf(work.path() / "scene.pov"));
+  }
+}
+
+// Too few descriptors for the temporary file (ulimit -n 5: the standard
+// streams, the input, the output): an output error, not a write in place,
+// and the old file is as it was.
+TEST(NoTemporaryFile, TooFewDescriptorsIsAnOutputError) {
+  TempDir work;
+  writeFile(work.path() / "far.huv", FAR_DOT);
+  writeFile(work.path() / "o.glb", OLD_SCENE);
+  const auto before = snapshot(work.path());
+  TempDir captured;
+  const int status = shell(work.path(), "(ulimit -n 5; exec \"$0\" /^ /i far.huv /o o.glb) > " +
+                                            quotedForShell((captured.path() / "console").string()));
+  EXPECT_EQ(1, status);
+  EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, readFile(captured.path() / "console"));
+  EXPECT_EQ(before, snapshot(work.path()));
+}
+
+// No free inode on the output's file system (a tmpfs of four inodes): the
+// output error, status 1, the old file untouched, nothing left there.
+TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "far.huv", FAR_DOT);
+  writeFile(work.path() / "two.huv", TWO_DOTS);
+  fs::create_directory(work.path() / "full");
+  // In a mount namespace of its own: the tmpfs, its old scenes and files
+  // that take its last inodes; each run's console, status and what the
+  // folder then holds are kept outside it.
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount -t tmpfs -o size=1m,nr_inodes=4 none full || exit 99
+    echo old > full/o.glb; echo old > full/o.pov
+    i=0; while touch full/f$i 2>/dev/null; do i=$((i + 1)); done
+    "$0" /^ /i far.huv /o full/o.glb > glb.console; echo $? > glb.status
+    "$0" /^ /i two.huv /o full/o.pov > pov.console; echo $? > pov.status
+    ls -A full > names; cat full/o.glb full/o.pov > kept' "$0")");
+  ASSERT_EQ(0, status);
+  for (const char* form : {"glb", "pov"}) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ("1\n", readFile(work.path() / (std::string(form) + ".status")));
+    EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, readFile(work.path() / (std::string(form) + ".console")));
+  }
+  EXPECT_EQ("old\nold\n", readFile(work.path() / "kept"));
+  EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
+}
+
+// ---------------------------------------------------------------- rename refused
+
+// Another user's writable file in a sticky folder (as /tmp is): the rename
+// over it would be refused, so it is written in place, with the in-place
+// guarantees: a faulty input leaves it alone, no temporary file is left.
+TEST(RenameRefused, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDir work;
+  ::chmod(work.path().c_str(), 01777);
+  writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  ::chmod((work.path() / "scene.pov").c_str(), 0666);
+  const ino_t inode = inodeOf(work.path() / "scene.pov");
+
+  EXPECT_EQ(1, launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY}).status);
+  EXPECT_EQ(OLD_SCENE, readFile(work.path() / "scene.pov"));
+
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+  EXPECT_EQ(inode, inodeOf(work.path() / "scene.pov"));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+}
+
+// An output file that is a bind mount (rename gives EBUSY) is written in
+// place: the file mounted there gets the scene.
+TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  writeFile(work.path() / "real.pov", OLD_SCENE);
+  writeFile(work.path() / "scene.pov", "");
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount --bind real.pov scene.pov || exit 99
+    "$0" /^ /o scene.pov > console; echo $? > status
+    ls -A > names' "$0")");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ("0\n", readFile(work.path() / "status"));
+  EXPECT_EQ(quietSuccess("scene.pov", 2), readFile(work.path() / "console"));
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "real.pov"));
+  EXPECT_EQ("", readFile(work.path() / "scene.pov"));
+  EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
 }
 
 // ---------------------------------------------------------------- signals
