@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -440,6 +441,83 @@ TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
   EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
 }
 
+
+// ---------------------------------------------------------------- standard output
+
+struct StdoutCase {
+  const char* what;
+  std::vector<std::string> options;
+  const char* file;  // the reference run's output name, which chooses the form
+  friend void PrintTo(const StdoutCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class SceneToStandardOutput : public ::testing::TestWithParam<StdoutCase> {};
+
+// `huva /o /dev/stdout | cmp - FILE`: the scene through a pipe is the very
+// scene the same run writes to a file, under every name of standard output
+// (a mesh through a link with its ending); the console goes to standard
+// error then, and nowhere when standard error is the pipe too.
+TEST_P(SceneToStandardOutput, IsTheSceneOfAFileAndTheConsoleGoesToStandardError) {
+  const StdoutCase& c = GetParam();
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  std::string options;
+  for (const std::string& option : c.options) options += " " + option;
+  ASSERT_EQ(0, shell(work.path(), "\"$0\" /^" + options + " /o " + c.file + " > console"));
+  const std::string console = readFile(work.path() / "console");
+  const std::string ending = fs::path(c.file).extension().string();
+  fs::create_symlink("/dev/stdout", work.path() / ("link" + ending));
+  for (const std::string& name :
+       {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"),
+        "link" + ending}) {
+    if (ending != ".pov" && name[0] == '/') continue;  // the name chooses the form
+    SCOPED_TRACE(name);
+    const std::string run = "\"$0\" /^" + options + " /o " + name;
+    EXPECT_EQ(0, shell(work.path(), "{ " + run + " 2> error; echo $? > status; } | cmp - " +
+                                        c.file));
+    EXPECT_EQ("0\n", readFile(work.path() / "status"));
+    std::string expected = console;
+    expected.replace(expected.find(c.file), std::strlen(c.file), name);
+    EXPECT_EQ(expected, readFile(work.path() / "error"));
+    EXPECT_EQ(0, shell(work.path(), "{ " + run + " 2>&1; echo $? > status; } | cmp - " + c.file));
+    EXPECT_EQ("0\n", readFile(work.path() / "status"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneToStandardOutput,
+    ::testing::Values(StdoutCase{"POV-Ray legacy", {}, "scene.pov"},
+                      StdoutCase{"POV-Ray 3.7", {"/u"}, "scene.pov"},
+                      StdoutCase{"the complete scene", {"/w"}, "scene.pov"},
+                      StdoutCase{"Vivid", {"/v"}, "scene.pov"},
+                      StdoutCase{"Polyray", {"/x"}, "scene.pov"},
+                      StdoutCase{"binary glTF", {}, "scene.glb"},
+                      StdoutCase{"PLY", {}, "scene.ply"}, StdoutCase{"STL", {}, "scene.stl"}),
+    nameOfCase);
+
+// A socket as standard output cannot be opened again by a name: the scene
+// goes into the standard stream that is it.
+TEST(SceneToStandardOutputSocket, IsTheSceneOfAFile) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  ASSERT_EQ(0, shell(work.path(), "\"$0\" /^ /o scene.pov > /dev/null"));
+  const char* relay =
+      "import socket, subprocess, sys\n"
+      "ours, theirs = socket.socketpair()\n"
+      "run = subprocess.Popen(sys.argv[1:], stdout=theirs)\n"
+      "theirs.close()\n"
+      "sys.stdout.buffer.write(b''.join(iter(lambda: ours.recv(65536), b'')))\n"
+      "sys.exit(run.wait())\n";
+  writeFile(work.path() / "relay.py", relay);
+  if (shell(work.path(), "python3 -c 'import socket' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs python3 to make a socket the standard output";
+  }
+  EXPECT_EQ(0, shell(work.path(), "{ python3 relay.py \"$0\" /^ /o /dev/stdout 2> error; "
+                                  "echo $? > status; } | cmp - scene.pov"));
+  EXPECT_EQ("0\n", readFile(work.path() / "status"));
+  EXPECT_NE(std::string::npos, readFile(work.path() / "error").find(text::THANKS));
+}
+
 // ---------------------------------------------------------------- signals
 
 struct SignalCase {
@@ -480,6 +558,85 @@ TEST_P(EndedBySignal, RemovesTheTemporaryFileAndDiesByTheSignal) {
 
   EXPECT_EQ(GetParam().signal, ended.signal);
   EXPECT_EQ(before, snapshot(work.path()));
+}
+
+
+// A signal that comes once the new scene is in place finds the run over:
+// status 0, never 143 with the new scene there. The console waits on a
+// full pipe after the rename, so the signal comes exactly then.
+TEST(SignalAfterTheRename, EndsTheRunWithStatus0) {
+  TempDir work;
+  TempDir pipes;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  const ino_t oldInode = inodeOf(work.path() / "scene.pov");
+  const fs::path fifo = pipes.path() / "console";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  // Held open for reading and writing, so that the program's open does not
+  // wait, and filled until a write would block.
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string fill(4096, 'x');
+  while (::write(held, fill.data(), fill.size()) > 0) {
+  }
+
+  Running run(work.path(), {.args = {"/^", "/o", "scene.pov"}, .outputInto = fifo});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (inodeOf(work.path() / "scene.pov") == oldInode &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // now on the console's write
+  ::kill(run.pid(), SIGTERM);
+  Ended ended = run.wait();
+  ::close(held);
+
+  EXPECT_EQ(0, ended.signal);
+  EXPECT_EQ(0, ended.status);
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+}
+
+// SIGTERM at moments spread over whole runs, from the start to twice the
+// time a run takes: each run ends with status 0 and the new scene in place, or dies by
+// the signal with the old scene as it was; never a mix, never a leftover.
+TEST(SignalAtAnyMoment, StatusAndSceneAgree) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", dotLines(10000));
+  ASSERT_EQ(0, launchIn(work.path(), {.args = {"/^", "/o", "new.pov"}}).status);
+  const std::string newScene = readFile(work.path() / "new.pov");
+  fs::remove(work.path() / "new.pov");
+
+  // How long one whole run takes here, start to end.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, launchIn(work.path(), {.args = {"/^", "/o", "timed.pov"}}).status);
+  const auto whole = std::chrono::steady_clock::now() - started;
+  fs::remove(work.path() / "timed.pov");
+
+  constexpr int RUNS = 80;
+  int completed = 0;
+  int ended = 0;
+  for (int i = 0; i < RUNS; ++i) {
+    writeFile(work.path() / "scene.pov", OLD_SCENE);
+    Running run(work.path(), {.args = {"/^", "/o", "scene.pov"}});
+    std::this_thread::sleep_for(whole * 2 * i / RUNS);
+    ::kill(run.pid(), SIGTERM);
+    Ended result = run.wait();
+    const std::string scene = readFile(work.path() / "scene.pov");
+    if (result.status == 0) {
+      ++completed;
+      EXPECT_EQ(newScene, scene) << "run " << i << ": status 0 without the new scene";
+    } else {
+      ++ended;
+      EXPECT_EQ(SIGTERM, result.signal) << "run " << i;
+      EXPECT_EQ(OLD_SCENE, scene) << "run " << i << ": a failed run without the old scene";
+    }
+    EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()))
+        << "run " << i;
+  }
+  // The moments cover both sides of the end.
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(ended, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
