@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "driver/banner.h"
+#include "driver/conversion_report.h"
 #include "driver/measure.h"
 #include "driver/options.h"
+#include "driver/same_file.h"
 #include "driver/scene_file.h"
 #include "driver/usage.h"
 #include "forms/form_refusal.h"
@@ -22,6 +24,7 @@
 #include "numeric/fixed_format.h"
 #include "numeric/number_writers.h"
 #include "scene/chain_writer.h"
+#include "scene/palette.h"
 #include "version.h"
 
 namespace huva {
@@ -86,42 +89,6 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
   return EXIT_FAILURE_STATUS;
 }
 
-// True when `outputName` names an existing file that is the open input.
-bool isSameFile(const InputFile& in, const std::string& outputName) {
-  struct stat input {};
-  struct stat output {};
-  if (::fstat(in.descriptor(), &input) != 0 || ::stat(outputName.c_str(), &output) != 0) {
-    return false;
-  }
-  return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
-}
-
-bool isFileOf(int fd, const struct stat& file) {
-  struct stat status {};
-  return ::fstat(fd, &status) == 0 && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
-}
-
-// When standard output or standard error is the open input, a regular file,
-// the run would read its own messages: it is refused before anything is
-// read. Nothing may then be written into the input, so with standard output
-// there, the message goes to standard error unless that is the input too.
-// Returns whether the run is refused.
-bool refuseConsoleIntoInput(const InputFile& in, OutputStream& console) {
-  struct stat input {};
-  if (::fstat(in.descriptor(), &input) != 0 || !S_ISREG(input.st_mode)) return false;
-  const bool outputIsInput = isFileOf(1, input);
-  const bool errorIsInput = isFileOf(2, input);
-  if (!outputIsInput && !errorIsInput) return false;
-  constexpr std::string_view MESSAGE = "\nError: the console output goes into the input file\n";
-  if (!outputIsInput) {
-    console.write(MESSAGE);
-    return true;
-  }
-  console.discard();
-  if (!errorIsInput) OutputStream(2).write(MESSAGE);
-  return true;
-}
-
 // A converted input: its dot-file text, and the colour key of every strand.
 struct ConvertedSource {
   StringLineSource text;
@@ -135,21 +102,18 @@ struct ConvertedSource {
 std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
                                            const std::string& inputName,
                                            const std::string& atomRadius, OutputStream& console) {
-  console.write("\n     Reading ");
-  console.write(inputKindName(kind));
-  console.write(" file: ");
-  console.write(inputName);
+  reportReading(kind, inputName, console);
   ConvertedInput model;
   ConversionProblems problems;
   bool converted;
   try {
-    std::optional<double> radius = readDecimal(atomRadius);  // checked by the options
     struct stat file {};
     std::uint64_t size = ::fstat(in.descriptor(), &file) == 0 && S_ISREG(file.st_mode)
                              ? static_cast<std::uint64_t>(file.st_size)
                              : 0;
-    converted = convertInput(kind, in, inputName, dotFieldText(atomRadius, radius.value_or(0)),
-                             size, model, problems);
+    // The options passed the atom radius as a decimal text, which the dot
+    // file takes as it stands.
+    converted = convertInput(kind, in, inputName, atomRadius, size, model, problems);
   } catch (const std::bad_alloc&) {
     console.write("\n");
     console.write(MEMORY_ERROR_TEXT);
@@ -160,24 +124,10 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
     return std::nullopt;
   }
   if (!converted) {
-    for (const std::string& problem : problems) {
-      console.write("\n");
-      console.write(problem);
-    }
-    writeFaultyInputVerdict(console);
+    reportProblems(problems, console);
     return std::nullopt;
   }
-  console.write("\n     ");
-  if (kind == InputKind::SWC) {
-    writeInteger(console, model.samples);
-    console.write(model.samples == 1 ? " sample: " : " samples: ");
-  } else {
-    console.write("C-alpha trace: ");
-  }
-  writeInteger(console, model.dotCount);
-  console.write(model.dotCount == 1 ? " dot in " : " dots in ");
-  writeInteger(console, static_cast<std::int64_t>(model.strandKeys.size()));
-  console.write(model.strandKeys.size() == 1 ? " strand." : " strands.");
+  reportConverted(kind, model, console);
   return ConvertedSource{StringLineSource(std::move(model.dots)), std::move(model.strandKeys)};
 }
 
@@ -229,35 +179,6 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   return EXIT_NORMAL;
 }
 
-// The colour keys of a converted input's strands as numbers: an SWC
-// section's key is its type, a protein strand's its chain, numbered in the
-// order the chains first appear.
-StrandColourKeys numberedKeys(InputKind kind, const std::vector<std::string>& keys) {
-  std::vector<std::int64_t> numbers;
-  numbers.reserve(keys.size());
-  std::vector<std::string> seen;
-  for (const std::string& key : keys) {
-    std::int64_t number = 0;
-    if (kind == InputKind::SWC) {
-      for (char c : key) {
-        if (c >= '0' && c <= '9' && number < (std::int64_t{1} << 40))
-          number = number * 10 + (c - '0');
-      }
-    } else {
-      std::size_t at = 0;
-      while (at < seen.size() && seen[at] != key) ++at;
-      if (at == seen.size()) seen.push_back(key);
-      number = static_cast<std::int64_t>(at) + 1;
-    }
-    numbers.push_back(number);
-  }
-  return [numbers = std::move(numbers)](std::int64_t strand) {
-    return strand >= 1 && strand <= static_cast<std::int64_t>(numbers.size())
-               ? numbers[static_cast<std::size_t>(strand - 1)]
-               : strand;
-  };
-}
-
 // A PDB, mmCIF or SWC input: read once, then the model is written from the
 // converted text. The output is opened only after the file has been read
 // and found sound, so a faulty file leaves no output behind.
@@ -272,7 +193,10 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   // Strands of these inputs stand apart: no connector joins two chains,
   // the two sides of a gap or two sections of a tree.
   settings.multipleComposites = true;
-  settings.strandColourKeys = numberedKeys(kind, converted->strandKeys);
+  // An SWC section's colour key is its type, a protein strand's its chain.
+  settings.strandColourKeys = numberedColourKeys(
+      converted->strandKeys,
+      kind == InputKind::SWC ? KeyNumbering::DIGITS : KeyNumbering::FIRST_APPEARANCE);
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
   return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,

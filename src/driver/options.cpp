@@ -9,11 +9,10 @@
 #include "geometry/tessellation.h"
 #include "input/converted_input.h"
 #include "input/number_text.h"
+#include "text/case_blind.h"
 
 namespace huva {
 namespace {
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Drops one leading '/' or '-', which every family allows.
 std::string_view withoutPrefix(std::string_view arg) {
@@ -30,12 +29,7 @@ bool isLetterFamily(std::string_view arg, char letter) {
 // The letters of `word` in either case after an optional '/' or '-'; the
 // characters of `word` that are not letters must match exactly.
 bool isWordFamily(std::string_view arg, std::string_view word) {
-  std::string_view rest = withoutPrefix(arg);
-  if (rest.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lowerCase(rest[i]) != word[i]) return false;
-  }
-  return true;
+  return equalsInAnyCase(withoutPrefix(arg), word);
 }
 
 bool isPrecisionFamily(std::string_view arg) {

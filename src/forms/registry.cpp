@@ -1,5 +1,7 @@
 #include "forms/registry.h"
 
+#include "text/case_blind.h"
+
 namespace huva {
 
 std::unique_ptr<SceneWriter> makePovrayLegacyWriter(const SceneSettings&, OutputStream&);
@@ -27,17 +29,6 @@ constexpr OutputForm FORMS[] = {
      makeStlBinaryWriter},
 };
 
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool endsWithAnyCase(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  std::string_view tail = name.substr(name.size() - ending.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    if (lowerCase(tail[i]) != lowerCase(ending[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const OutputForm> outputForms() { return FORMS; }
@@ -62,7 +53,7 @@ const OutputForm* formForOutputName(std::string_view outputName) {
     while (!list.empty()) {
       std::size_t blank = list.find(' ');
       std::string_view ending = list.substr(0, blank);
-      if (!ending.empty() && endsWithAnyCase(outputName, ending)) return &form;
+      if (!ending.empty() && endsWithInAnyCase(outputName, ending)) return &form;
       list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
     }
   }

@@ -8,6 +8,7 @@
 #include <gemmi/cif.hpp>
 
 #include "input/pdb_reader.h"
+#include "input/reader_kit.h"
 
 namespace huva {
 namespace {

@@ -1,6 +1,8 @@
 // The mmCIF reader of a build without gemmi: it refuses every mmCIF file.
 #include "input/mmcif_reader.h"
 
+#include "input/reader_kit.h"
+
 namespace huva {
 
 bool canReadMmcif() { return false; }

@@ -169,4 +169,25 @@ std::size_t convertField(std::string_view text, std::size_t at, double& value) {
   return p;
 }
 
+bool isDecimalText(std::string_view text) {
+  std::size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  std::size_t intEnd = skipDigits(text, at);
+  std::size_t end = intEnd;
+  if (end < text.size() && text[end] == '.') end = skipDigits(text, end + 1);
+  if (intEnd == at && end <= intEnd + 1) return false;  // no digit
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    std::size_t p = end + 1;
+    if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
+    std::size_t digitsEnd = skipDigits(text, p);
+    if (digitsEnd == p) return false;
+    end = digitsEnd;
+  }
+  return end == text.size();
+}
+
+std::optional<double> readDecimal(std::string_view text) {
+  if (!isDecimalText(text)) return std::nullopt;
+  return parseLeadingDouble(text);
+}
+
 }  // namespace huva

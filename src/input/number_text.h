@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace huva {
@@ -63,5 +64,14 @@ double parseLeadingDouble(std::string_view text);
 // space or the end, exactly as parseLeadingDouble converts the field's text,
 // and returns where the field ends.
 std::size_t convertField(std::string_view text, std::size_t at, double& value);
+
+// Whether `text` is a number as the readers accept it and the dot file takes
+// it: an optional sign, digits with at most one point (at least one digit),
+// an optional exponent (e or E, an optional sign, digits).
+bool isDecimalText(std::string_view text);
+
+// The value of such a number (a magnitude too small for a double reads as
+// 0, too large as an infinity), or nothing for any other text.
+std::optional<double> readDecimal(std::string_view text);
 
 }  // namespace huva

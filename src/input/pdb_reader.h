@@ -5,6 +5,7 @@
 
 #include "input/converted_input.h"
 #include "input/line_source.h"
+#include "input/reader_kit.h"
 
 namespace huva {
 

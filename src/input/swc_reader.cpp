@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/number_text.h"
+#include "input/reader_kit.h"
 
 namespace huva {
 namespace {

@@ -21,4 +21,30 @@ int paletteSlot(std::int64_t key) {
 
 const PaletteColour& paletteColour(int slot) { return PALETTE[slot]; }
 
+StrandColourKeys numberedColourKeys(const std::vector<std::string>& keys, KeyNumbering numbering) {
+  std::vector<std::int64_t> numbers;
+  numbers.reserve(keys.size());
+  std::vector<std::string> seen;
+  for (const std::string& key : keys) {
+    std::int64_t number = 0;
+    if (numbering == KeyNumbering::DIGITS) {
+      for (char c : key) {
+        if (c >= '0' && c <= '9' && number < (std::int64_t{1} << 40))
+          number = number * 10 + (c - '0');
+      }
+    } else {
+      std::size_t at = 0;
+      while (at < seen.size() && seen[at] != key) ++at;
+      if (at == seen.size()) seen.push_back(key);
+      number = static_cast<std::int64_t>(at) + 1;
+    }
+    numbers.push_back(number);
+  }
+  return [numbers = std::move(numbers)](std::int64_t strand) {
+    return strand >= 1 && strand <= static_cast<std::int64_t>(numbers.size())
+               ? numbers[static_cast<std::size_t>(strand - 1)]
+               : strand;
+  };
+}
+
 }  // namespace huva

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace huva {
 
@@ -25,5 +27,15 @@ const PaletteColour& paletteColour(int slot);
 // key of their own (a chain, a section type) sets it in SceneSettings;
 // without it a strand's key is its number.
 using StrandColourKeys = std::function<std::int64_t(std::int64_t strandNumber)>;
+
+// How strands that carry keys of their own, texts, get numbers as colour keys.
+enum class KeyNumbering {
+  DIGITS,            // the number the key's digits spell (an SWC type)
+  FIRST_APPEARANCE,  // 1 for the first key seen, 2 for the next new one (a chain)
+};
+
+// The colour keys of strands whose keys, in strand order, are `keys`; a
+// strand beyond them keeps its number.
+StrandColourKeys numberedColourKeys(const std::vector<std::string>& keys, KeyNumbering numbering);
 
 }  // namespace huva
