@@ -1,7 +1,8 @@
 // Binary glTF 2.0 (.glb): one mesh per strand under a node named after the
 // model and the strand's number, all under one node named after the model,
-// with a material of YourTexture's colour, a camera framed on the model and
-// a directional light, so that a viewer shows the model as it opens.
+// with a material of YourTexture's colour, and the complete POV-Ray scene's
+// camera and two lights (/w), so that a viewer shows the model as it opens
+// and as POV-Ray shows it, mirrored (glTF's frame is right-handed).
 //
 // The file is written by hand rather than with a glTF library: the libraries
 // build the whole document and its buffer in memory, while a dot file may
@@ -11,13 +12,17 @@
 // (position and normal interleaved, 24 bytes), then their indices (32 bits),
 // each strand one run of each.
 
+#include "forms/gltf_binary.h"
+
 #include <algorithm>
-#include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "forms/json_writer.h"
 #include "forms/mesh_writer.h"
+#include "geometry/framing.h"
 #include "scene/palette.h"
 #include "version.h"
 
@@ -35,8 +40,17 @@ constexpr std::string_view SIZE_LIMIT_TEXT =
 // YourTexture's colour, the numbers of the POV-Ray forms' declaration. POV-Ray
 // 3.7 under assumed_gamma 1.0 reads them as linear values, as glTF's base
 // colour is, so they are written as they are.
-constexpr std::string_view YOUR_TEXTURE_COLOUR = "0.556863,0.419608,0.137255";
-constexpr std::string_view MATERIAL_FINISH = ",1],\"metallicFactor\":0,\"roughnessFactor\":0.3}}";
+constexpr double YOUR_TEXTURE_COLOUR[3] = {0.556863, 0.419608, 0.137255};
+
+// The camera's picture: 4:3, the shape of POV-Ray's default 320 x 240.
+constexpr double PICTURE_ASPECT = 4.0 / 3.0;
+
+// The lights of the complete scene, the key light and the fill light at 0.4
+// of its strength, as directional lights. Their strength is in lux: Blender's
+// importer takes 683 lux as a sun of 1 W/m^2, under which a white surface
+// facing it is about as bright as under POV-Ray's light of colour 1.
+constexpr double KEY_LUX = 683.0;
+constexpr double FILL_SHARE = 0.4;
 
 // An 8-bit sRGB value as glTF's linear base colour.
 double linearOf(std::uint8_t srgb) {
@@ -44,100 +58,72 @@ double linearOf(std::uint8_t srgb) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-// The light shines from above, the left and the front: -Z turned onto the
-// direction (0.4, -0.6, -0.7), normalised.
-constexpr std::string_view LIGHTS =
-    "\"extensionsUsed\":[\"KHR_lights_punctual\"],"
-    "\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[{\"name\":\"Light\","
-    "\"type\":\"directional\",\"color\":[1,1,1],\"intensity\":3}]}}";
+// `v` as the float32 the file's reader will hold, or infinity beyond them.
+double asStored(double v) { return static_cast<double>(static_cast<float>(v)); }
 
-constexpr double CAMERA_FIELD = 0.8;  // vertical field of view, radians
-
-void appendNumber(std::string& json, double v) {
-  char text[32];
-  // The shortest text that reads back as the same double: a float32 value
-  // given as a double is therefore written exactly.
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
-  json.append(text, r.ptr);
-}
-
-void appendInteger(std::string& json, std::uint64_t v) {
-  char text[24];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
-  json.append(text, r.ptr);
-}
-
-// The length of the valid UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8Length(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  std::size_t n;
-  std::uint32_t code;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    code = c & 0x07;
+// The unit quaternion (x, y, z, w) of the turn whose matrix has the columns
+// `x`, `y` and `z` (unit and square to each other, right-handed).
+void quaternionOf(const double x[3], const double y[3], const double z[3], double q[4]) {
+  const double trace = x[0] + y[1] + z[2];
+  if (trace > 0.0) {
+    const double s = 2.0 * std::sqrt(trace + 1.0);
+    q[3] = s / 4;
+    q[0] = (y[2] - z[1]) / s;
+    q[1] = (z[0] - x[2]) / s;
+    q[2] = (x[1] - y[0]) / s;
+  } else if (x[0] > y[1] && x[0] > z[2]) {
+    const double s = 2.0 * std::sqrt(1.0 + x[0] - y[1] - z[2]);
+    q[3] = (y[2] - z[1]) / s;
+    q[0] = s / 4;
+    q[1] = (y[0] + x[1]) / s;
+    q[2] = (z[0] + x[2]) / s;
+  } else if (y[1] > z[2]) {
+    const double s = 2.0 * std::sqrt(1.0 + y[1] - x[0] - z[2]);
+    q[3] = (z[0] - x[2]) / s;
+    q[0] = (y[0] + x[1]) / s;
+    q[1] = s / 4;
+    q[2] = (z[1] + y[2]) / s;
   } else {
-    return 0;
+    const double s = 2.0 * std::sqrt(1.0 + z[2] - x[0] - y[1]);
+    q[3] = (x[1] - y[0]) / s;
+    q[0] = (z[0] + x[2]) / s;
+    q[1] = (z[1] + y[2]) / s;
+    q[2] = s / 4;
   }
-  if (s.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (b(i) & 0x3F);
-  }
-  if ((n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-      (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-    return 0;
-  }
-  return n;
 }
 
-// A JSON string of `text`; bytes that are not UTF-8 become U+FFFD.
-void appendString(std::string& json, std::string_view text) {
-  json += '"';
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    const std::size_t n = utf8Length(text);
-    if (n == 0) {
-      json += "\xEF\xBF\xBD";
-      text.remove_prefix(1);
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += static_cast<char>(c);
-    } else if (c < 0x20) {
-      static constexpr char HEX[] = "0123456789abcdef";
-      json += "\\u00";
-      json += HEX[c >> 4];
-      json += HEX[c & 15];
-    } else {
-      json.append(text.substr(0, n));
-    }
-    text.remove_prefix(n);
-  }
-  json += '"';
+// The unit quaternion that turns -Z onto the unit direction `d`.
+void turnOfMinusZOnto(const double d[3], double q[4]) {
+  // From a = (0, 0, -1) to d: axis a x d, w = 1 + a . d, then normalised.
+  double t[4] = {d[1], -d[0], 0.0, 1.0 - d[2]};
+  const double norm = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2] + t[3] * t[3]);
+  for (int i = 0; i < 4; ++i) q[i] = t[i] / norm;
 }
 
-void appendVec3(std::string& json, const float v[3]) {
-  json += '[';
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) json += ',';
-    appendNumber(json, static_cast<double>(v[i]));
-  }
-  json += ']';
+void unitFrom(const Vector3& from, const Vector3& to, double d[3]) {
+  const double v[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  for (int i = 0; i < 3; ++i) d[i] = v[i] / length;
+}
+
+// Where the file's camera stands and how it looks: the scene's view for a
+// 4:3 picture, with its near and far planes around the model.
+struct GlbCamera {
+  double position[3];
+  double rotation[4];
+  double yfov, znear, zfar;
+  double keyTurn[4], fillTurn[4];  // the lights' directions
+};
+
+void storeVec3(JsonWriter& json, const float v[3]) {
+  const double d[3] = {v[0], v[1], v[2]};
+  json.numbers(d, 3);
 }
 
 class GltfBinaryWriter final : public MeshWriter {
  public:
-  GltfBinaryWriter(const SceneSettings& settings, OutputStream& out)
-      : MeshWriter(settings, out, true) {}
+  GltfBinaryWriter(const SceneSettings& settings, OutputStream& out, GlbCarrier* carrier)
+      : MeshWriter(settings, out, true), carrier_(carrier) {}
 
  protected:
   void checkLimits() override {
@@ -145,16 +131,18 @@ class GltfBinaryWriter final : public MeshWriter {
     binBytes_ = vertexBytes_ + totalTriangles() * TRIANGLE_BYTES;
     // Before the document is made: it could be large itself.
     if (binBytes_ > GLB_LIMIT) throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
+    if (!strands().empty()) placeCamera();
     makeDocument();
-    padJson();
     fileBytes_ = 12 + 8 + json_.size() + (strands().empty() ? 0 : 8 + binBytes_);
     if (fileBytes_ > GLB_LIMIT) {
       json_ = {};
       throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
     }
+    if (carrier_ != nullptr) carrier_->checkSize(fileBytes_);
   }
 
   void startFile() override {
+    if (carrier_ != nullptr) carrier_->begin(fileBytes_, strands().empty() ? nullptr : &view_);
     writeHeaders();
     if (!strands().empty()) indices_.start(out(), vertexBytes_);
   }
@@ -184,16 +172,15 @@ class GltfBinaryWriter final : public MeshWriter {
 
   void writeEmptyFile() override {
     makeDocument();
-    padJson();
     fileBytes_ = 12 + 8 + json_.size();
+    if (carrier_ != nullptr) {
+      carrier_->checkSize(fileBytes_);
+      carrier_->begin(fileBytes_, nullptr);
+    }
     writeHeaders();
   }
 
  private:
-  void padJson() {
-    while (json_.size() % 4 != 0) json_ += ' ';
-  }
-
   void writeHeaders() {
     char head[20];
     char* at = head;
@@ -212,119 +199,203 @@ class GltfBinaryWriter final : public MeshWriter {
     out().write(std::string_view(head, 8));
   }
 
+  // The scene's view of the model, and the file's camera and lights made
+  // from it. Every number must be a finite float32: a model near the limits
+  // of float32 puts its camera beyond them, and is refused as its
+  // coordinates would be.
+  void placeCamera() {
+    Framing::Camera c = framing().camera(0.0);
+    if (framing().empty()) {
+      Framing box;
+      const StoredBox& b = modelBox();
+      box.takeInSphere({b.min[0], b.min[1], b.min[2], 0.0});
+      box.takeInSphere({b.max[0], b.max[1], b.max[2], 0.0});
+      c = box.camera(0.0);
+    }
+    const Vector3 up = Framing::upAxis();
+    view_.target[0] = c.lookAt.x;
+    view_.target[1] = c.lookAt.y;
+    view_.target[2] = c.lookAt.z;
+    view_.view[0] = c.view.x;
+    view_.view[1] = c.view.y;
+    view_.view[2] = c.view.z;
+    view_.up[0] = up.x;
+    view_.up[1] = up.y;
+    view_.up[2] = up.z;
+    view_.nearDepth = c.nearDepth;
+    view_.widthReach = c.widthReach;
+    view_.heightReach = c.heightReach;
+    view_.reach = c.reach;
+    view_.verticalField = 2.0 * std::atan(0.5 / Framing::FOCAL_LENGTH);
+
+    const double distance = view_.distanceFor(PICTURE_ASPECT);
+    for (int i = 0; i < 3; ++i) camera_.position[i] = view_.target[i] - view_.view[i] * distance;
+    // A glTF camera looks along its -Z with +Y up: its X is view x up.
+    const double* v = view_.view;
+    const double* u = view_.up;
+    const double x[3] = {v[1] * u[2] - v[2] * u[1], v[2] * u[0] - v[0] * u[2],
+                         v[0] * u[1] - v[1] * u[0]};
+    const double z[3] = {-v[0], -v[1], -v[2]};
+    quaternionOf(x, u, z, camera_.rotation);
+    camera_.yfov = view_.verticalField;
+    // The nearest point of the model lies at least distance - nearDepth
+    // away, the farthest at most distance + nearDepth.
+    double span = view_.nearDepth > 0.0 ? view_.nearDepth : 0.0;
+    if (!(distance - span > 0.0)) span = distance / 2;
+    camera_.znear = (distance - span) / 2;
+    camera_.zfar = 2.0 * (distance + span);
+    if (!(camera_.znear > 0.0)) {
+      // A model without extent: a point of radius 0.
+      camera_.znear = 0.5;
+      camera_.zfar = 2.0;
+    }
+    double key[3], fill[3];
+    unitFrom(c.keyLight, c.lookAt, key);
+    unitFrom(c.fillLight, c.lookAt, fill);
+    turnOfMinusZOnto(key, camera_.keyTurn);
+    turnOfMinusZOnto(fill, camera_.fillTurn);
+
+    for (double& p : camera_.position) p = asStored(p);
+    camera_.znear = asStored(camera_.znear);
+    camera_.zfar = asStored(camera_.zfar);
+    const bool finite = std::isfinite(camera_.position[0]) && std::isfinite(camera_.position[1]) &&
+                        std::isfinite(camera_.position[2]) && std::isfinite(camera_.zfar) &&
+                        camera_.znear > 0.0 && camera_.zfar > camera_.znear;
+    if (!finite) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
+  }
+
   void makeDocument() {
-    const std::string& name = settings().objectName;
+    JsonWriter json;
+    json.beginObject();
+    json.key("asset");
+    json.beginObject();
+    json.member("version", "2.0");
+    json.member("generator", "HUVA " + std::string(HUVA_VERSION));
+    json.endObject();
+    const bool filled = !strands().empty();
+    if (filled) writeLights(json);
+    json.memberInteger("scene", 0);
+    writeScenes(json);
+    if (filled) {
+      writeNodes(json);
+      writeMaterials(json);
+      writeMeshes(json);
+      writeBuffers(json);
+      writeBufferViews(json);
+      writeAccessors(json);
+      writeCameras(json);
+    }
+    json.endObject();
+    json_ = std::move(json.text());
+    while (json_.size() % 4 != 0) json_ += ' ';
+  }
+
+  void writeLights(JsonWriter& json) {
+    json.key("extensionsUsed");
+    json.beginArray();
+    json.string("KHR_lights_punctual");
+    json.endArray();
+    json.key("extensions");
+    json.beginObject();
+    json.key("KHR_lights_punctual");
+    json.beginObject();
+    json.key("lights");
+    json.beginArray();
+    const struct {
+      const char* name;
+      double lux;
+    } lights[] = {{"Key light", KEY_LUX}, {"Fill light", FILL_SHARE * KEY_LUX}};
+    for (const auto& light : lights) {
+      json.beginObject();
+      json.member("name", light.name);
+      json.member("type", "directional");
+      const double white[3] = {1, 1, 1};
+      json.key("color");
+      json.numbers(white, 3);
+      json.memberNumber("intensity", light.lux);
+      json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    json.endObject();
+  }
+
+  void writeScenes(JsonWriter& json) {
+    json.key("scenes");
+    json.beginArray();
+    json.beginObject();
+    json.member("name", settings().objectName);
+    if (!strands().empty()) {
+      json.key("nodes");
+      json.beginArray();
+      for (int i = 0; i < FIRST_STRAND_NODE; ++i) json.integer(i);
+      json.endArray();
+    }
+    json.endObject();
+    json.endArray();
+  }
+
+  // The model, the camera, the two lights, then one node per strand.
+  static constexpr int FIRST_STRAND_NODE = 4;
+
+  void writeNodes(JsonWriter& json) {
     const std::vector<StrandMesh>& list = strands();
-    json_ = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"HUVA ";
-    json_ += HUVA_VERSION;
-    json_ += "\"},";
-    if (!list.empty()) {
-      json_ += LIGHTS;
-      json_ += ',';
-    }
-    json_ += "\"scene\":0,\"scenes\":[{\"name\":";
-    appendString(json_, name);
-    if (list.empty()) {
-      json_ += "}]}";
-      return;
-    }
-    json_ += ",\"nodes\":[0,1,2]}],";
+    json.key("nodes");
+    json.beginArray();
+    json.beginObject();
+    json.member("name", settings().objectName);
+    json.key("children");
+    json.beginArray();
+    for (std::size_t i = 0; i < list.size(); ++i) json.integer(FIRST_STRAND_NODE + i);
+    json.endArray();
+    json.endObject();
 
-    // Nodes: the model, the camera, the light, then one per strand.
-    json_ += "\"nodes\":[{\"name\":";
-    appendString(json_, name);
-    json_ += ",\"children\":[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) json_ += ',';
-      appendInteger(json_, 3 + i);
-    }
-    json_ += "]},";
-    appendCamera();
-    json_ += ",{\"name\":\"Light\",\"rotation\":";
-    appendLightTurn();
-    json_ += ",\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}}";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      json_ += ",{\"name\":";
-      appendString(json_, strandName(list[i]));
-      json_ += ",\"mesh\":";
-      appendInteger(json_, i);
-      json_ += '}';
-    }
-    json_ += "],";
+    json.beginObject();
+    json.member("name", "Camera");
+    json.memberInteger("camera", 0);
+    json.key("rotation");
+    json.numbers(camera_.rotation, 4);
+    json.key("translation");
+    json.numbers(camera_.position, 3);
+    json.endObject();
 
-    appendMaterials();
-    json_ += ",\"meshes\":[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) json_ += ',';
-      json_ += "{\"name\":";
-      appendString(json_, strandName(list[i]));
-      json_ += ",\"primitives\":[{\"attributes\":{\"POSITION\":";
-      appendInteger(json_, 3 * i);
-      json_ += ",\"NORMAL\":";
-      appendInteger(json_, 3 * i + 1);
-      json_ += "},\"indices\":";
-      appendInteger(json_, 3 * i + 2);
-      json_ += ",\"material\":";
-      appendInteger(json_, materialOf_[i]);
-      json_ += ",\"mode\":4}]}";
+    const double* turns[2] = {camera_.keyTurn, camera_.fillTurn};
+    const char* names[2] = {"Key light", "Fill light"};
+    for (int light = 0; light < 2; ++light) {
+      json.beginObject();
+      json.member("name", names[light]);
+      json.key("rotation");
+      json.numbers(turns[light], 4);
+      json.key("extensions");
+      json.beginObject();
+      json.key("KHR_lights_punctual");
+      json.beginObject();
+      json.memberInteger("light", light);
+      json.endObject();
+      json.endObject();
+      json.endObject();
     }
-    json_ += "],\"buffers\":[{\"byteLength\":";
-    appendInteger(json_, binBytes_);
-    json_ += "}],\"bufferViews\":[";
-    std::uint64_t vertexAt = 0, indexAt = vertexBytes_;
+
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) json_ += ',';
-      json_ += "{\"buffer\":0,\"byteOffset\":";
-      appendInteger(json_, vertexAt);
-      json_ += ",\"byteLength\":";
-      appendInteger(json_, list[i].vertices * VERTEX_BYTES);
-      json_ += ",\"byteStride\":24,\"target\":34962},{\"buffer\":0,\"byteOffset\":";
-      appendInteger(json_, indexAt);
-      json_ += ",\"byteLength\":";
-      appendInteger(json_, list[i].triangles * TRIANGLE_BYTES);
-      json_ += ",\"target\":34963}";
-      vertexAt += list[i].vertices * VERTEX_BYTES;
-      indexAt += list[i].triangles * TRIANGLE_BYTES;
+      json.beginObject();
+      json.member("name", strandName(list[i]));
+      json.memberInteger("mesh", i);
+      json.endObject();
     }
-    json_ += "],\"accessors\":[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) json_ += ',';
-      const std::string view = std::to_string(2 * i);
-      json_ += "{\"bufferView\":" + view + ",\"componentType\":5126,\"count\":";
-      appendInteger(json_, list[i].vertices);
-      json_ += ",\"type\":\"VEC3\",\"min\":";
-      appendVec3(json_, list[i].box.min);
-      json_ += ",\"max\":";
-      appendVec3(json_, list[i].box.max);
-      json_ += "},{\"bufferView\":" + view + ",\"byteOffset\":12,\"componentType\":5126,\"count\":";
-      appendInteger(json_, list[i].vertices);
-      json_ += ",\"type\":\"VEC3\"},{\"bufferView\":" + std::to_string(2 * i + 1) +
-               ",\"componentType\":5125,\"count\":";
-      appendInteger(json_, list[i].triangles * 3);
-      json_ += ",\"type\":\"SCALAR\"}";
-    }
-    json_ += "],\"cameras\":[{\"name\":\"Camera\",\"type\":\"perspective\",\"perspective\":{";
-    json_ += "\"yfov\":";
-    appendNumber(json_, CAMERA_FIELD);
-    json_ += ",\"znear\":";
-    appendNumber(json_, zNear_);
-    json_ += ",\"zfar\":";
-    appendNumber(json_, zFar_);
-    json_ += "}}]}";
+    json.endArray();
   }
 
   // YourTexture for every strand; under /e one material per palette colour
   // the strands use (YourTexture_1 to _8, as the POV-Ray forms name them),
   // in the order they first appear.
-  void appendMaterials() {
+  void writeMaterials(JsonWriter& json) {
     const std::vector<StrandMesh>& list = strands();
     materialOf_.assign(list.size(), 0);
-    json_ += "\"materials\":[";
+    json.key("materials");
+    json.beginArray();
     if (!settings().strandColours) {
-      json_ += "{\"name\":\"YourTexture\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
-      json_ += YOUR_TEXTURE_COLOUR;
-      json_ += MATERIAL_FINISH;
-      json_ += ']';
+      writeMaterial(json, "YourTexture", YOUR_TEXTURE_COLOUR);
+      json.endArray();
       return;
     }
     int materialOfSlot[PALETTE_SIZE];
@@ -335,70 +406,149 @@ class GltfBinaryWriter final : public MeshWriter {
       if (materialOfSlot[slot] < 0) {
         materialOfSlot[slot] = materials++;
         const PaletteColour& c = paletteColour(slot);
-        if (materialOfSlot[slot] > 0) json_ += ',';
-        json_ += "{\"name\":\"YourTexture_" + std::to_string(slot + 1) +
-                 "\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
-        appendNumber(json_, linearOf(c.red));
-        json_ += ',';
-        appendNumber(json_, linearOf(c.green));
-        json_ += ',';
-        appendNumber(json_, linearOf(c.blue));
-        json_ += MATERIAL_FINISH;
+        const double colour[3] = {linearOf(c.red), linearOf(c.green), linearOf(c.blue)};
+        writeMaterial(json, "YourTexture_" + std::to_string(slot + 1), colour);
       }
       materialOf_[i] = static_cast<std::uint64_t>(materialOfSlot[slot]);
     }
-    json_ += ']';
+    json.endArray();
+  }
+
+  static void writeMaterial(JsonWriter& json, const std::string& name, const double colour[3]) {
+    json.beginObject();
+    json.member("name", name);
+    json.key("pbrMetallicRoughness");
+    json.beginObject();
+    const double factor[4] = {colour[0], colour[1], colour[2], 1};
+    json.key("baseColorFactor");
+    json.numbers(factor, 4);
+    json.memberInteger("metallicFactor", 0);
+    json.memberNumber("roughnessFactor", 0.3);
+    json.endObject();
+    json.endObject();
+  }
+
+  void writeMeshes(JsonWriter& json) {
+    const std::vector<StrandMesh>& list = strands();
+    json.key("meshes");
+    json.beginArray();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      json.beginObject();
+      json.member("name", strandName(list[i]));
+      json.key("primitives");
+      json.beginArray();
+      json.beginObject();
+      json.key("attributes");
+      json.beginObject();
+      json.memberInteger("POSITION", 3 * i);
+      json.memberInteger("NORMAL", 3 * i + 1);
+      json.endObject();
+      json.memberInteger("indices", 3 * i + 2);
+      json.memberInteger("material", materialOf_[i]);
+      json.memberInteger("mode", 4);
+      json.endObject();
+      json.endArray();
+      json.endObject();
+    }
+    json.endArray();
+  }
+
+  void writeBuffers(JsonWriter& json) {
+    json.key("buffers");
+    json.beginArray();
+    json.beginObject();
+    json.memberInteger("byteLength", binBytes_);
+    json.endObject();
+    json.endArray();
+  }
+
+  // Each strand's vertices (interleaved positions and normals) and its
+  // indices, which follow all the vertices.
+  void writeBufferViews(JsonWriter& json) {
+    const std::vector<StrandMesh>& list = strands();
+    json.key("bufferViews");
+    json.beginArray();
+    std::uint64_t vertexAt = 0, indexAt = vertexBytes_;
+    for (const StrandMesh& strand : list) {
+      json.beginObject();
+      json.memberInteger("buffer", 0);
+      json.memberInteger("byteOffset", vertexAt);
+      json.memberInteger("byteLength", strand.vertices * VERTEX_BYTES);
+      json.memberInteger("byteStride", VERTEX_BYTES);
+      json.memberInteger("target", 34962);
+      json.endObject();
+      json.beginObject();
+      json.memberInteger("buffer", 0);
+      json.memberInteger("byteOffset", indexAt);
+      json.memberInteger("byteLength", strand.triangles * TRIANGLE_BYTES);
+      json.memberInteger("target", 34963);
+      json.endObject();
+      vertexAt += strand.vertices * VERTEX_BYTES;
+      indexAt += strand.triangles * TRIANGLE_BYTES;
+    }
+    json.endArray();
+  }
+
+  void writeAccessors(JsonWriter& json) {
+    const std::vector<StrandMesh>& list = strands();
+    json.key("accessors");
+    json.beginArray();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      json.beginObject();
+      json.memberInteger("bufferView", 2 * i);
+      json.memberInteger("componentType", 5126);
+      json.memberInteger("count", list[i].vertices);
+      json.member("type", "VEC3");
+      json.key("min");
+      storeVec3(json, list[i].box.min);
+      json.key("max");
+      storeVec3(json, list[i].box.max);
+      json.endObject();
+      json.beginObject();
+      json.memberInteger("bufferView", 2 * i);
+      json.memberInteger("byteOffset", 12);
+      json.memberInteger("componentType", 5126);
+      json.memberInteger("count", list[i].vertices);
+      json.member("type", "VEC3");
+      json.endObject();
+      json.beginObject();
+      json.memberInteger("bufferView", 2 * i + 1);
+      json.memberInteger("componentType", 5125);
+      json.memberInteger("count", list[i].triangles * 3);
+      json.member("type", "SCALAR");
+      json.endObject();
+    }
+    json.endArray();
+  }
+
+  void writeCameras(JsonWriter& json) {
+    json.key("cameras");
+    json.beginArray();
+    json.beginObject();
+    json.member("name", "Camera");
+    json.member("type", "perspective");
+    json.key("perspective");
+    json.beginObject();
+    json.memberNumber("aspectRatio", asStored(PICTURE_ASPECT));
+    json.memberNumber("yfov", asStored(camera_.yfov));
+    json.memberNumber("znear", camera_.znear);
+    json.memberNumber("zfar", camera_.zfar);
+    json.endObject();
+    json.endObject();
+    json.endArray();
   }
 
   std::string strandName(const StrandMesh& strand) const {
     return settings().objectName + "_" + std::to_string(strand.number);
   }
 
-  // Looks down -Z at the model's middle from far enough that the sphere
-  // around its box fills the field of view.
-  void appendCamera() {
-    const StoredBox& box = modelBox();
-    double centre[3], halfDiagonal = 0.0;
-    for (int i = 0; i < 3; ++i) {
-      const double lo = box.min[i], hi = box.max[i];
-      centre[i] = lo / 2 + hi / 2;
-      halfDiagonal += (hi / 2 - lo / 2) * (hi / 2 - lo / 2);
-    }
-    double radius = std::sqrt(halfDiagonal);
-    if (!(radius > 0.0)) radius = 1.0;
-    const double distance = 1.1 * radius / std::sin(CAMERA_FIELD / 2);
-    zNear_ = (distance - radius) / 2;
-    zFar_ = 2 * (distance + radius);
-    json_ += "{\"name\":\"Camera\",\"camera\":0,\"translation\":[";
-    appendNumber(json_, centre[0]);
-    json_ += ',';
-    appendNumber(json_, centre[1]);
-    json_ += ',';
-    appendNumber(json_, centre[2] + distance);
-    json_ += "]}";
-  }
-
-  // The unit quaternion that turns -Z onto the light's direction.
-  void appendLightTurn() {
-    double d[3] = {0.4, -0.6, -0.7};
-    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (double& c : d) c /= length;
-    // From a = (0, 0, -1) to d: axis a x d, w = 1 + a . d, then normalised.
-    double q[4] = {d[1], -d[0], 0.0, 1.0 - d[2]};
-    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    json_ += '[';
-    for (int i = 0; i < 4; ++i) {
-      if (i > 0) json_ += ',';
-      appendNumber(json_, q[i] / norm);
-    }
-    json_ += ']';
-  }
-
+  GlbCarrier* carrier_;
+  SceneView view_;
+  GlbCamera camera_{};
   std::string json_;
   std::uint64_t binBytes_ = 0;
   std::uint64_t vertexBytes_ = 0;
   std::uint64_t fileBytes_ = 0;
-  double zNear_ = 0.0, zFar_ = 0.0;
   LaterRegion indices_;
   std::vector<std::uint64_t> materialOf_;  // each listed strand's material
 };
@@ -406,8 +556,13 @@ class GltfBinaryWriter final : public MeshWriter {
 }  // namespace
 
 std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
+                                                  OutputStream& out, GlbCarrier* carrier) {
+  return std::make_unique<GltfBinaryWriter>(settings, out, carrier);
+}
+
+std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
                                                   OutputStream& out) {
-  return std::make_unique<GltfBinaryWriter>(settings, out);
+  return makeGltfBinaryWriter(settings, out, nullptr);
 }
 
 }  // namespace huva

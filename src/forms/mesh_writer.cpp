@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t REGION_BUFFER_SIZE = 1 << 20;
 
-constexpr std::string_view COORDINATE_LIMIT_TEXT =
-    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
-    "file\n";
-
 // The sphere of `dot`, and every vertex made from it, has coordinates a
 // float32 holds.
 bool fitsFloat(const DotPoint& dot) {
@@ -154,6 +150,15 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
       current_.vertices += size.vertices;
       current_.triangles += size.triangles;
       return;
+    }
+  }
+  if (measuring_) {
+    if (sphere) {
+      framing_.takeInSphere(a);
+    } else {
+      const Vector3 axis{b.x - a.x, b.y - a.y, b.z - a.z};
+      framing_.takeInCircle(a, axis);
+      framing_.takeInCircle(b, axis);
     }
   }
   if (measuring_ && sphere) {

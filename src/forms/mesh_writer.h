@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "forms/form_refusal.h"
+#include "geometry/framing.h"
 #include "geometry/tessellation.h"
 #include "output/output_stream.h"
 #include "scene/scene_settings.h"
 #include "scene/scene_writer.h"
 
 namespace huva {
+
+inline constexpr std::string_view COORDINATE_LIMIT_TEXT =
+    "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
+    "file\n";
 
 // Little-endian numbers written in place, whatever the machine's order.
 inline char* putU32(char* at, std::uint32_t v) {
@@ -151,6 +156,10 @@ class MeshWriter : public SceneWriter {
   std::uint64_t totalTriangles() const { return totalTriangles_; }
   const std::vector<StrandMesh>& strands() const { return strands_; }
   const StoredBox& modelBox() const { return modelStored_; }
+  // The spheres and connector ends of the model, taken in by the measuring
+  // pass as the complete POV-Ray scene takes them in for its camera (only
+  // for a form that needs the boxes).
+  const Framing& framing() const { return framing_; }
   // The number among all strands of the strand being written (from 1).
   std::int64_t strandNumber() const { return strandNumber_; }
 
@@ -176,6 +185,7 @@ class MeshWriter : public SceneWriter {
   std::uint64_t totalTriangles_ = 0;
   std::uint64_t writtenVertices_ = 0;
   StoredBox modelStored_;
+  Framing framing_;
   double degToRad_;
 };
 

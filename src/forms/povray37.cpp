@@ -2,16 +2,15 @@
 // native shapes, unions instead of composites, commas in every vector and no
 // manual bounds (3.7 bounds by itself). A group that would hold a single
 // object stands without its union. Under /w the same model stands in a
-// complete scene.
-#include <cmath>
+// complete scene (povray37_scene.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "forms/header_box.h"
+#include "forms/povray37_scene.h"
 #include "forms/povray_text.h"
 #include "geometry/cone_ends.h"
-#include "geometry/framing.h"
 #include "geometry/taper.h"
 #include "numeric/number_writers.h"
 #include "scene/palette.h"
@@ -46,14 +45,6 @@ constexpr std::string_view VERSION_OPENING =
     "#declare HuvaSavedVersion = version;\n"
     "#version 3.7;\n\n";
 constexpr std::string_view VERSION_CLOSING = "#version HuvaSavedVersion;\n";
-
-// A complete scene (/w) sets the version and the gamma itself.
-constexpr std::string_view SCENE_OPENING =
-    "// A complete POV-Ray 3.7 scene: render it as it is, at any size, for example\n"
-    "// with \"povray +Iscene.pov +W800 +H600\". The model is declared first, then\n"
-    "// placed; the camera, the lights and the background follow it.\n\n"
-    "#version 3.7;\n"
-    "global_settings { assumed_gamma 1.0 }\n\n";
 
 // Under /d a complete scene still declares what it needs, each name only
 // where nothing declared it before.
@@ -224,7 +215,9 @@ class Povray37Writer final : public SceneWriter {
         group_(s_.mergeGroups ? "merge" : "union"),
         strandOpening_(s_.spheresOnly && s_.pretextureTransforms
                            ? "   object {\n      " + group_ + " {\n"
-                           : "   " + group_ + " {\n") {}
+                           : "   " + group_ + " {\n") {
+    if (s_.wholeScene) scene_.emplace(s_.objectName, s_.precision);
+  }
 
   // A model of connectors only may lose every connector of a strand; the
   // measuring pass counts the strands that keep an object.
@@ -237,10 +230,10 @@ class Povray37Writer final : public SceneWriter {
   void writePreamble() override {
     if (measuring_) return;
     writeStarBox(out_);
-    out_.write(s_.wholeScene ? SCENE_OPENING : VERSION_OPENING);
+    out_.write(scene_ ? Povray37Scene::opening() : VERSION_OPENING);
     if (!s_.noDeclarations) {
       writeDeclarations();
-    } else if (s_.wholeScene) {
+    } else if (scene_) {
       writeSceneDefaults();
     }
   }
@@ -297,8 +290,8 @@ class Povray37Writer final : public SceneWriter {
     }
     if (hasStrands_) writeSummary(box);
     if (outerUnion_) out_.write("}\n\n");
-    if (s_.wholeScene) {
-      writeSceneAround(box);
+    if (scene_) {
+      scene_->writeAround(out_, box);
     } else {
       out_.write(VERSION_CLOSING);
     }
@@ -306,7 +299,7 @@ class Povray37Writer final : public SceneWriter {
 
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
-    if (s_.wholeScene) framing_.takeInSphere(dot);
+    if (scene_) scene_->takeInSphere(dot);
     if (s_.spheresOnly && s_.pretextureTransforms) {
       writeBareSphere(strand_.next(), dot, s_.precision);
     } else {
@@ -355,11 +348,8 @@ class Povray37Writer final : public SceneWriter {
     return !s_.pretextureTransforms && (s_.strandColours || !outerUnion_);
   }
 
-  void takeInConnector(const ConeEnds& e) {
-    if (!s_.wholeScene) return;
-    const Vector3 axis{e.apex.x - e.base.x, e.apex.y - e.base.y, e.apex.z - e.base.z};
-    framing_.takeInCircle(e.base, axis);
-    framing_.takeInCircle(e.apex, axis);
+  void takeInConnector(const ConeEnds& ends) {
+    if (scene_) scene_->takeInConnector(ends);
   }
 
   // A connector shorter than the precision shows: POV-Ray refuses a cylinder
@@ -466,57 +456,6 @@ class Povray37Writer final : public SceneWriter {
     if (s_.boundingSummary) writeBoundsSummary(out_, s_.precision, box, s_.fudgePercent);
   }
 
-  void writeVector(const Vector3& v) { writeCommaVector(out_, s_.precision, v.x, v.y, v.z); }
-
-  // The model placed in a scene (/w): a camera that frames all of it, two
-  // lights and a plain background. The numbers keep the precision; the box
-  // is widened by three units of the last decimal, room for their rounding.
-  void writeSceneAround(const Extents& box) {
-    static_assert(Framing::VIEW.x == -0.5 && Framing::VIEW.y == -0.4 && Framing::VIEW.z == 1.0 &&
-                      Framing::FOCAL_LENGTH == 2.0,
-                  "the camera's text repeats the framing's view and lens");
-    if (framing_.empty()) {
-      // Nothing is drawn: the camera looks at the dots' box.
-      framing_.takeInSphere({box.minX, box.minY, box.minZ, 0.0});
-      framing_.takeInSphere({box.maxX, box.maxY, box.maxZ, 0.0});
-    }
-    const double unit = std::pow(10.0, -s_.precision);
-    const Framing::Camera c = framing_.camera(3.0 * unit);
-    // The location steps back along the unscaled view vector.
-    const double perStep =
-        1.0 / std::sqrt(Framing::VIEW.x * Framing::VIEW.x + Framing::VIEW.y * Framing::VIEW.y +
-                        Framing::VIEW.z * Framing::VIEW.z);
-    out_.write("// The scene: the model, and a camera that sees all of it at any image size.\n");
-    out_.write("object { ");
-    out_.write(s_.objectName);
-    out_.write(
-        " }\n\ncamera {\n   // Stepped back from the model until all of it fits the image, "
-        "whatever\n"
-        "   // its width and height.\n   location ");
-    writeVector(c.lookAt);
-    out_.write(" - <-0.5, -0.4, 1> * (");
-    writePlainNumber(out_, s_.precision, c.nearDepth * perStep + unit);
-    out_.write(" + max(");
-    writePlainNumber(out_, s_.precision, c.widthReach * perStep + unit);
-    out_.write(" * image_height / image_width, ");
-    writePlainNumber(out_, s_.precision, c.heightReach * perStep + unit);
-    out_.write(
-        "))\n   direction 2 * z\n   right x * image_width / image_height\n   up y\n   look_at ");
-    writeVector(c.lookAt);
-    out_.write("\n}\n\nlight_source { ");
-    writeVector(c.keyLight);
-    out_.write(" color rgb 1 }\nlight_source { ");
-    writeVector(c.fillLight);
-    out_.write(" color rgb 0.4 shadowless }\n");
-    out_.write("background { color rgb <0.85, 0.87, 0.9> }\n\n");
-    out_.write("// A ground plane under the model:\n// plane { y, ");
-    writePlainNumber(out_, s_.precision, c.lowestY);
-    out_.write(" pigment { color rgb 0.8 } }\n\n");
-    out_.write(
-        "// A transparent background for renders with +UA, in place of the one above:\n"
-        "// background { rgbt 1 }\n");
-  }
-
   const SceneSettings& s_;
   OutputStream& out_;
   HeldGroup strand_;
@@ -531,7 +470,7 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t strandObjects_ = 0;  // counted in the measuring pass
   std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
-  Framing framing_;
+  std::optional<Povray37Scene> scene_;  // under /w
   double degToRad_ = degreesToRadians();
 };
 

@@ -51,8 +51,8 @@ TEST(MeshWriters, GlbInMemoryListsBothStrandsWithTheirCounts) {
   EXPECT_EQ(2 * SPHERE_TRIANGLES + PIECE_TRIANGLES, mesh::glbMesh(glb, 0).triangles.size());
   EXPECT_EQ(SPHERE_TRIANGLES, mesh::glbMesh(glb, 1).triangles.size());
   EXPECT_EQ(0u, mesh::badEdges(mesh::glbMesh(glb, 0).triangles));
-  EXPECT_EQ("YourThing_1", glb.json["nodes"][3]["name"].text);
-  EXPECT_EQ("YourThing_2", glb.json["nodes"][4]["name"].text);
+  EXPECT_EQ("YourThing_1", glb.json["nodes"][4]["name"].text);
+  EXPECT_EQ("YourThing_2", glb.json["nodes"][5]["name"].text);
 }
 
 // A strand that holds nothing (/t, a lone dot) gets no mesh; the others keep
@@ -76,8 +76,8 @@ TEST(MeshWriters, GlbStrandsKeepTheirNumbersPastAnEmptyOne) {
   }
   const mesh::Glb glb = mesh::readGlb(capture.text());
   ASSERT_EQ(2u, glb.json["meshes"].size());
-  EXPECT_EQ("YourThing_1", glb.json["nodes"][3]["name"].text);
-  EXPECT_EQ("YourThing_3", glb.json["nodes"][4]["name"].text);
+  EXPECT_EQ("YourThing_1", glb.json["nodes"][4]["name"].text);
+  EXPECT_EQ("YourThing_3", glb.json["nodes"][5]["name"].text);
   EXPECT_EQ(PIECE_TRIANGLES, mesh::glbMesh(glb, 1).triangles.size());
 }
 

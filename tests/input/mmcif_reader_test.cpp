@@ -5,27 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "input/string_line_source.h"
+#include "input/reader_conversion.h"
 
 namespace huva {
 namespace {
 
 using namespace std::string_view_literals;
 
-struct Conversion {
-  bool ok;
-  ConvertedInput model;
-  ConversionProblems problems;
-};
-
 #define SKIP_WITHOUT_MMCIF() \
   if (!canReadMmcif()) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)"
 
 Conversion convertMmcif(const std::string& text) {
-  StringLineSource in(text);
-  Conversion c;
-  c.ok = readMmcif(in, "test.cif", "1.9", c.model, c.problems);
-  return c;
+  return convertText(text, [](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
+    return readMmcif(in, "test.cif", "1.9", model, problems);
+  });
 }
 
 const std::string HEAD =

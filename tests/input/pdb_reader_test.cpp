@@ -5,22 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "input/string_line_source.h"
+#include "input/reader_conversion.h"
 
 namespace huva {
 namespace {
 
-struct Conversion {
-  bool ok;
-  ConvertedInput model;
-  ConversionProblems problems;
-};
-
 Conversion convertPdb(const std::string& text, std::string_view radius = "1.9") {
-  StringLineSource in(text);
-  Conversion c;
-  c.ok = readPdb(in, "test.pdb", radius, c.model, c.problems);
-  return c;
+  return convertText(text, [&](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
+    return readPdb(in, "test.pdb", radius, model, problems);
+  });
 }
 
 // One ATOM or HETATM record in the PDB's columns.

@@ -5,24 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "input/string_line_source.h"
+#include "input/reader_conversion.h"
 
 namespace huva {
 namespace {
 
 using namespace std::string_view_literals;
 
-struct Conversion {
-  bool ok;
-  ConvertedInput model;
-  ConversionProblems problems;
-};
-
 Conversion convertSwc(const std::string& text) {
-  StringLineSource in(text);
-  Conversion c;
-  c.ok = readSwc(in, "cell.swc", text.size(), c.model, c.problems);
-  return c;
+  return convertText(text, [&](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
+    return readSwc(in, "cell.swc", text.size(), model, problems);
+  });
 }
 
 // A soma (1) with two branches, the first of which forks at sample 3; the

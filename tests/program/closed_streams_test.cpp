@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "run_program.h"
-
-extern char** environ;
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
+using huva::testing::Spawned;
+using huva::testing::spawnAndWait;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
 
@@ -24,19 +23,9 @@ namespace {
 // Runs huva in `workDir` with the standard streams in `closed` closed;
 // returns the exit status.
 int runWithClosedStreams(const fs::path& workDir, const std::vector<int>& closed) {
-  std::string program = HUVA_BINARY;
-  char* argv[] = {program.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  pid_t pid;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  const Spawned ended =
+      spawnAndWait({.program = HUVA_BINARY, .workDir = workDir, .closed = closed});
+  return ended.started ? ended.status : -1;
 }
 
 // Enough dots that the console text outgrows its buffer during the run.

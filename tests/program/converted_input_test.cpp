@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "run_program.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 using huva::testing::ProgramRun;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
+using huva::testing::runShell;
+using huva::testing::Spawned;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
 
@@ -32,14 +35,9 @@ const char* const WITHOUT_CALPHA[] = {"test/dat/water.pdb", "test/dat/names.pdb"
                                       "test/dat/odd01.pdb", "test/dat/small02.pdb"};
 
 std::string commandOutput(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = ::pclose(pipe);
-  return output;
+  const Spawned ended = runShell(command);
+  status = ended.started ? ended.status : -1;
+  return ended.output;
 }
 
 std::string quoted(const fs::path& path) {

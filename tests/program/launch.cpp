@@ -1,7 +1,9 @@
 #include "launch.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <stdexcept>
@@ -10,8 +12,7 @@
 #include <unistd.h>
 
 #include "run_program.h"
-
-extern char** environ;
+#include "subprocess.h"
 
 namespace huva::testing {
 namespace {
@@ -22,6 +23,46 @@ void redirect(const std::string& path, int flags, int fd) {
   ::close(opened);
 }
 
+// The built program, copied where any user may run it. The build folder can
+// lie under a folder only its owner may enter (a clone in a home folder of
+// mode 0700), and another user could not start the program there. One copy a
+// process, in a folder of /tmp open to all, removed when the process ends.
+class CopyForOtherUsers {
+ public:
+  CopyForOtherUsers() {
+    char pattern[] = "/tmp/huva-for-other-users-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    program_ = folder_ / "huva";
+    std::filesystem::copy_file(HUVA_BINARY, program_);
+    std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    std::filesystem::permissions(program_, std::filesystem::perms(0755));
+  }
+  ~CopyForOtherUsers() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::filesystem::path& program() const { return program_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path program_;
+};
+
+std::string programFor(const Launch& launch) {
+  if (!launch.user) return HUVA_BINARY;
+  static const CopyForOtherUsers copy;
+  return copy.program().string();
+}
+
+// Tells the test's error capture why the child could not go on, and ends it.
+[[noreturn]] void fail(const char* why) {
+  const std::string line = std::string("launch: ") + why + ": " + std::strerror(errno) + "\n";
+  if (::write(2, line.data(), line.size()) < 0) {
+  }
+  ::_exit(127);
+}
+
 }  // namespace
 
 Running::Running(const std::filesystem::path& workDir, const Launch& launch) {
@@ -30,21 +71,12 @@ Running::Running(const std::filesystem::path& workDir, const Launch& launch) {
   captures_ = pattern;
 
   // Everything the child needs is made before the fork.
-  std::string program = HUVA_BINARY;
+  std::string program = programFor(launch);
   std::vector<std::string> args = launch.args;
   std::vector<char*> argv = {program.data()};
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  // An added entry replaces the test's own of that name.
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& added : launch.environment) replaced |= added.rfind(name, 0) == 0;
-    if (!replaced) environment.push_back(entry);
-  }
-  environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+  std::vector<std::string> environment = environmentWith(launch.environment);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -62,20 +94,20 @@ Running::Running(const std::filesystem::path& workDir, const Launch& launch) {
     redirect("/dev/null", O_RDONLY, 0);
     redirect(out, outFlags, 1);
     redirect(err, errFlags, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (::chdir(dir.c_str()) != 0) fail("cannot enter the work folder");
     if (launch.user && (::setgroups(0, nullptr) != 0 || ::setgid(*launch.user) != 0 ||
                         ::setuid(*launch.user) != 0)) {
-      ::_exit(127);
+      fail("cannot become the other user");
     }
     if (launch.umask) ::umask(*launch.umask);
     if (launch.fileSizeLimit) {
       struct rlimit limit = {*launch.fileSizeLimit, *launch.fileSizeLimit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail("cannot set the file size limit");
     }
     // The test runner's own dispositions must not leak into the program.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
     ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+    fail("cannot start the program");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "folder_snapshot.h"
 #include "mesh_reader.h"
 #include "run_program.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 namespace text = huva::testing::console;
@@ -26,6 +27,8 @@ namespace mesh = huva::testing::mesh;
 using huva::testing::ProgramRun;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
+using huva::testing::runShell;
+using huva::testing::Spawned;
 using huva::testing::snapshot;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
@@ -135,7 +138,15 @@ TEST_P(MeshFiles, AreWellFormedClosedAndAgree) {
   EXPECT_EQ(0.137255, colour[2].number);
   EXPECT_EQ(0.0, doc["materials"][0]["pbrMetallicRoughness"]["metallicFactor"].number);
   EXPECT_EQ("perspective", doc["cameras"][0]["type"].text);
-  EXPECT_EQ("directional", doc["extensions"]["KHR_lights_punctual"]["lights"][0]["type"].text);
+  // The complete scene's view for a 4:3 picture, and its key and fill
+  // lights at the strength Blender's importer reads as a sun of 1 W/m^2.
+  EXPECT_EQ(static_cast<double>(4.0f / 3.0f),
+            doc["cameras"][0]["perspective"]["aspectRatio"].number);
+  const mesh::Json& lights = doc["extensions"]["KHR_lights_punctual"]["lights"];
+  ASSERT_EQ(2u, lights.size());
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ("directional", lights[i]["type"].text);
+  EXPECT_EQ(683.0, lights[0]["intensity"].number);
+  EXPECT_EQ(0.4 * 683.0, lights[1]["intensity"].number);
 
   std::uint64_t glbVertices = 0, glbTriangles = 0;
   std::string previousName;
@@ -446,18 +457,44 @@ TEST(MeshForms, CoordinatesBeyondFloat32AreRefusedInEveryForm) {
   }
 }
 
+// Dots within float32 whose .glb camera would stand beyond it (1.7e39 away,
+// its far plane at 4.5e39): every number of a .glb is a finite float32, so
+// the .glb is refused as the coordinates would be. PLY and STL hold no
+// camera and take the same dots.
+TEST(MeshForms, AGlbWhoseCameraPassesFloat32IsRefused) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", "-3.4e38 0 0 1\n3.4e38 0 0 1\n");
+  ProgramRun run = runHuvaIn(dir.path(), {"/o", "far.glb", "/^"});
+  EXPECT_EQ(1, run.status);
+  const std::string tail = text::generating("far.glb") + COORDINATE_LIMIT;
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size()));
+  EXPECT_FALSE(fs::exists(dir.path() / "far.glb"));
+  for (const char* name : {"far.ply", "far.stl"}) {
+    EXPECT_EQ(0, runHuvaIn(dir.path(), {"/o", name, "/^"}).status) << name;
+  }
+
+  // Large but within: the camera's numbers are all finite.
+  writeFile(dir.path() / "HUVA.HUV", "-1e37 0 0 1\n1e37 0 0 1\n");
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "wide.glb", "/^"}).status);
+  const mesh::Glb glb = mesh::readGlb(readFile(dir.path() / "wide.glb"));
+  const mesh::Json& camera = glb.json["nodes"][1];
+  ASSERT_EQ("Camera", camera["name"].text);
+  for (int i = 0; i < 3; ++i) {
+    const double v = camera["translation"][i].number;
+    EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << v;
+  }
+  const mesh::Json& lens = glb.json["cameras"][0]["perspective"];
+  EXPECT_TRUE(std::isfinite(static_cast<float>(lens["zfar"].number)));
+  EXPECT_LT(lens["znear"].number, lens["zfar"].number);
+}
+
 // ---------------------------------------------------------------- admesh
 
 // admesh's statistics for an STL file, or empty when it cannot be run.
 std::string admeshReport(const fs::path& stl) {
-  const std::string command = "admesh '" + stl.string() + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string report;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) report.append(chunk, n);
-  return ::pclose(pipe) == 0 ? report : std::string{};
+  const Spawned ended = runShell("admesh '" + stl.string() + "' 2>&1");
+  return ended.started && ended.status == 0 ? ended.output : std::string{};
 }
 
 // The number in the "Original" column of admesh's line that starts with `label`.
@@ -473,7 +510,7 @@ long admeshCount(const std::string& report, const std::string& label) {
 // as slicers do, and needs to fix nothing.
 TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
   // admesh is one of the clients these tests are for: without it they fail.
-  ASSERT_EQ(0, std::system("admesh --version > /dev/null 2>&1"))
+  ASSERT_EQ(0, runShell("admesh --version > /dev/null 2>&1").status)
       << "admesh is not installed (apt-get install admesh)";
   TempDir dir;
   // Each example as it is meant to be converted: the knot closed, the tree's

@@ -1,45 +1,19 @@
 #include "run_program.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "subprocess.h"
 
 namespace huva::testing {
 
 ProgramRun runHuvaIn(const std::filesystem::path& workDir, const std::vector<std::string>& args) {
-  std::filesystem::path outputPath = workDir / ".huva-stdout";
-  std::string program = HUVA_BINARY;
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  std::vector<std::string> copies(args);
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  pid_t pid;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
-
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  ProgramRun run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.output = readFile(outputPath);
-  std::filesystem::remove(outputPath);
-  return run;
+  const Spawned ended = spawnAndWait({.program = HUVA_BINARY, .args = args, .workDir = workDir});
+  if (!ended.started) throw std::runtime_error(std::string("cannot start ") + HUVA_BINARY);
+  return {ended.status, ended.output};
 }
 
 TempDir::TempDir() {

@@ -13,6 +13,7 @@
 #include "povray_run.h"
 #include "render_scene.h"
 #include "run_program.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +23,9 @@ namespace {
 constexpr int WIDTH = 160, HEIGHT = 120;
 
 std::string commandOutput(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = ::pclose(pipe);
-  return output;
+  const Spawned ended = runShell(command);
+  status = ended.started ? ended.status : -1;
+  return ended.output;
 }
 
 // The dots of a PDB file's C-alpha trace, by the program tests' awk script.

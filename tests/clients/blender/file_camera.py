@@ -1,0 +1,72 @@
+# Imports a .glb with the glTF importer at its default settings and renders
+# it with the file's own camera and lights, as a user who opens the file
+# sees it, for comparison with POV-Ray's picture of the complete scene (/w).
+#
+#   blender -b --factory-startup -P file_camera.py -- MESH PICTURE
+#
+# PICTURE is a 320 x 240 binary PPM: the model's pixels as rendered (the
+# default view transform), and pure green (0, 255, 0) where the model does
+# not cover the pixel (alpha below one half). The camera's picture is 4:3, as
+# the file says: this size shows all of it.
+import sys
+
+import numpy
+
+# The glTF importer of Blender 3.4 still uses numpy.bool, which numpy 1.24
+# removed.
+if "bool" not in vars(numpy):
+    numpy.bool = bool
+
+import bpy
+
+WIDTH_PX, HEIGHT_PX = 320, 240
+
+
+def fail(message):
+    print("file_camera.py: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def main(argv):
+    if len(argv) != 2:
+        fail("usage: ... -- MESH PICTURE")
+    mesh, picture = argv
+    bpy.ops.wm.read_factory_settings(use_empty=True)
+    scene = bpy.context.scene
+    if "FINISHED" not in bpy.ops.import_scene.gltf(filepath=mesh):
+        fail("the importer did not finish: " + mesh)
+    cameras = [o for o in bpy.data.objects if o.type == "CAMERA"]
+    lights = [o for o in bpy.data.objects if o.type == "LIGHT"]
+    if len(cameras) != 1 or not lights:
+        fail("the file holds %d cameras and %d lights" % (len(cameras), len(lights)))
+    scene.camera = cameras[0]
+
+    scene.render.engine = "CYCLES"
+    scene.cycles.device = "CPU"
+    scene.cycles.samples = 16
+    scene.cycles.use_denoising = False  # Debian's Blender has no OpenImageDenoise
+    scene.render.film_transparent = True
+    scene.render.resolution_x, scene.render.resolution_y = WIDTH_PX, HEIGHT_PX
+    scene.render.resolution_percentage = 100
+    scene.render.image_settings.file_format = "PNG"
+    scene.render.image_settings.color_mode = "RGBA"
+    scene.render.image_settings.color_depth = "8"
+    png = picture + ".png"
+    scene.render.filepath = png
+    bpy.ops.render.render(write_still=True)
+
+    image = bpy.data.images.load(png)
+    if tuple(image.size) != (WIDTH_PX, HEIGHT_PX):
+        fail("unexpected picture size %r" % (tuple(image.size),))
+    rgba = numpy.array(image.pixels[:], dtype=numpy.float32).reshape(HEIGHT_PX, WIDTH_PX, 4)
+    rgba = rgba[::-1]  # Blender's rows run bottom to top
+    # The PNG holds the display's values; the loaded pixels are those values
+    # as they are (an 8-bit PNG is read without a change of colour space).
+    rgb = numpy.clip(numpy.rint(rgba[:, :, :3] * 255.0), 0, 255).astype(numpy.uint8)
+    rgb[rgba[:, :, 3] < 0.5] = (0, 255, 0)
+    with open(picture, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (WIDTH_PX, HEIGHT_PX))
+        out.write(rgb.tobytes())
+
+
+main(sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else [])
