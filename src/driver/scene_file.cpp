@@ -118,9 +118,7 @@ bool renameIsRefused(const std::string& target, const struct stat& file) {
 
 // The errors of making a new file that come from the folder's permissions
 // or its mount, not from a lack of room, descriptors or quota.
-bool isRefusalOfTheFolder(int error) {
-  return error == EACCES || error == EPERM || error == EROFS;
-}
+bool isRefusalOfTheFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 }  // namespace
 

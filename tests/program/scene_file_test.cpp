@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -25,6 +25,7 @@
 #include "folder_snapshot.h"
 #include "launch.h"
 #include "run_program.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 namespace text = huva::testing::console;
@@ -35,6 +36,7 @@ using huva::testing::nameOfCase;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
 using huva::testing::Running;
+using huva::testing::runShell;
 using huva::testing::snapshot;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
@@ -99,17 +101,15 @@ std::string quotedForShell(const std::string& text) {
 // Runs `script` with sh in the folder `dir`, the built program as $0 and
 // the folder as $1; returns sh's exit status, or -1.
 int shell(const fs::path& dir, const std::string& script) {
-  const std::string command = "cd " + quotedForShell(dir.string()) + " && sh -c " +
-                              quotedForShell(script) + " " + quotedForShell(HUVA_BINARY) + " " +
-                              quotedForShell(dir.string());
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return runShell("cd " + quotedForShell(dir.string()) + " && sh -c " + quotedForShell(script) +
+                  " " + quotedForShell(HUVA_BINARY) + " " + quotedForShell(dir.string()))
+      .status;
 }
 
 // Whether this process may make mount namespaces of its own (root, and a
 // kernel and container that allow it).
 bool canMountPrivately() {
-  return ::geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0;
+  return ::geteuid() == 0 && runShell("unshare -m true >/dev/null 2>&1").status == 0;
 }
 
 // A dot beyond float32: every mesh form refuses it after its measuring pass.
@@ -309,7 +309,6 @@ TEST(InPlace, AFileTheUserMayNotWriteIsRefusedAsBefore) {
   EXPECT_EQ(before, snapshot(work.path()));
 }
 
-
 // A mesh refused for its limits after the measuring pass leaves the file
 // written in place as it was: it is emptied only before the first byte.
 TEST(InPlace, AMeshRefusedForItsLimitsLeavesTheFileAlone) {
@@ -441,7 +440,6 @@ TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
   EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
 }
 
-
 // ---------------------------------------------------------------- standard output
 
 struct StdoutCase {
@@ -467,14 +465,13 @@ TEST_P(SceneToStandardOutput, IsTheSceneOfAFileAndTheConsoleGoesToStandardError)
   const std::string console = readFile(work.path() / "console");
   const std::string ending = fs::path(c.file).extension().string();
   fs::create_symlink("/dev/stdout", work.path() / ("link" + ending));
-  for (const std::string& name :
-       {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"),
-        "link" + ending}) {
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                  std::string("/proc/self/fd/1"), "link" + ending}) {
     if (ending != ".pov" && name[0] == '/') continue;  // the name chooses the form
     SCOPED_TRACE(name);
     const std::string run = "\"$0\" /^" + options + " /o " + name;
-    EXPECT_EQ(0, shell(work.path(), "{ " + run + " 2> error; echo $? > status; } | cmp - " +
-                                        c.file));
+    EXPECT_EQ(0,
+              shell(work.path(), "{ " + run + " 2> error; echo $? > status; } | cmp - " + c.file));
     EXPECT_EQ("0\n", readFile(work.path() / "status"));
     std::string expected = console;
     expected.replace(expected.find(c.file), std::strlen(c.file), name);
@@ -484,16 +481,16 @@ TEST_P(SceneToStandardOutput, IsTheSceneOfAFileAndTheConsoleGoesToStandardError)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SceneToStandardOutput,
-    ::testing::Values(StdoutCase{"POV-Ray legacy", {}, "scene.pov"},
-                      StdoutCase{"POV-Ray 3.7", {"/u"}, "scene.pov"},
-                      StdoutCase{"the complete scene", {"/w"}, "scene.pov"},
-                      StdoutCase{"Vivid", {"/v"}, "scene.pov"},
-                      StdoutCase{"Polyray", {"/x"}, "scene.pov"},
-                      StdoutCase{"binary glTF", {}, "scene.glb"},
-                      StdoutCase{"PLY", {}, "scene.ply"}, StdoutCase{"STL", {}, "scene.stl"}),
-    nameOfCase);
+INSTANTIATE_TEST_SUITE_P(Cases, SceneToStandardOutput,
+                         ::testing::Values(StdoutCase{"POV-Ray legacy", {}, "scene.pov"},
+                                           StdoutCase{"POV-Ray 3.7", {"/u"}, "scene.pov"},
+                                           StdoutCase{"the complete scene", {"/w"}, "scene.pov"},
+                                           StdoutCase{"Vivid", {"/v"}, "scene.pov"},
+                                           StdoutCase{"Polyray", {"/x"}, "scene.pov"},
+                                           StdoutCase{"binary glTF", {}, "scene.glb"},
+                                           StdoutCase{"PLY", {}, "scene.ply"},
+                                           StdoutCase{"STL", {}, "scene.stl"}),
+                         nameOfCase);
 
 // A socket as standard output cannot be opened again by a name: the scene
 // goes into the standard stream that is it.
@@ -512,8 +509,9 @@ TEST(SceneToStandardOutputSocket, IsTheSceneOfAFile) {
   if (shell(work.path(), "python3 -c 'import socket' 2>/dev/null") != 0) {
     GTEST_SKIP() << "needs python3 to make a socket the standard output";
   }
-  EXPECT_EQ(0, shell(work.path(), "{ python3 relay.py \"$0\" /^ /o /dev/stdout 2> error; "
-                                  "echo $? > status; } | cmp - scene.pov"));
+  EXPECT_EQ(0, shell(work.path(),
+                     "{ python3 relay.py \"$0\" /^ /o /dev/stdout 2> error; "
+                     "echo $? > status; } | cmp - scene.pov"));
   EXPECT_EQ("0\n", readFile(work.path() / "status"));
   EXPECT_NE(std::string::npos, readFile(work.path() / "error").find(text::THANKS));
 }
@@ -559,7 +557,6 @@ TEST_P(EndedBySignal, RemovesTheTemporaryFileAndDiesByTheSignal) {
   EXPECT_EQ(GetParam().signal, ended.signal);
   EXPECT_EQ(before, snapshot(work.path()));
 }
-
 
 // A signal that comes once the new scene is in place finds the run over:
 // status 0, never 143 with the new scene there. The console waits on a
