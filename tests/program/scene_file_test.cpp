@@ -354,6 +354,10 @@ TEST(InPlace, AFolderThatRefusesNewFilesByItsPermissionsOrMount) {
 // streams, the input, the output): an output error, not a write in place,
 // and the old file is as it was.
 TEST(NoTemporaryFile, TooFewDescriptorsIsAnOutputError) {
+#ifdef HUVA_SANITIZED
+  // (The shim's EMFILE case of nothing_lost_test.cpp runs there instead.)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own under ulimit -n 5";
+#endif
   TempDir work;
   writeFile(work.path() / "far.huv", FAR_DOT);
   writeFile(work.path() / "o.glb", OLD_SCENE);
