@@ -89,7 +89,8 @@ std::string helpText() {
 
 // The exact console text and status of a command line that stops in the
 // parse; false for an accepted one.
-bool expectedStop(huva::ParseOutcome outcome, std::string& console, int& status) {
+bool expectedStop(huva::ParseOutcome outcome, const huva::Options& options, std::string& console,
+                  int& status) {
   status = 1;
   switch (outcome) {
     case huva::ParseOutcome::ACCEPTED:
@@ -138,6 +139,11 @@ bool expectedStop(huva::ParseOutcome outcome, std::string& console, int& status)
     case huva::ParseOutcome::CLOSE_WITH_CONVERTED_INPUT:
       console = "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n";
       return true;
+    case huva::ParseOutcome::LONG_OPTION_VALUE:
+      require(options.refusedLongOption != nullptr, "a refused long option is named");
+      console = "\nSorry, --" + std::string(options.refusedLongOption->name) + " must be " +
+                std::string(options.refusedLongOption->rule) + "\n";
+      return true;
   }
   return false;
 }
@@ -180,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.empty() ? huva::ParseOutcome::ACCEPTED : huva::parseOptions(args, options);
   std::string expectedConsole;
   int expectedStatus = 0;
-  const bool stops = expectedStop(outcome, expectedConsole, expectedStatus);
+  const bool stops = expectedStop(outcome, options, expectedConsole, expectedStatus);
   if (!stops && !(staysInFolder(options.inputNameArg) && staysInFolder(options.outputNameArg))) {
     return 0;
   }

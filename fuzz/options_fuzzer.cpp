@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -74,6 +75,9 @@ struct ModelResult {
   huva::SceneSettings s;
   std::optional<std::string> input, output, object, fineness;
   std::string atomRadius = "1.9";
+  std::map<std::string, std::string> longValues;
+  std::optional<huva::InputKind> kind;
+  std::string refusedLong;  // the name of the refused long option
 };
 
 // A fineness text: digits only, their number from 3 to 256.
@@ -102,10 +106,9 @@ bool meshName(const std::string& name) {
   return ending == ".glb" || ending == ".ply" || ending == ".stl";
 }
 
-// An atom radius as /a takes it, character by character: digits with at most
-// one point and at least one digit, then an optional exponent; its value
-// above 0 and below 1e150.
-bool isModelAtomRadius(const std::string& text) {
+// A number written as /a takes it, character by character: digits with at
+// most one point and at least one digit, then an optional exponent.
+bool isModelUnsignedDecimal(const std::string& text) {
   std::size_t at = 0, digits = 0;
   while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
   if (at < text.size() && text[at] == '.') {
@@ -120,9 +123,50 @@ bool isModelAtomRadius(const std::string& text) {
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
     if (at == start) return false;
   }
-  if (at != text.size()) return false;
+  return at == text.size();
+}
+
+// An atom radius: such a number above 0 and below 1e150.
+bool isModelAtomRadius(const std::string& text) {
+  if (!isModelUnsignedDecimal(text)) return false;
   double value = huva::parseLeadingDouble(text);
   return value > 0 && value < 1e150;
+}
+
+// The long options' values, checked in their table's order: --kind one of
+// its words, --scale a finite number above 0, --min-radius a finite one.
+std::string firstRefusedLong(const std::map<std::string, std::string>& values,
+                             std::optional<huva::InputKind>& kind, huva::DotSizes& sizes) {
+  for (const char* name : {"kind", "scale", "min-radius"}) {
+    auto given = values.find(name);
+    if (given == values.end()) continue;
+    const std::string& v = given->second;
+    if (given->first == "kind") {
+      if (v == "dots")
+        kind = huva::InputKind::DOTS;
+      else if (v == "pdb")
+        kind = huva::InputKind::PDB;
+      else if (v == "mmcif")
+        kind = huva::InputKind::MMCIF;
+      else if (v == "swc")
+        kind = huva::InputKind::SWC;
+      else
+        return name;
+      continue;
+    }
+    if (!isModelUnsignedDecimal(v)) return name;
+    double value = huva::parseLeadingDouble(v);
+    if (!std::isfinite(value)) return name;
+    if (given->first == "scale") {
+      if (!(value > 0)) return name;
+      sizes.scale = value;
+      sizes.scaled = true;
+    } else {
+      sizes.minRadius = value;
+      sizes.raised = true;
+    }
+  }
+  return "";
 }
 
 bool endsWithInAnyCase(const std::string& name, const std::string& end) {
@@ -134,7 +178,8 @@ bool endsWithInAnyCase(const std::string& name, const std::string& end) {
   return true;
 }
 
-bool isConvertedInputName(const std::string& name) {
+bool isConvertedInputName(std::string name) {
+  if (endsWithInAnyCase(name, ".gz")) name.resize(name.size() - 3);
   for (const char* end : {".pdb", ".ent", ".cif", ".mmcif", ".swc"}) {
     if (endsWithInAnyCase(name, end)) return true;
   }
@@ -236,6 +281,22 @@ ModelResult model(const std::vector<std::string>& args) {
       r.outcome = huva::ParseOutcome::VERSION;
       return r;
     }
+    if (a.rfind("--", 0) == 0) {
+      const std::size_t equals = a.find('=');
+      const std::string name = a.substr(2, equals == std::string::npos ? equals : equals - 2);
+      if (name == "kind" || name == "scale" || name == "min-radius") {
+        if (equals != std::string::npos) {
+          r.longValues[name] = a.substr(equals + 1);
+          continue;
+        }
+        if (last) {
+          r.outcome = huva::ParseOutcome::UNKNOWN_ARGUMENT;
+          return r;
+        }
+        r.longValues[name] = args[++i];
+        continue;
+      }
+    }
     if (is('w')) {
       r.s.wholeScene = true;
       continue;
@@ -277,6 +338,8 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::FINENESS_OUT_OF_RANGE;
   } else if (!isModelAtomRadius(r.atomRadius)) {
     r.outcome = huva::ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE;
+  } else if (!(r.refusedLong = firstRefusedLong(r.longValues, r.kind, r.s.sizes)).empty()) {
+    r.outcome = huva::ParseOutcome::LONG_OPTION_VALUE;
   } else if (r.s.wholeScene && (r.s.form == "vivid" || r.s.form == "polyray")) {
     r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
   } else if (r.output && meshName(*r.output) && (r.s.form != "povray" || r.s.wholeScene)) {
@@ -286,7 +349,8 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::COLOURS_WITHOUT_FORM;
   } else if (r.s.mergeGroups && !r.s.wholeScene && r.s.form != "povray37") {
     r.outcome = huva::ParseOutcome::MERGE_WITHOUT_FORM;
-  } else if (r.s.closeChain && r.input && isConvertedInputName(*r.input)) {
+  } else if (r.s.closeChain && (r.kind ? *r.kind != huva::InputKind::DOTS
+                                       : isConvertedInputName(r.input.value_or("HUVA.HUV")))) {
     r.outcome = huva::ParseOutcome::CLOSE_WITH_CONVERTED_INPUT;
   } else if ((r.s.wholeScene || r.s.form == "povray37") && r.object && !declarable(*r.object)) {
     r.outcome = huva::ParseOutcome::UNDECLARABLE_NAME;
@@ -324,6 +388,15 @@ void compare(const ModelResult& m, const huva::Options& o) {
   require(o.finenessArg == m.fineness, "the fineness text");
   require(s.fineness == m.s.fineness, "the fineness");
   require(o.atomRadius == m.atomRadius, "the atom radius");
+  if (m.outcome == huva::ParseOutcome::LONG_OPTION_VALUE) {
+    require(o.refusedLongOption != nullptr && o.refusedLongOption->name == m.refusedLong,
+            "the refused long option");
+  }
+  if (m.outcome != huva::ParseOutcome::ACCEPTED) return;
+  require(o.inputKind == m.kind, "--kind");
+  require(s.sizes.scaled == m.s.sizes.scaled && s.sizes.scale == m.s.sizes.scale, "--scale");
+  require(s.sizes.raised == m.s.sizes.raised && s.sizes.minRadius == m.s.sizes.minRadius,
+          "--min-radius");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/banner.h"
@@ -19,6 +20,7 @@
 #include "input/converted_input.h"
 #include "input/input_file.h"
 #include "input/string_line_source.h"
+#include "input/swc_reader.h"
 #include "input/unchanged_input.h"
 #include "input/validator.h"
 #include "numeric/fixed_format.h"
@@ -73,7 +75,7 @@ bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& co
 }
 
 // Handles every parse outcome except acceptance; returns the exit status.
-int stopParsing(ParseOutcome outcome, OutputStream& console) {
+int stopParsing(ParseOutcome outcome, const LongOption* refused, OutputStream& console) {
   if (outcome == ParseOutcome::HELP) {
     showHelp(console);
     return EXIT_NORMAL;
@@ -83,6 +85,9 @@ int stopParsing(ParseOutcome outcome, OutputStream& console) {
     console.write(HUVA_VERSION);
     console.write("\n");
     return EXIT_NORMAL;
+  }
+  if (outcome == ParseOutcome::LONG_OPTION_VALUE && refused != nullptr) {
+    return refuse(console, longOptionRefusal(*refused));
   }
   if (std::string_view text = refusalText(outcome); !text.empty()) return refuse(console, text);
   showUsage(console);
@@ -134,11 +139,12 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
 // The converted text passes the dot-file checks by its making; they run on
 // it all the same, their running lines kept from the console, which shows
 // them only if the text fails. Returns the longest line's size when it passes.
-std::optional<std::size_t> passesDotChecks(StringLineSource& text, OutputStream& console) {
+std::optional<std::size_t> passesDotChecks(StringLineSource& text, const DotSizes& sizes,
+                                           OutputStream& console) {
   OutputStream checks = OutputStream::inMemory();
   std::optional<std::size_t> lineSize = measureLongestLine(text);
-  if (lineSize &&
-      validateDotFile(text, *lineSize, "(converted input)", true, checks) == Validation::PASSED) {
+  if (lineSize && validateDotFile(text, *lineSize, "(converted input)", true, checks, sizes) ==
+                      Validation::PASSED) {
     return lineSize;
   }
   checks.flush();
@@ -179,6 +185,34 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   return EXIT_NORMAL;
 }
 
+// The label of every strand of a converted input: an SWC section's type
+// name, a protein strand's chain (a blank chain gives the strand's number),
+// followed by "_N" where N counts the strands of one label that has several.
+std::vector<std::string> strandLabelsOf(InputKind kind, const std::vector<std::string>& keys) {
+  std::vector<std::string> labels;
+  labels.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (kind == InputKind::SWC) {
+      labels.push_back(swcTypeName(keys[i]));
+    } else {
+      labels.push_back(keys[i].empty() ? std::to_string(i + 1) : keys[i]);
+    }
+  }
+  // A strand named by its number is never numbered again.
+  auto named = [&](std::size_t i) { return kind == InputKind::SWC || !keys[i].empty(); };
+  std::unordered_map<std::string, std::int64_t> total, counted;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (named(i)) ++total[labels[i]];
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!named(i) || total[labels[i]] < 2) continue;
+    const std::int64_t n = ++counted[labels[i]];
+    labels[i] += '_';
+    labels[i] += std::to_string(n);
+  }
+  return labels;
+}
+
 // A PDB, mmCIF or SWC input: read once, then the model is written from the
 // converted text. The output is opened only after the file has been read
 // and found sound, so a faulty file leaves no output behind.
@@ -188,7 +222,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   std::optional<ConvertedSource> converted =
       convertFile(kind, file, inputName, options.atomRadius, console);
   if (!converted) return EXIT_FAILURE_STATUS;
-  std::optional<std::size_t> lineSize = passesDotChecks(converted->text, console);
+  std::optional<std::size_t> lineSize = passesDotChecks(converted->text, settings.sizes, console);
   if (!lineSize) return EXIT_FAILURE_STATUS;
   // Strands of these inputs stand apart: no connector joins two chains,
   // the two sides of a gap or two sections of a tree.
@@ -197,6 +231,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   settings.strandColourKeys = numberedColourKeys(
       converted->strandKeys,
       kind == InputKind::SWC ? KeyNumbering::DIGITS : KeyNumbering::FIRST_APPEARANCE);
+  settings.strandLabels = strandLabelsOf(kind, converted->strandKeys);
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
   return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,
@@ -209,12 +244,13 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   Options options;
   if (!args.empty()) {
     ParseOutcome outcome = parseOptions(args, options);
-    if (outcome != ParseOutcome::ACCEPTED) return stopParsing(outcome, console);
+    if (outcome != ParseOutcome::ACCEPTED)
+      return stopParsing(outcome, options.refusedLongOption, console);
   }
   SceneSettings& settings = options.scene;
   settings.objectName = options.objectNameArg.value_or(std::string(DEFAULT_OBJECT_NAME));
-  const std::string inputName = options.inputNameArg.value_or("HUVA.HUV");
-  const std::string outputName = options.outputNameArg.value_or("HUVA.POV");
+  const std::string inputName = options.inputNameArg.value_or(std::string(DEFAULT_INPUT_NAME));
+  const std::string outputName = options.outputNameArg.value_or(std::string(DEFAULT_OUTPUT_NAME));
   if (settings.precision == PRECISION_UNSET) settings.precision = DEFAULT_PRECISION;
   if (const OutputForm* chosen = formForOutputName(outputName)) settings.form = chosen->name;
   const OutputForm& form = formNamed(settings.form);
@@ -232,7 +268,7 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   if (isSameFile(file, outputName)) {
     return refuse(console, "\nError: the output file is the input file\n");
   }
-  InputKind kind = inputKindOf(inputName);
+  InputKind kind = chosenInputKind(options);
   if (kind != InputKind::DOTS) {
     return convertAndWrite(kind, file, options, inputName, outputName, settings, form, console);
   }
@@ -245,7 +281,8 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   UnchangedInput in(file);
   std::optional<std::size_t> lineSize = measureLongestLine(in);
   if (!lineSize) return readError(console);
-  switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console)) {
+  switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console,
+                          settings.sizes)) {
     case Validation::FAILED:
       return EXIT_FAILURE_STATUS;
     case Validation::READ_ERROR:

@@ -163,10 +163,10 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE,
      "\nSorry, the atom radius (/a) must be a number above 0 and below 1e150\n",
      [](const Options& o) { return !isAtomRadius(o.atomRadius); }},
-    // The long options' values, each "\nSorry, --NAME must be VALUE-RULE\n",
-    // in the order of the long options' table, so that the refusals below
-    // see only valid values.
-    //
+    // Here the long options' values are set, in the order of the long
+    // options' table, each refused as "\nSorry, --NAME must be VALUE-RULE\n",
+    // so that the refusals below see only valid values.
+    {ParseOutcome::LONG_OPTION_VALUE, {}, nullptr},
     // /w with the last form switch /v or /x: /w itself is no form switch.
     {ParseOutcome::SCENE_WITH_OTHER_FORM,
      "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n",
@@ -188,10 +188,7 @@ constexpr Refusal REFUSALS[] = {
      }},
     {ParseOutcome::CLOSE_WITH_CONVERTED_INPUT,
      "\nSorry, /c cannot be used with PDB, mmCIF or SWC input\n",
-     [](const Options& o) {
-       return o.scene.closeChain && o.inputNameArg &&
-              inputKindOf(*o.inputNameArg) != InputKind::DOTS;
-     }},
+     [](const Options& o) { return o.scene.closeChain && chosenInputKind(o) != InputKind::DOTS; }},
     // A form POV-Ray 3.7 reads declares the model under its name.
     {ParseOutcome::UNDECLARABLE_NAME,
      "\nSorry, the object name is not a name POV-Ray can declare\n",
@@ -200,6 +197,40 @@ constexpr Refusal REFUSALS[] = {
               !isPovrayDeclarableName(*o.objectNameArg);
      }},
 };
+
+// The long rule: `--NAME VALUE` or `--NAME=VALUE` for a long option that
+// takes a value, `--NAME` for one that does not. Nothing when `arg` names no
+// long option; REJECTED when it names one but gives no value it can take.
+std::optional<Verdict> takeLongOption(std::string_view arg, const std::string* next,
+                                      Options& options) {
+  if (!arg.starts_with("--")) return std::nullopt;
+  std::string_view rest = arg.substr(2);
+  std::size_t equals = rest.find('=');
+  const LongOption* option = findLongOption(rest.substr(0, equals));
+  if (option == nullptr) return std::nullopt;
+  if (equals != std::string_view::npos) {
+    if (!option->takesValue) return Verdict::REJECTED;
+    options.longValues[option->name] = std::string(rest.substr(equals + 1));
+    return Verdict::ACCEPTED;
+  }
+  if (!option->takesValue) {
+    options.longValues[option->name].clear();
+    return Verdict::ACCEPTED;
+  }
+  if (next == nullptr) return Verdict::REJECTED;
+  options.longValues[option->name] = *next;
+  return Verdict::ACCEPTED_WITH_NEXT;
+}
+
+// Sets every given long option in the table's order; the first whose value
+// does not fit is returned.
+const LongOption* setLongOptions(Options& options) {
+  for (const LongOption& option : longOptions()) {
+    auto given = options.longValues.find(option.name);
+    if (given != options.longValues.end() && !option.set(options, given->second)) return &option;
+  }
+  return nullptr;
+}
 
 // Tries the rules on one argument in their order; `next` is the following
 // argument, if there is one.
@@ -246,6 +277,7 @@ Verdict applyRules(std::string_view arg, const std::string* next, Options& optio
   }
   if (isHelpRequest(arg)) return Verdict::HELP;
   if (arg == "--version") return Verdict::VERSION;
+  if (std::optional<Verdict> verdict = takeLongOption(arg, next, options)) return *verdict;
   for (const SwitchOption& option : LATER_SWITCH_OPTIONS) {
     if (isLetterFamily(arg, option.letter)) {
       option.set(scene);
@@ -293,7 +325,12 @@ ParseOutcome parseOptions(const std::vector<std::string>& args, Options& options
     }
   }
   for (const Refusal& refusal : REFUSALS) {
-    if (refusal.applies(options)) return refusal.outcome;
+    if (refusal.applies == nullptr) {
+      options.refusedLongOption = setLongOptions(options);
+      if (options.refusedLongOption != nullptr) return refusal.outcome;
+    } else if (refusal.applies(options)) {
+      return refusal.outcome;
+    }
   }
   if (options.scene.wholeScene) options.scene.form = formWithLetter('u')->name;
   if (options.finenessArg) options.scene.fineness = *finenessValue(*options.finenessArg);
@@ -305,6 +342,11 @@ std::string_view refusalText(ParseOutcome outcome) {
     if (refusal.outcome == outcome) return refusal.text;
   }
   return {};
+}
+
+InputKind chosenInputKind(const Options& options) {
+  if (options.inputKind) return *options.inputKind;
+  return inputKindOf(options.inputNameArg.value_or(std::string(DEFAULT_INPUT_NAME)));
 }
 
 bool isAtomRadius(std::string_view text) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/long_options.h"
+#include "input/converted_input.h"
 #include "scene/scene_settings.h"
 
 namespace huva {
@@ -23,7 +26,19 @@ struct Options {
   std::optional<std::string> finenessArg;  // /r, as given
   // /a: the radius text of every C-alpha dot of a PDB or mmCIF input.
   std::string atomRadius = "1.9";
+  // The long options as given: the last text of each, by name.
+  std::map<std::string_view, std::string> longValues;
+  std::optional<InputKind> inputKind;  // --kind
+  // The long option whose value the outcome LONG_OPTION_VALUE refuses.
+  const LongOption* refusedLongOption = nullptr;
 };
+
+// The names a run uses unless /i or /o names others.
+inline constexpr std::string_view DEFAULT_INPUT_NAME = "HUVA.HUV";
+inline constexpr std::string_view DEFAULT_OUTPUT_NAME = "HUVA.POV";
+
+// How the input is read: as --kind says, or by its name.
+InputKind chosenInputKind(const Options& options);
 
 enum class ParseOutcome {
   ACCEPTED,          // every argument accepted, no refused combination
@@ -37,8 +52,10 @@ enum class ParseOutcome {
   FUDGE_OUT_OF_RANGE,
   FINENESS_OUT_OF_RANGE,
   ATOM_RADIUS_OUT_OF_RANGE,
-  // The refusals of the long options' values come here, in the order of the
-  // long options' table.
+  // A long option's value that does not fit its rule, checked in the order
+  // of the long options' table (Options::refusedLongOption names it; its text
+  // is longOptionRefusal's).
+  LONG_OPTION_VALUE,
   SCENE_WITH_OTHER_FORM,
   MESH_WITH_TEXT_FORM,
   COLOURS_WITHOUT_FORM,
@@ -47,7 +64,8 @@ enum class ParseOutcome {
   UNDECLARABLE_NAME,
 };
 
-// The console text of a refusal; empty for the outcomes that are none.
+// The console text of a refusal; empty for the outcomes that are none, and
+// for LONG_OPTION_VALUE, whose text is its option's (longOptionRefusal).
 std::string_view refusalText(ParseOutcome outcome);
 
 // Whether `text` is an atom radius /a accepts: digits with an optional point

@@ -1,5 +1,6 @@
 #include "driver/usage.h"
 
+#include "driver/long_options.h"
 #include "forms/registry.h"
 
 namespace huva {
@@ -44,7 +45,12 @@ void showHelp(OutputStream& console) {
       "\n/r#        --- mesh fineness: segments around every circle, 3 to 256 - default = 24"
       "\n/a#        --- C-alpha Atom radius of PDB and mmCIF input - default = 1.9"
       "\n/h, /?     --- show this help"
-      "\n--version  --- show the version"
+      "\n--version  --- show the version");
+  for (const LongOption& option : longOptions()) {
+    console.write("\n");
+    console.write(option.help);
+  }
+  console.write(
       "\nInputs by the input file's name (any case), their strands apart as under /m:"
       "\n.pdb, .ent --- PDB file: the C-alpha trace, a strand per chain"
       "\n.cif, .mmcif - PDBx/mmCIF file: the C-alpha trace, a strand per chain"

@@ -9,6 +9,7 @@
 namespace huva {
 
 InputKind inputKindOf(std::string_view name) {
+  if (endsWithInAnyCase(name, ".gz")) name.remove_suffix(3);
   if (endsWithInAnyCase(name, ".pdb") || endsWithInAnyCase(name, ".ent")) return InputKind::PDB;
   if (endsWithInAnyCase(name, ".cif") || endsWithInAnyCase(name, ".mmcif")) {
     return InputKind::MMCIF;

@@ -13,7 +13,8 @@ namespace huva {
 enum class InputKind { DOTS, PDB, MMCIF, SWC };
 
 // By the name's ending, in any case: ".pdb" and ".ent" PDB, ".cif" and
-// ".mmcif" PDBx/mmCIF, ".swc" SWC; every other name is a dot file.
+// ".mmcif" PDBx/mmCIF, ".swc" SWC; every other name is a dot file. A last
+// ".gz" (any case) is left out first: "1hpv.pdb.gz" is a PDB file.
 InputKind inputKindOf(std::string_view name);
 
 // The form's name as the console shows it ("PDB", "mmCIF", "SWC").

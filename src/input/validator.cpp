@@ -50,6 +50,18 @@ bool isWithinRange(const FieldForm& field) {
   return !field.mayReachLimit() || std::fabs(parseLeadingDouble(field.text)) < VALUE_LIMIT;
 }
 
+// Whether every number the model gets from the line's fields stays in range
+// once the chosen sizes are applied.
+bool staysInRangeSized(const FieldForm (&fields)[4], const DotSizes& sizes) {
+  DotPoint dot{parseLeadingDouble(fields[0].text), parseLeadingDouble(fields[1].text),
+               parseLeadingDouble(fields[2].text), parseLeadingDouble(fields[3].text)};
+  sizes.apply(dot);
+  for (double value : {dot.x, dot.y, dot.z, dot.radius}) {
+    if (!(std::fabs(value) < VALUE_LIMIT)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DotLineChecker::repeatsPrevious(const FieldForm (&fields)[4], bool compareWithPrevious) {
@@ -72,18 +84,19 @@ std::string_view DotLineChecker::check(std::string_view text, bool compareWithPr
   for (const FieldForm& field : parts.fields) {
     if (!isWithinRange(field)) return OUT_OF_RANGE;
   }
+  if (sizes_.changesDots() && !staysInRangeSized(parts.fields, sizes_)) return OUT_OF_RANGE;
   return {};
 }
 
 namespace {
 
 Validation checkEveryLine(LineSource& in, std::size_t lineSize, const std::string& inputName,
-                          bool multipleComposites, OutputStream& console) {
+                          bool multipleComposites, OutputStream& console, const DotSizes& sizes) {
   console.write("\n     Testing input file: ");
   console.write(inputName);
   console.write("\nLine 0: ");
 
-  DotLineChecker checker;
+  DotLineChecker checker(sizes);
   bool errorsFound = false;
   bool strandBreak = false;
   std::int64_t dotLineCount = 0;
@@ -128,9 +141,9 @@ void writeFaultyInputVerdict(OutputStream& console) {
 }
 
 Validation validateDotFile(LineSource& in, std::size_t lineSize, const std::string& inputName,
-                           bool multipleComposites, OutputStream& console) {
+                           bool multipleComposites, OutputStream& console, const DotSizes& sizes) {
   try {
-    return checkEveryLine(in, lineSize, inputName, multipleComposites, console);
+    return checkEveryLine(in, lineSize, inputName, multipleComposites, console, sizes);
   } catch (const std::bad_alloc&) {
     console.write(MEMORY_ERROR_TEXT);
     return Validation::FAILED;

@@ -6,6 +6,7 @@
 
 #include "input/dot_line.h"
 #include "input/line_source.h"
+#include "numeric/dot_point.h"
 #include "output/output_stream.h"
 
 namespace huva {
@@ -14,6 +15,11 @@ namespace huva {
 // last line that reached the same-coordinates check.
 class DotLineChecker {
  public:
+  DotLineChecker() = default;
+  // With chosen sizes, a line is also out of range when a number the model
+  // gets from it (scaled, its radius raised) reaches the limit.
+  explicit DotLineChecker(const DotSizes& sizes) : sizes_(sizes) {}
+
   // The message for the dot line `text` (its first message only), or an empty
   // view when the line is sound. Unless `compareWithPrevious` is false, a line
   // whose x, y and z texts equal the remembered ones is reported.
@@ -23,6 +29,7 @@ class DotLineChecker {
   // Whether x, y and z repeat the remembered texts; then remembers these.
   bool repeatsPrevious(const FieldForm (&fields)[4], bool compareWithPrevious);
 
+  DotSizes sizes_;
   bool remembered_ = false;
   std::string previous_[3];
 };
@@ -42,7 +49,9 @@ void writeFaultyInputVerdict(OutputStream& console);
 // first dot line after a blank line is not compared with the dot line before
 // it, since nothing joins the two. PASSED leaves `in` rewound to its start.
 // FAILED also when memory for a line runs out, after its own message.
+// `sizes` are the sizes the model's numbers are given (DotLineChecker).
 Validation validateDotFile(LineSource& in, std::size_t lineSize, const std::string& inputName,
-                           bool multipleComposites, OutputStream& console);
+                           bool multipleComposites, OutputStream& console,
+                           const DotSizes& sizes = {});
 
 }  // namespace huva

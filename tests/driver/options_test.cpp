@@ -187,6 +187,112 @@ TEST(OptionsTest, OutcomesThatStopTheRun) {
   EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"/c", "/i", "chain.pdb.huv"}, dots));
 }
 
+// The long rule: `--NAME VALUE` or `--NAME=VALUE`, the name exactly as the
+// table spells it; a later value replaces an earlier one.
+TEST(OptionsTest, LongOptionsSeparateAndAttached) {
+  const RuleCase cases[] = {
+      {{"--kind", "pdb"}, [](auto& o) { return o.inputKind == InputKind::PDB; }, "separate"},
+      {{"--kind=mmcif"}, [](auto& o) { return o.inputKind == InputKind::MMCIF; }, "attached"},
+      {{"--kind", "swc", "--kind=dots"},
+       [](auto& o) { return o.inputKind == InputKind::DOTS; },
+       "later kind wins"},
+      {{"/p"}, [](auto& o) { return !o.inputKind && !o.scene.sizes.changesDots(); }, "defaults"},
+      {{"--scale", "0.1"},
+       [](auto& o) { return o.scene.sizes.scaled && o.scene.sizes.scale == 0.1; },
+       "scale"},
+      {{"--scale=1e-3", "--scale", "2.5E1"},
+       [](auto& o) { return o.scene.sizes.scale == 25 && !o.scene.sizes.raised; },
+       "later scale wins"},
+      {{"--min-radius", "0"},
+       [](auto& o) { return o.scene.sizes.raised && o.scene.sizes.minRadius == 0; },
+       "min-radius 0 is given"},
+      {{"--min-radius=.15"}, [](auto& o) { return o.scene.sizes.minRadius == 0.15; }, "attached"},
+      {{"/o", "--kind"}, [](auto& o) { return o.outputNameArg == "--kind"; }, "a value of /o"},
+      {{"--kind", "pdb", "/i", "x.huv"},
+       [](auto& o) { return chosenInputKind(o) == InputKind::PDB; },
+       "--kind over the name"},
+      {{"/i", "x.huv"},
+       [](auto& o) { return chosenInputKind(o) == InputKind::DOTS; },
+       "the name without --kind"},
+  };
+  for (const RuleCase& c : cases)
+    EXPECT_TRUE(c.holds(parsed(c.args))) << c.what << ": " << c.args.front();
+}
+
+TEST(OptionsTest, LongOptionRefusalsAndUnknownSpellings) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+    const char* refused;  // the long option refused, when it is one
+  } cases[] = {
+      {{"--kind"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--scale"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"/p", "--min-radius"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--KIND", "pdb"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"---kind", "pdb"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"-kind", "pdb"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--kinds", "pdb"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--scale:2"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--kind="}, ParseOutcome::LONG_OPTION_VALUE, "kind"},
+      {{"--kind", "PDB"}, ParseOutcome::LONG_OPTION_VALUE, "kind"},
+      {{"--kind", "dot"}, ParseOutcome::LONG_OPTION_VALUE, "kind"},
+      {{"--scale", "0"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "-2"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "+2"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "1e-400"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "1e400"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "2x"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "nan"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale= 2"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--min-radius", "-0.1"}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
+      {{"--min-radius", "-0"}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
+      {{"--min-radius", ""}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
+      // Checked right after the atom radius, in the table's order, before
+      // the combinations that depend on the form or the input's kind.
+      {{"--min-radius", "x", "--scale", "0", "--kind", "x"},
+       ParseOutcome::LONG_OPTION_VALUE,
+       "kind"},
+      {{"--min-radius", "x", "--scale", "0"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--scale", "0", "/a", "0"}, ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE, nullptr},
+      {{"--scale", "0", "/r", "2"}, ParseOutcome::FINENESS_OUT_OF_RANGE, nullptr},
+      {{"--scale", "0", "/w", "/v"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--kind", "x", "/c", "/i", "a.pdb"}, ParseOutcome::LONG_OPTION_VALUE, "kind"},
+      {{"--kind=swc", "/c"}, ParseOutcome::CLOSE_WITH_CONVERTED_INPUT, nullptr},
+      {{"--kind=pdb", "/c", "/m"}, ParseOutcome::CLOSE_WITH_MULTIPLE, nullptr},
+      {{"--scale", "2", "--version"}, ParseOutcome::VERSION, nullptr},
+      {{"--scale", "/v"}, ParseOutcome::LONG_OPTION_VALUE, "scale"},
+      {{"--kind", "--scale", "2"}, ParseOutcome::LONG_OPTION_VALUE, "kind"},
+      {{"--scale", "0", "/h"}, ParseOutcome::HELP, nullptr},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    EXPECT_EQ(c.outcome, parseOptions(c.args, options)) << c.args.front();
+    if (c.refused != nullptr) {
+      ASSERT_NE(nullptr, options.refusedLongOption) << c.args.front();
+      EXPECT_EQ(c.refused, options.refusedLongOption->name) << c.args.front();
+    }
+  }
+  Options dots;
+  EXPECT_EQ(ParseOutcome::ACCEPTED, parseOptions({"--kind", "dots", "/c", "/i", "x.pdb"}, dots));
+}
+
+// Every row can be reached: a name the base command line's attached values
+// (o, i, n, f, tried first) would take is never reached.
+TEST(OptionsTest, EveryLongOptionNameReachesItsRow) {
+  for (const LongOption& option : longOptions()) {
+    ASSERT_FALSE(option.name.empty());
+    EXPECT_EQ(std::string_view::npos, std::string_view("oinf").find(option.name[0])) << option.name;
+    for (char c : option.name) EXPECT_FALSE(c >= 'A' && c <= 'Z') << option.name;
+    EXPECT_EQ(std::string_view::npos, option.name.find('=')) << option.name;
+    EXPECT_EQ(option.takesValue, !option.rule.empty()) << option.name;
+    EXPECT_EQ(&option, findLongOption(option.name));
+    EXPECT_TRUE(option.help.starts_with("--" + std::string(option.name))) << option.name;
+    EXPECT_EQ(
+        "\nSorry, --" + std::string(option.name) + " must be " + std::string(option.rule) + "\n",
+        longOptionRefusal(option));
+  }
+}
+
 // Every refusal has its own text of the house's shape; the outcomes that
 // are no refusal have none.
 TEST(OptionsTest, EachRefusalHasOneText) {
@@ -197,6 +303,7 @@ TEST(OptionsTest, EachRefusalHasOneText) {
   std::set<std::string_view> texts;
   for (int at = static_cast<int>(ParseOutcome::CLOSE_WITH_MULTIPLE);
        at <= static_cast<int>(ParseOutcome::UNDECLARABLE_NAME); ++at) {
+    if (at == static_cast<int>(ParseOutcome::LONG_OPTION_VALUE)) continue;  // its option's text
     std::string_view text = refusalText(static_cast<ParseOutcome>(at));
     EXPECT_TRUE(text.starts_with("\nSorry, ") && text.ends_with("\n")) << at << ": " << text;
     EXPECT_TRUE(texts.insert(text).second) << at << ": " << text;

@@ -125,6 +125,26 @@ TEST(DotLineCheckerTest, NumberForms) {
     DotLineChecker checker;
     EXPECT_EQ("", checker.check(line, true)) << line;
   }
+  // With chosen sizes, the numbers the model gets are judged too, the file's
+  // own numbers first: a scale cannot bring 1e200 into range.
+  struct Sized {
+    DotSizes sizes;
+    const char* line;
+    bool inRange;
+  } sized[] = {
+      {{1e100, true, 0, false}, "1e49 2 3 4\n", true},
+      {{1e100, true, 0, false}, "1e50 2 3 4\n", false},
+      {{1e100, true, 0, false}, "1 2 3 -1e50\n", false},
+      {{1e-100, true, 0, false}, "1e200 2 3 4\n", false},
+      {{1e-100, true, 0, false}, "1e149 2 3 4\n", true},
+      {{1, false, 1e150, true}, "1 2 3 4\n", false},
+      {{1, false, 9e149, true}, "1 2 3 4\n", true},
+      {{1e-10, true, 1, true}, "1 2 3 1e155\n", false},
+  };
+  for (const Sized& c : sized) {
+    DotLineChecker sizedChecker(c.sizes);
+    EXPECT_EQ(c.inRange ? "" : RANGE, sizedChecker.check(c.line, true)) << c.line;
+  }
   // Coordinates are compared as texts: 1e3 is not 1000.
   DotLineChecker checker;
   EXPECT_EQ("", checker.check("1e3 2 3 4\n", true));

@@ -1,0 +1,83 @@
+#include "driver/long_options.h"
+
+#include <cmath>
+#include <optional>
+
+#include "driver/options.h"
+#include "input/converted_input.h"
+#include "input/number_text.h"
+
+namespace huva {
+namespace {
+
+// A decimal number written without a sign, finite.
+std::optional<double> unsignedNumber(std::string_view text) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  std::optional<double> value = readDecimal(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+bool setKind(Options& o, std::string_view value) {
+  constexpr struct {
+    std::string_view name;
+    InputKind kind;
+  } KINDS[] = {{"dots", InputKind::DOTS},
+               {"pdb", InputKind::PDB},
+               {"mmcif", InputKind::MMCIF},
+               {"swc", InputKind::SWC}};
+  for (const auto& k : KINDS) {
+    if (k.name == value) {
+      o.inputKind = k.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool setScale(Options& o, std::string_view value) {
+  std::optional<double> scale = unsignedNumber(value);
+  if (!scale || !(*scale > 0.0)) return false;
+  o.scene.sizes.scale = *scale;
+  o.scene.sizes.scaled = true;
+  return true;
+}
+
+bool setMinRadius(Options& o, std::string_view value) {
+  std::optional<double> radius = unsignedNumber(value);
+  if (!radius) return false;
+  o.scene.sizes.minRadius = *radius;
+  o.scene.sizes.raised = true;
+  return true;
+}
+
+constexpr LongOption LONG_OPTIONS[] = {
+    {"kind", true, "dots, pdb, mmcif or swc", setKind,
+     "--kind K   --- read the input as K: dots, pdb, mmcif or swc, whatever its name"},
+    {"scale", true, "a number above 0", setScale,
+     "--scale F  --- multiply every coordinate and radius by F - default = 1"},
+    {"min-radius", true, "a number, 0 or above", setMinRadius,
+     "--min-radius R - raise every radius below R to R, after --scale"},
+};
+
+}  // namespace
+
+std::span<const LongOption> longOptions() { return LONG_OPTIONS; }
+
+const LongOption* findLongOption(std::string_view name) {
+  for (const LongOption& option : LONG_OPTIONS) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+std::string longOptionRefusal(const LongOption& option) {
+  std::string text = "\nSorry, --";
+  text += option.name;
+  text += " must be ";
+  text += option.rule;
+  text += "\n";
+  return text;
+}
+
+}  // namespace huva
