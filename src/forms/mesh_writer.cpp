@@ -90,8 +90,7 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       needsBoxes_(needsBoxes),
       tessellator_(settings.fineness),
       skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
-      skin_(tessellator_, *this),
-      degToRad_(degreesToRadians()) {}
+      skin_(tessellator_, *this) {}
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
@@ -250,7 +249,7 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
-  const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+  const ConeEnds ends = taperEnds(taper, segment);
   addConnector(segment, ends.base, ends.apex);
 }
 
