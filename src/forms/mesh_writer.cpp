@@ -32,6 +32,9 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
   buffer_.resize(REGION_BUFFER_SIZE);
   used_ = 0;
   failed_ = false;
+  // Writing at the descriptor itself begins the output (an output written
+  // in place is emptied first).
+  if (!out.startNow()) failed_ = true;
   const int fd = out.descriptor();
   const off_t position = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (position >= 0) {
