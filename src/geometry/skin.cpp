@@ -28,6 +28,19 @@ double storedSpacing(const DotPoint& d) {
   return magnitude * 0x1p-22;
 }
 
+// `n` (a unit vector) where it lies outside the cone of `axis` whose
+// touching circle is at n.axis = sine: on the side past the circle
+// (`ahead`) or behind it; else the point of that circle on n's meridian.
+Vec3 ontoCircle(Vec3 n, Vec3 axis, double sine, double cosine, bool ahead) {
+  const double along = n.x * axis.x + n.y * axis.y + n.z * axis.z;
+  if (ahead ? along >= sine : along <= sine) return n;
+  const Vec3 across{n.x - along * axis.x, n.y - along * axis.y, n.z - along * axis.z};
+  const double length = std::sqrt(across.x * across.x + across.y * across.y + across.z * across.z);
+  if (length < 1e-12) return n;
+  const double k = cosine / length;
+  return {k * across.x + sine * axis.x, k * across.y + sine * axis.y, k * across.z + sine * axis.z};
+}
+
 // A bend sharper than this (radians) is taken as the strand turning back.
 constexpr double FOLD_ANGLE = 0.995 * std::numbers::pi;
 
@@ -414,7 +427,11 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
       partial.cosine = std::cos(z.angle * t);
       partial.sine = std::sin(z.angle * t);
       const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
-      const Vec3 normal = partial(std::cos(polar) * ea + std::sin(polar) * z.in.axis);
+      Vec3 normal = partial(std::cos(polar) * ea + std::sin(polar) * z.in.axis);
+      // Near the crossing of the circles the zone narrows faster than the
+      // turn: a point that strays into a cone goes back onto its circle.
+      normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);
+      normal = ontoCircle(normal, z.out.axis, z.out.sine, z.out.cosine, false);
       grid_[l * n + i] = addVertex(z.centre + z.radius * normal, normal);
     }
     grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);

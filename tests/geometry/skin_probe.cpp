@@ -242,6 +242,8 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
         f.worstOutside = std::max(f.worstOutside, d / radius);
       } else if (d < -tolerance) {
         ++f.inside;
+        if (f.insideAt.size() < 16) f.insideAt.push_back(p);
+        f.worstInside = std::max(f.worstInside, -d / radius);
       }
     }
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;

@@ -59,10 +59,12 @@ struct SkinFigures {
   std::uint64_t outside = 0;         // vertices off the surface, outside the solid
   std::uint64_t inside = 0;          // vertices inside the solid (where pieces overlap)
   double worstOutside = 0;           // the farthest, as a share of the local radius
+  double worstInside = 0;            // the deepest, as a share of the local radius
   std::uint64_t unpairedEdges = 0;   // directed edges not used exactly once each way
   std::uint64_t degenerate = 0;      // triangles with a repeated corner
   std::uint64_t shells = 0;          // connected pieces of surface, over all strands
   std::uint64_t shellsWithoutVolume = 0;  // strands whose volume is not positive
+  std::vector<Vec3> insideAt;        // the first few vertices inside
   double hiddenShare() const { return triangles ? double(hidden) / double(triangles) : 0.0; }
 };
 
