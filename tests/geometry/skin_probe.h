@@ -49,6 +49,7 @@ class Solid {
   Vec3 origin_;
   std::vector<std::int64_t> keys_;            // sorted cell keys, one per entry
   std::vector<std::uint32_t> entries_;        // the piece of each key
+  std::vector<std::uint32_t> large_;          // pieces too large for the grid
 };
 
 struct SkinFigures {
