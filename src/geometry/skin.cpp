@@ -89,7 +89,23 @@ void StrandSkin::startStrand(const DotPoint* closesFrom) {
   if (closesFrom) loopLast_ = *closesFrom;
 }
 
-void StrandSkin::dot(const DotPoint& d) {
+bool StrandSkin::capWithin(const DotPoint& dot, const Cone& out, const DotPoint& around) {
+  // The cap's farthest point from the other centre: straight away from it
+  // if that direction is in the cap, else on the touching circle.
+  const Vec3 w = centreOf(dot) - centreOf(around);
+  const double distance = norm(w);
+  const double r = dot.radius;
+  double farthest = distance + r;
+  if (distance > 0.0 && inner(w, out.axis) > out.sine * distance) {
+    const Vec3 across = w - inner(w, out.axis) * out.axis;
+    const double acrossLength = norm(across);
+    const double outward = out.cosine * acrossLength + out.sine * inner(w, out.axis);
+    farthest = std::sqrt(std::max(0.0, distance * distance + r * r + 2.0 * r * outward));
+  }
+  return farthest <= std::fabs(around.radius);
+}
+
+void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
   if (pending_ && samePoint(d, pendingTo_)) {
     pending_ = false;
     append(d);
@@ -100,6 +116,8 @@ void StrandSkin::dot(const DotPoint& d) {
     cur_ = d;
     runDots_ = 1;
     foreignStart_ = false;
+    startsInside_ = around != nullptr;
+    if (around) around_ = *around;
     return;
   }
   loopPossible_ = false;
@@ -124,6 +142,7 @@ void StrandSkin::join(const DotPoint& from, const DotPoint& to, const DotPoint& 
     cur_ = from;
     runDots_ = 1;
     foreignStart_ = true;
+    startsInside_ = false;
   }
   pending_ = true;
   pendingTo_ = to;
@@ -174,10 +193,11 @@ void StrandSkin::append(const DotPoint& next) {
     endAt(false);
     runDots_ = 1;
     foreignStart_ = false;
+    startsInside_ = false;
   }
   if (runDots_ == 1) {
     // The first dot of a strand that /c closes may open a loop.
-    const bool loop = loopPossible_ && !foreignStart_ && strandVertices_ == 0 &&
+    const bool loop = loopPossible_ && !foreignStart_ && !startsInside_ && strandVertices_ == 0 &&
                       hasCone(loopLast_, cur_) && !samePoint(loopLast_, next) &&
                       startLoop(out, next);
     if (!loop) startRun(out);
@@ -259,7 +279,7 @@ void StrandSkin::startRun(const Cone& out) {
   const double r = cur_.radius;
   const std::size_t n = static_cast<std::size_t>(n_);
   grid_.assign(n, 0);
-  if (foreignStart_) {
+  if (foreignStart_ || (startsInside_ && capWithin(cur_, out, around_))) {
     for (int i = 0; i < n_; ++i) {
       const Vec3 normal = out.cosine * ringDirection(u_, v_, i) + out.sine * w;
       grid_[i] = addVertex(centre + r * normal, normal);

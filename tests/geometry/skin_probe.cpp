@@ -286,7 +286,10 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
           {magnitude(minus(a, centre)), magnitude(minus(b, centre)), magnitude(minus(c, centre))});
       const double flat = spread >= radius ? radius : radius - std::sqrt(radius * radius - spread * spread);
       const double scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-      if (d < -(0.01 * radius + flat + scale * 0x1p-21)) ++f.hidden;
+      if (d < -(0.01 * radius + flat + scale * 0x1p-21)) {
+        ++f.hidden;
+        ++f.hiddenByStrand[s.number];
+      }
     }
     for (const auto& [edge, count] : directed) {
       const auto back = directed.find({edge.second, edge.first});

@@ -11,6 +11,7 @@
 // whether its triangles pair up along every edge, each edge once each way
 // by vertex number, how many shells it has, and its enclosed volume.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +66,8 @@ struct SkinFigures {
   std::uint64_t degenerate = 0;      // triangles with a repeated corner
   std::uint64_t shells = 0;          // connected pieces of surface, over all strands
   std::uint64_t shellsWithoutVolume = 0;  // strands whose volume is not positive
-  std::vector<Vec3> insideAt;        // the first few vertices inside
+  std::vector<Vec3> insideAt;
+  std::map<std::int64_t, std::uint64_t> hiddenByStrand;        // the first few vertices inside
   double hiddenShare() const { return triangles ? double(hidden) / double(triangles) : 0.0; }
 };
 

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "input/converted_input.h"
+#include "input/string_line_source.h"
 #include "skin_probe.h"
 
 namespace huva::testing {
@@ -190,6 +192,59 @@ INSTANTIATE_TEST_SUITE_P(
         // negative one: the text forms' pieces, each closed.
         SkinCase{"degenerate", "0 0 0 1\n0 0 0.0 2\n0 0 0.5 0.2\n0 0 4 0\n0 3 4 -1\n",
                  false, false, 24, false}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace huva::testing
+
+namespace huva::testing {
+namespace {
+
+// Strands that overlap, measured against the whole model's solid: a branch
+// that starts inside a dot of an earlier strand starts with a flat disc
+// there, so only where skins pass through each other is anything hidden.
+struct ManyStrandsCase {
+  std::string name;
+  std::string file;
+  double mostHidden;
+};
+
+void PrintTo(const ManyStrandsCase& c, std::ostream* out) { *out << c.name; }
+
+class ManyStrands : public ::testing::TestWithParam<ManyStrandsCase> {};
+
+TEST_P(ManyStrands, HideLittleOfTheModel) {
+  const ManyStrandsCase& c = GetParam();
+  std::string dots = readText(std::string(HUVA_EXAMPLES_DIR) + "/" + c.file);
+  SceneSettings settings;
+  settings.form = "ply-binary";
+  settings.multipleComposites = true;
+  const InputKind kind = inputKindOf(c.file);
+  if (kind != InputKind::DOTS) {
+    StringLineSource source(dots);
+    ConvertedInput model;
+    ConversionProblems problems;
+    ASSERT_TRUE(convertInput(kind, source, c.file, "1.9", 0, model, problems));
+    dots = model.dots;
+  }
+  const SkinFigures f = probeSkins(dots, settings);
+  std::printf("%s: %llu triangles in %llu strands, %.2f%% hidden\n", c.name.c_str(),
+              static_cast<unsigned long long>(f.triangles),
+              static_cast<unsigned long long>(f.strands), 100 * f.hiddenShare());
+  EXPECT_EQ(0u, f.unpairedEdges);
+  EXPECT_EQ(0u, f.outside);
+  EXPECT_EQ(f.strands, f.shells);
+  EXPECT_LE(f.hiddenShare(), c.mostHidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ManyStrands,
+    ::testing::Values(ManyStrandsCase{"tree", "tree.huv", 0.05},
+                      ManyStrandsCase{"protein", "1hpv.pdb", 0.05},
+                      // The neurites start on the soma's surface, half their
+                      // first cap inside it, and their branches' cones cover
+                      // parts of the caps they grow from: a fifth is hidden.
+                      ManyStrandsCase{"neuron", "neuron.swc", 0.22}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
