@@ -32,6 +32,9 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
   buffer_.resize(REGION_BUFFER_SIZE);
   used_ = 0;
   failed_ = false;
+  // Writing at the descriptor itself begins the output (an output written
+  // in place is emptied first).
+  if (!out.startNow()) failed_ = true;
   const int fd = out.descriptor();
   const off_t position = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (position >= 0) {
@@ -90,8 +93,7 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       needsBoxes_(needsBoxes),
       tessellator_(settings.fineness),
       skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
-      skin_(tessellator_, *this),
-      degToRad_(degreesToRadians()) {}
+      skin_(tessellator_, *this) {}
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
@@ -260,7 +262,7 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
-  const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+  const ConeEnds ends = taperEnds(taper, segment);
   addConnector(segment, ends.base, ends.apex);
 }
 

@@ -205,7 +205,6 @@ class MeshWriter : public SceneWriter, private PartSink {
   std::uint64_t writtenVertices_ = 0;
   StoredBox modelStored_;
   Framing framing_;
-  double degToRad_;
 };
 
 }  // namespace huva

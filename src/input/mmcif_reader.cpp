@@ -88,9 +88,11 @@ std::size_t firstForbiddenByte(const std::string& text) {
 // That byte, named as the character it is, on its line.
 std::string forbiddenByteProblem(const std::string& inputName, const std::string& text,
                                  std::size_t at) {
-  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-  return problemAt(inputName, line,
-                   "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return problemAt(
+      inputName, line,
+      "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
 }
 
 bool readAtoms(cif::Document& document, const std::string& inputName, std::string_view atomRadius,

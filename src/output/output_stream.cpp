@@ -23,8 +23,10 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
+      nonFinite_(other.nonFinite_),
       memory_(std::move(other.memory_)),
-      repaint_(std::move(other.repaint_)) {
+      repaint_(std::move(other.repaint_)),
+      start_(std::move(other.start_)) {
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
@@ -68,7 +70,17 @@ void OutputStream::drain() {
   used_ = 0;
 }
 
+bool OutputStream::startNow() {
+  if (start_) {
+    std::function<bool()> start = std::move(start_);
+    start_ = nullptr;
+    if (!failed_ && !start()) failed_ = true;
+  }
+  return !failed_;
+}
+
 void OutputStream::send(const char* bytes, std::size_t count) {
+  if (count > 0 && start_) startNow();
   while (count > 0 && !failed_) {
     ssize_t n = ::write(fd_, bytes, count);
     if (n < 0 && errno == EINTR) continue;
@@ -92,6 +104,7 @@ bool OutputStream::flush() {
 
 bool OutputStream::close() {
   flush();
+  startNow();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
@@ -101,6 +114,7 @@ bool OutputStream::close() {
 }
 
 void OutputStream::discard() {
+  start_ = nullptr;
   used_ = 0;
   failed_ = true;
   repaint_.reset();
