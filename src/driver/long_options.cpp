@@ -51,6 +51,17 @@ bool setMinRadius(Options& o, std::string_view value) {
   return true;
 }
 
+// Only a HUVA built with meshoptimizer compresses; another refuses.
+bool setCompress(Options& o, std::string_view) {
+#ifdef HUVA_MESHOPT
+  o.scene.compressMesh = true;
+  return true;
+#else
+  (void)o;
+  return false;
+#endif
+}
+
 constexpr LongOption LONG_OPTIONS[] = {
     {"kind", true, "dots, pdb, mmcif or swc", setKind,
      "--kind K   --- read the input as K: dots, pdb, mmcif or swc, whatever its name"},
@@ -58,6 +69,10 @@ constexpr LongOption LONG_OPTIONS[] = {
      "--scale F  --- multiply every coordinate and radius by F - default = 1"},
     {"min-radius", true, "a number, 0 or above", setMinRadius,
      "--min-radius R - raise every radius below R to R, after --scale"},
+    {"compress", false,
+     "given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then "
+     "build it again)",
+     setCompress, "--compress --- quantize and meshopt-compress a .glb (or a page's model)"},
 };
 
 }  // namespace
