@@ -5,6 +5,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/banner.h"
@@ -20,6 +21,7 @@
 #include "input/converted_input.h"
 #include "input/input_file.h"
 #include "input/string_line_source.h"
+#include "input/swc_reader.h"
 #include "input/unchanged_input.h"
 #include "input/validator.h"
 #include "numeric/fixed_format.h"
@@ -171,6 +173,34 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   return EXIT_NORMAL;
 }
 
+// The label of every strand of a converted input: an SWC section's type
+// name, a protein strand's chain (a blank chain gives the strand's number),
+// followed by "_N" where N counts the strands of one label that has several.
+std::vector<std::string> strandLabelsOf(InputKind kind, const std::vector<std::string>& keys) {
+  std::vector<std::string> labels;
+  labels.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (kind == InputKind::SWC) {
+      labels.push_back(swcTypeName(keys[i]));
+    } else {
+      labels.push_back(keys[i].empty() ? std::to_string(i + 1) : keys[i]);
+    }
+  }
+  // A strand named by its number is never numbered again.
+  auto named = [&](std::size_t i) { return kind == InputKind::SWC || !keys[i].empty(); };
+  std::unordered_map<std::string, std::int64_t> total, counted;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (named(i)) ++total[labels[i]];
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!named(i) || total[labels[i]] < 2) continue;
+    const std::int64_t n = ++counted[labels[i]];
+    labels[i] += '_';
+    labels[i] += std::to_string(n);
+  }
+  return labels;
+}
+
 // A PDB, mmCIF or SWC input: read once, then the model is written from the
 // converted text. The output is opened only after the file has been read
 // and found sound, so a faulty file leaves no output behind.
@@ -189,6 +219,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   settings.strandColourKeys = numberedColourKeys(
       converted->strandKeys,
       kind == InputKind::SWC ? KeyNumbering::DIGITS : KeyNumbering::FIRST_APPEARANCE);
+  settings.strandLabels = strandLabelsOf(kind, converted->strandKeys);
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
   return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,

@@ -1,5 +1,5 @@
 // Binary glTF 2.0 (.glb): one mesh per strand under a node named after the
-// model and the strand's number, all under one node named after the model,
+// model and the strand's label, all under one node named after the model,
 // with a material of YourTexture's colour, and the complete POV-Ray scene's
 // camera and two lights (/w), so that a viewer shows the model as it opens
 // and as POV-Ray shows it, mirrored (glTF's frame is right-handed).
@@ -148,20 +148,29 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void writePart(const MeshPart& part, std::uint64_t firstVertex, std::uint64_t) override {
-    const std::size_t vertices = part.positions.size();
+    const std::size_t vertices = part.newVertices();
+    const std::size_t earlier = part.earlier.size();
     char* at = out().reserve(vertices * VERTEX_BYTES);
-    for (std::size_t i = 0; i < vertices; ++i) {
+    for (std::size_t i = earlier; i < part.positions.size(); ++i) {
       at = putVec3(at, part.positions[i]);
       at = putVec3(at, part.normals[i]);
     }
     out().commit(vertices * VERTEX_BYTES);
-    const std::uint32_t base = static_cast<std::uint32_t>(firstVertex);
     const std::size_t triangles = part.triangles.size();
     at = indices_.reserve(triangles * TRIANGLE_BYTES);
-    for (const auto& t : part.triangles) {
-      at = putU32(at, base + t[0]);
-      at = putU32(at, base + t[1]);
-      at = putU32(at, base + t[2]);
+    if (earlier == 0) {
+      const std::uint32_t base = static_cast<std::uint32_t>(firstVertex);
+      for (const auto& t : part.triangles) {
+        at = putU32(at, base + t[0]);
+        at = putU32(at, base + t[1]);
+        at = putU32(at, base + t[2]);
+      }
+    } else {
+      for (const auto& t : part.triangles) {
+        for (std::uint32_t corner : t) {
+          at = putU32(at, static_cast<std::uint32_t>(vertexNumber(part, corner, firstVertex)));
+        }
+      }
     }
     indices_.commit(triangles * TRIANGLE_BYTES);
   }
@@ -539,7 +548,7 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   std::string strandName(const StrandMesh& strand) const {
-    return settings().objectName + "_" + std::to_string(strand.number);
+    return settings().objectName + "_" + strandLabel(settings(), strand.number);
   }
 
   GlbCarrier* carrier_;

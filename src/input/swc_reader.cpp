@@ -27,6 +27,35 @@ struct Sample {
   std::uint32_t parent = NO_SAMPLE;
   std::uint32_t onlyChild = NO_SAMPLE;  // meaningful when children == 1
   std::uint32_t children = 0;
+  std::uint32_t soma = NO_SAMPLE;  // a soma sample's group (somas_), by its type-1 links
+};
+
+constexpr std::int64_t SOMA_TYPE = 1;
+
+// Three-point soma: how far the side samples may lie from where the
+// convention puts them (the centre's radius from it, on opposite sides), as
+// a share of that radius; files round their numbers.
+constexpr double THREE_POINT_TOLERANCE = 0.05;
+// Contour soma: every radius of the outline is below this share of its extent.
+constexpr double CONTOUR_RADIUS_SHARE = 0.1;
+
+// The type-1 samples linked to each other through their parents. A group
+// whose top is a root is drawn as one sphere when it is a one-point soma,
+// a three-point soma or a contour; every other group as its samples say.
+struct SomaGroup {
+  std::uint32_t top = NO_SAMPLE;
+  std::uint32_t count = 0;
+  std::uint32_t firstMembers[3] = {NO_SAMPLE, NO_SAMPLE, NO_SAMPLE};
+  double sum[3] = {0, 0, 0};
+  double low[3] = {0, 0, 0};
+  double high[3] = {0, 0, 0};
+  double largestRadius = 0.0;
+  double distanceSum = 0.0;  // a contour's: of its points from the centroid
+  bool contour = false;
+  bool sphere = false;
+  double centre[3] = {0, 0, 0};
+  double radius = 0.0;
+  std::string text;  // the sphere's "X Y Z radius"
 };
 
 constexpr const char* FIELD_NAMES[7] = {"sample number", "type",   "X coordinate", "Y coordinate",
@@ -47,6 +76,12 @@ std::size_t splitFields(std::string_view line, std::string_view (&fields)[8]) {
   return count;
 }
 
+double distanceBetween(const double (&a)[3], const double (&b)[3]) {
+  double square = 0.0;
+  for (int axis = 0; axis < 3; ++axis) square += (a[axis] - b[axis]) * (a[axis] - b[axis]);
+  return std::sqrt(square);
+}
+
 class SwcReader {
  public:
   SwcReader(const std::string& inputName, ConvertedInput& model, ConversionProblems& problems)
@@ -63,8 +98,13 @@ class SwcReader {
   bool linkParents();
   std::optional<std::uint32_t> find(std::int64_t id) const;
   void remember(std::int64_t id);
+  void groupSomas();
+  void shapeSoma(SomaGroup& group);
   void writeStrands();
   void addDot(TraceBuilder& builder, const Sample& s) const;
+  void startOnSoma(TraceBuilder& builder, const Sample& parent, const Sample& head);
+  std::string_view radiusText(const Sample& s) const;
+  double radiusOf(const Sample& s) const;
 
   const std::string& name_;
   ConvertedInput& model_;
@@ -74,6 +114,8 @@ class SwcReader {
   bool dense_ = true;
   std::int64_t firstId_ = 0;
   std::unordered_map<std::int64_t, std::uint32_t> index_;
+  std::vector<SomaGroup> somas_;
+  std::string line_;
 };
 
 // A sample line holds at least 14 bytes ("1 1 0 0 0 1 -1" and a line
@@ -219,10 +261,150 @@ void SwcReader::addDot(TraceBuilder& builder, const Sample& s) const {
                      s.point[2]);
 }
 
+// The last field of a sample's dot text.
+std::string_view SwcReader::radiusText(const Sample& s) const {
+  std::string_view text = std::string_view(arena_).substr(s.text, s.textLength);
+  std::size_t at = text.size();
+  while (at > 0 && !isWhiteSpace(text[at - 1])) --at;
+  return text.substr(at);
+}
+
+double SwcReader::radiusOf(const Sample& s) const {
+  return readDecimal(radiusText(s)).value_or(0.0);
+}
+
+// Gathers the type-1 samples into groups linked through their parents and
+// decides how each is drawn.
+void SwcReader::groupSomas() {
+  for (std::uint32_t i = 0; i < samples_.size(); ++i) {
+    Sample& s = samples_[i];
+    if (s.type != SOMA_TYPE) continue;
+    if (s.parent != NO_SAMPLE && samples_[s.parent].type == SOMA_TYPE) {
+      s.soma = samples_[s.parent].soma;
+    } else {
+      s.soma = static_cast<std::uint32_t>(somas_.size());
+      somas_.emplace_back().top = i;
+    }
+    SomaGroup& group = somas_[s.soma];
+    const double radius = radiusOf(s);
+    for (int axis = 0; axis < 3; ++axis) {
+      const double v = s.point[axis];
+      group.sum[axis] += v;
+      if (group.count == 0 || v < group.low[axis]) group.low[axis] = v;
+      if (group.count == 0 || v > group.high[axis]) group.high[axis] = v;
+    }
+    if (group.count == 0 || radius > group.largestRadius) group.largestRadius = radius;
+    if (group.count < 3) group.firstMembers[group.count] = i;
+    ++group.count;
+  }
+  if (somas_.empty()) return;
+  for (SomaGroup& group : somas_) {
+    double extent = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      group.centre[axis] = group.sum[axis] / group.count;
+      extent = std::max(extent, group.high[axis] - group.low[axis]);
+    }
+    group.contour = group.count > 3 && samples_[group.top].parent == NO_SAMPLE && extent > 0.0 &&
+                    group.largestRadius < CONTOUR_RADIUS_SHARE * extent;
+  }
+  // A contour's radius: the mean distance of its points from the centroid.
+  for (const Sample& s : samples_) {
+    if (s.soma == NO_SAMPLE || !somas_[s.soma].contour) continue;
+    SomaGroup& group = somas_[s.soma];
+    double square = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double d = s.point[axis] - group.centre[axis];
+      square += d * d;
+    }
+    group.distanceSum += std::sqrt(square);
+  }
+  for (SomaGroup& group : somas_) shapeSoma(group);
+}
+
+void SwcReader::shapeSoma(SomaGroup& group) {
+  const Sample& top = samples_[group.top];
+  if (top.parent != NO_SAMPLE) return;  // hangs on a neurite: as its samples say
+  auto takeSample = [&](const Sample& s) {
+    group.sphere = true;
+    for (int axis = 0; axis < 3; ++axis) group.centre[axis] = s.point[axis];
+    group.radius = radiusOf(s);
+    group.text.assign(std::string_view(arena_).substr(s.text, s.textLength));
+  };
+  if (group.count == 1) {
+    takeSample(top);
+  } else if (group.count == 3) {
+    // NeuroMorpho's three-point soma: the centre and, as its children, two
+    // samples at the centre's radius from it on opposite sides (along y).
+    const Sample& a = samples_[group.firstMembers[1]];
+    const Sample& b = samples_[group.firstMembers[2]];
+    const double r = radiusOf(top);
+    const double slack = THREE_POINT_TOLERANCE * r;
+    double across[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      across[axis] = (a.point[axis] - top.point[axis]) + (b.point[axis] - top.point[axis]);
+    }
+    const double origin[3] = {0, 0, 0};
+    if (r > 0.0 && a.parent == group.top && b.parent == group.top &&
+        std::fabs(distanceBetween(a.point, top.point) - r) <= slack &&
+        std::fabs(distanceBetween(b.point, top.point) - r) <= slack &&
+        distanceBetween(across, origin) <= slack) {
+      takeSample(top);
+    }
+  } else if (group.contour) {
+    group.sphere = true;
+    group.radius = group.distanceSum / group.count;
+    group.text.clear();
+    for (int axis = 0; axis < 3; ++axis) {
+      appendDotField(group.text, "", group.centre[axis]);
+      group.text += ' ';
+    }
+    appendDotField(group.text, "", group.radius);
+  }
+}
+
+// A neurite that leaves the soma starts with its own first radius where its
+// line from the soma's centre meets the soma's surface, or at its first
+// sample when that lies within the soma. The soma is its sphere, or for a
+// soma drawn as its samples say, the sphere of the sample the neurite hangs on.
+void SwcReader::startOnSoma(TraceBuilder& builder, const Sample& parent, const Sample& head) {
+  const SomaGroup& group = somas_[parent.soma];
+  double centre[3];
+  double radius;
+  if (group.sphere) {
+    for (int axis = 0; axis < 3; ++axis) centre[axis] = group.centre[axis];
+    radius = group.radius;
+  } else {
+    for (int axis = 0; axis < 3; ++axis) centre[axis] = parent.point[axis];
+    radius = radiusOf(parent);
+  }
+  radius = std::fabs(radius);
+  const double distance = distanceBetween(head.point, centre);
+  if (distance <= radius) return;
+  double start[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    start[axis] = centre[axis] + (head.point[axis] - centre[axis]) * (radius / distance);
+  }
+  if (start[0] == head.point[0] && start[1] == head.point[1] && start[2] == head.point[2]) return;
+  line_.clear();
+  for (int axis = 0; axis < 3; ++axis) {
+    appendDotField(line_, "", start[axis]);
+    line_ += ' ';
+  }
+  line_ += radiusText(head);
+  builder.addDotText(line_, start[0], start[1], start[2]);
+}
+
 void SwcReader::writeStrands() {
   TraceBuilder builder(model_);
   for (std::uint32_t i = 0; i < samples_.size(); ++i) {
     const Sample& head = samples_[i];
+    if (head.soma != NO_SAMPLE && somas_[head.soma].sphere) {
+      const SomaGroup& group = somas_[head.soma];
+      if (group.top != i) continue;  // drawn by the group's sphere
+      builder.breakStrand(std::to_string(SOMA_TYPE));
+      builder.addDotText(group.text, group.centre[0], group.centre[1], group.centre[2]);
+      continue;
+    }
     bool root = head.parent == NO_SAMPLE;
     if (!root) {
       const Sample& parent = samples_[head.parent];
@@ -232,7 +414,14 @@ void SwcReader::writeStrands() {
       continue;  // every section leaving this root starts with its dot
     }
     builder.breakStrand(std::to_string(head.type));
-    if (!root) addDot(builder, samples_[head.parent]);
+    if (!root) {
+      const Sample& parent = samples_[head.parent];
+      if (parent.soma != NO_SAMPLE && head.type != SOMA_TYPE) {
+        startOnSoma(builder, parent, head);
+      } else {
+        addDot(builder, parent);
+      }
+    }
     addDot(builder, head);
     const Sample* at = &head;
     while (at->children == 1) {
@@ -252,11 +441,20 @@ bool SwcReader::finish() {
   }
   if (!linkParents()) return false;
   model_.samples = static_cast<std::int64_t>(samples_.size());
+  groupSomas();
   writeStrands();
   return true;
 }
 
 }  // namespace
+
+std::string swcTypeName(std::string_view type) {
+  if (type == "1") return "soma";
+  if (type == "2") return "axon";
+  if (type == "3") return "basal_dendrite";
+  if (type == "4") return "apical_dendrite";
+  return "type_" + std::string(type);
+}
 
 bool readSwc(LineSource& in, const std::string& inputName, std::uint64_t sizeHint,
              ConvertedInput& model, ConversionProblems& problems) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numeric/dot_point.h"
 #include "scene/palette.h"
@@ -44,11 +45,25 @@ struct SceneSettings {
   DotSizes sizes;                   // --scale, --min-radius
   // The colour key of each strand under /e; when empty, a strand's number.
   StrandColourKeys strandColourKeys;
+  // What each strand is, in strand order, for the forms that name their
+  // strands (a mesh node "YourThing_axon_2"): a converted input's section
+  // type or chain, numbered where several strands share it. Empty for a dot
+  // file, whose strands are named by their numbers.
+  std::vector<std::string> strandLabels;
 };
 
 // The colour key of the strand numbered `strandNumber` (1 for the first).
 inline std::int64_t strandColourKey(const SceneSettings& s, std::int64_t strandNumber) {
   return s.strandColourKeys ? s.strandColourKeys(strandNumber) : strandNumber;
+}
+
+// The label of the strand numbered `strandNumber` (1 for the first): its
+// own, or its number.
+inline std::string strandLabel(const SceneSettings& s, std::int64_t strandNumber) {
+  if (strandNumber >= 1 && static_cast<std::uint64_t>(strandNumber) <= s.strandLabels.size()) {
+    return s.strandLabels[static_cast<std::size_t>(strandNumber - 1)];
+  }
+  return std::to_string(strandNumber);
 }
 
 }  // namespace huva

@@ -18,9 +18,11 @@ Conversion convertSwc(const std::string& text) {
   });
 }
 
-// A soma (1) with two branches, the first of which forks at sample 3; the
-// second changes its type from axon to apical dendrite at sample 9; a
-// second tree of one sample. Every section starts with its parent's dot.
+// A one-point soma (1) with two branches, the first of which forks at
+// sample 3; the second changes its type from axon to apical dendrite at
+// sample 9; a second tree of one sample. The soma is one sphere of its own;
+// a section that leaves it starts on its surface with its own first radius,
+// every other section with its parent's dot.
 const std::string TREE =
     "# a small neuron\n"
     "1 1 0 0 0 5 -1\n"
@@ -35,21 +37,77 @@ const std::string TREE =
     "9 4 -30 0 0 5e-1 8\n"
     "10 1 100 0 0 3 -1\n";
 const std::string TREE_DOTS =
-    "0 0 0 5\n10 0 0 2\n20 0 0 1.5\n"        // soma to the fork
+    "0 0 0 5\n"                              // the soma, once
+    "\n5 0 0 2\n10 0 0 2\n20 0 0 1.5\n"      // from the soma's surface to the fork
     "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"  // first fork branch to its tip
     "\n20 0 0 1.5\n30 -5 0 1\n"              // second fork branch
-    "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n"      // the axon
+    "\n-5 0 0 1\n-10 0 0 1\n-20 0 0 1\n"     // the axon
     "\n-20 0 0 1\n-30 0 0 5e-1\n"            // where the type changes, the file's text
     "\n100 0 0 3\n";                         // the second tree
-const std::vector<std::string> TREE_KEYS = {"3", "3", "3", "2", "4", "1"};
+const std::vector<std::string> TREE_KEYS = {"1", "3", "3", "3", "2", "4", "1"};
 
-TEST(SwcReaderTest, SectionsStartAtTheirParentsDot) {
+TEST(SwcReaderTest, SectionsStartAtTheirParentsDotOrOnTheSoma) {
   Conversion c = convertSwc(TREE);
   ASSERT_TRUE(c.ok) << c.problems.front();
   EXPECT_EQ(TREE_DOTS, c.model.dots);
   EXPECT_EQ(TREE_KEYS, c.model.strandKeys);
   EXPECT_EQ(10, c.model.samples);
-  EXPECT_EQ(14, c.model.dotCount);
+  EXPECT_EQ(15, c.model.dotCount);
+}
+
+// The forms a soma takes in the files people download, each drawn as the
+// neuroscientist draws it: one sphere, in the soma's strand alone, and the
+// neurites leaving its surface (or their first sample, inside it).
+TEST(SwcReaderTest, SomasAsTheirFormSays) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string dots;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"three-point soma (NeuroMorpho), its sides rounded; a neurite on a side sample",
+       "1 1 0 0 0 2 -1\n2 1 0 -1.99 0 2 1\n3 1 0 2.01 0 2 1\n4 3 0 0 6 1 1\n"
+       "5 3 0 0 9 0.5 4\n6 2 0 0 -5 1 2\n",
+       "0 0 0 2\n\n0 0 2 1\n0 0 6 1\n0 0 9 0.5\n\n0 0 -2 1\n0 0 -5 1\n",
+       {"1", "3", "2"}},
+      {"three samples that are not the convention: a stack, as its samples say",
+       "1 1 0 0 0 2 -1\n2 1 0 -4 0 2 1\n3 1 0 4 0 2 1\n4 3 0 0 6 1 1\n",
+       "0 0 0 2\n0 -4 0 2\n\n0 0 0 2\n0 4 0 2\n\n0 0 2 1\n0 0 6 1\n",
+       {"1", "1", "3"}},
+      {"contour soma: a sphere at the centroid, the mean distance its radius; a neurite "
+       "from outside, one from inside",
+       "1 1 10 0 0 0.5 -1\n2 1 0 10 0 0.5 1\n3 1 -10 0 0 0.5 2\n4 1 0 -10 0 0.5 3\n"
+       "5 3 0 30 0 1 2\n6 4 0 -5 0 1 4\n7 4 0 -20 0 1 6\n",
+       "0 0 0 10\n\n0 10 0 1\n0 30 0 1\n\n0 -5 0 1\n0 -20 0 1\n",
+       {"1", "3", "4"}},
+      {"a contour whose centre and radius are no whole numbers",
+       "1 1 0 0 0 0.1 -1\n2 1 3 0 0 0.1 1\n3 1 3 3 0 0.1 2\n4 1 0 1 0 0.1 3\n",
+       "1.5 1 0 1.9013878188659974\n",
+       {"1"}},
+      {"an outline of wide samples is a stack of cylinders",
+       "1 1 10 0 0 5 -1\n2 1 0 10 0 5 1\n3 1 -10 0 0 5 2\n4 1 0 -10 0 5 3\n",
+       "10 0 0 5\n0 10 0 5\n-10 0 0 5\n0 -10 0 5\n",
+       {"1"}},
+      {"a neurite whose line leaves the sphere aslant",
+       "1 1 0 0 0 5 -1\n2 3 6 8 0 1 1\n",
+       "0 0 0 5\n\n3 4 0 1\n6 8 0 1\n",
+       {"1", "3"}},
+      {"a soma that hangs on a neurite is drawn as its samples say",
+       "1 3 0 0 0 1 -1\n2 3 5 0 0 1 1\n3 1 10 0 0 3 2\n4 3 20 0 0 1 3\n",
+       "0 0 0 1\n5 0 0 1\n\n5 0 0 1\n10 0 0 3\n\n13 0 0 1\n20 0 0 1\n",
+       {"3", "1", "3"}},
+      {"two cells, each with a one-point soma",
+       "1 1 0 0 0 2 -1\n2 3 0 5 0 1 1\n3 1 50 0 0 2 -1\n4 3 50 5 0 1 3\n",
+       "0 0 0 2\n\n0 2 0 1\n0 5 0 1\n\n50 0 0 2\n\n50 2 0 1\n50 5 0 1\n",
+       {"1", "3", "1", "3"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Conversion c = convertSwc(k.text);
+    ASSERT_TRUE(c.ok) << c.problems.front();
+    EXPECT_EQ(k.dots, c.model.dots);
+    EXPECT_EQ(k.keys, c.model.strandKeys);
+  }
 }
 
 // Sample numbers that do not count up by one give the same model.

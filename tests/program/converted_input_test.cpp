@@ -194,8 +194,9 @@ TEST(ConvertedInputTest, FaultyFilesLeaveNoOutput) {
   }
 }
 
-// The sections of a small tree, with the dots of their branch points shared,
-// give the scene of the same strands written by hand, under every form.
+// The sections of a small tree, with the dots of their branch points shared
+// and the soma drawn once, give the scene of the same strands written by
+// hand, under every form.
 TEST(ConvertedInputTest, SwcTreeGivesTheSceneOfItsSections) {
   TempDir dir;
   writeFile(dir.path() / "cell.swc",
@@ -203,17 +204,18 @@ TEST(ConvertedInputTest, SwcTreeGivesTheSceneOfItsSections) {
             "1 1 0 0 0 5 -1\n2 3 10 0 0 2 1\n3 3 20 0 0 1.5 2\n4 3 30 5 0 1 3\n"
             "5 3 40 10 0 0.5 4\n6 3 30 -5 0 1 3\n7 2 -10 0 0 1 1\n8 2 -20 0 0 1 7\n");
   writeFile(dir.path() / "sections.huv",
-            "0 0 0 5\n10 0 0 2\n20 0 0 1.5\n"
+            "0 0 0 5\n"
+            "\n5 0 0 2\n10 0 0 2\n20 0 0 1.5\n"
             "\n20 0 0 1.5\n30 5 0 1\n40 10 0 0.5\n"
             "\n20 0 0 1.5\n30 -5 0 1\n"
-            "\n0 0 0 5\n-10 0 0 1\n-20 0 0 1\n");
+            "\n-5 0 0 1\n-10 0 0 1\n-20 0 0 1\n");
   for (std::vector<std::string> form : {std::vector<std::string>{}, {"/u"}, {"/v"}, {"/x"}}) {
     std::vector<std::string> apart = form;
     apart.push_back("/m");
     EXPECT_EQ(sceneOf(dir.path(), "sections.huv", apart), sceneOf(dir.path(), "cell.swc", form));
   }
   ProgramRun run = runHuvaIn(dir.path(), {"/i", "cell.swc", "/o", "scene.pov", "/^"});
-  EXPECT_NE(std::string::npos, run.output.find("\n     8 samples: 11 dots in 4 strands."))
+  EXPECT_NE(std::string::npos, run.output.find("\n     8 samples: 12 dots in 5 strands."))
       << run.output;
 }
 
@@ -229,7 +231,7 @@ TEST(ConvertedInputTest, OneSampleIsCountedInTheSingular) {
 
 // Under /e the colour key of a protein strand is its chain, of an SWC
 // section its type: chains A B A (a gap in A) take colours 1 2 1, and SWC
-// types 1, 3 and 4 the palette's colours 1, 3 and 4.
+// types 1, 3 and 4 the palette's colours 1, 3 and 4, the soma's once.
 TEST(ConvertedInputTest, ColourKeysAreChainsAndSwcTypes) {
   TempDir dir;
   auto atom = [](int serial, char chain, int residue, double x) {
@@ -256,6 +258,7 @@ TEST(ConvertedInputTest, ColourKeysAreChainsAndSwcTypes) {
             "1 1 0 0 0 2 -1\n2 3 5 0 0 1 1\n3 3 9 0 0 0.5 2\n4 4 0 6 0 1 1\n5 4 0 9 0 0.5 4\n");
   const std::string neuron = sceneOf(dir.path(), "cell.swc", {"/u", "/e"});
   EXPECT_EQ(std::string::npos, neuron.find("YourTexture_2 }")) << neuron;
+  EXPECT_EQ(1u, count(neuron, "texture { YourTexture_1 }")) << neuron;
   EXPECT_NE(std::string::npos, neuron.find("texture { YourTexture_3 }")) << neuron;
   EXPECT_NE(std::string::npos, neuron.find("texture { YourTexture_4 }")) << neuron;
 }

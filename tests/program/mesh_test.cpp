@@ -427,7 +427,8 @@ TEST_P(MeshLimits, RefuseBeforeWritingAndLeaveNothing) {
   std::string dots;
   for (int i = 0; i < c.dots; ++i) dots += std::to_string(3 * i) + " 0 0 1\n";
   writeFile(dir.path() / "HUVA.HUV", dots);
-  ProgramRun run = runHuvaIn(dir.path(), {"/o", c.name, "/r", "256", "/^"});
+  // Spheres alone (/p): a skin of such a line would be a tenth of the size.
+  ProgramRun run = runHuvaIn(dir.path(), {"/o", c.name, "/r", "256", "/p", "/^"});
   EXPECT_EQ(1, run.status);
   const std::string tail = text::generating(c.name) + c.message;
   ASSERT_GE(run.output.size(), tail.size());

@@ -99,8 +99,9 @@ TEST(SizesTest, ConvertedInputsAreSizedToo) {
             "ATOM      1  CA  ALA A   1      10.000  20.000  30.000\n"
             "ATOM      2  CA  GLY A   2      13.800  20.000  30.000\n");
   writeFile(dir.path() / "ca.huv", "1 2 3 0.2\n1.38 2 3 0.2\n");
-  EXPECT_EQ(modelOf(dir.path(), "ca.huv", "ca.glb", {"/m"}),
-            modelOf(dir.path(), "ca.pdb", "ca.glb", {"/a", "2", "--scale", "0.1"}));
+  // A .ply, whose bytes do not name the strands (a .glb names a protein's by its chain).
+  EXPECT_EQ(modelOf(dir.path(), "ca.huv", "ca.ply", {"/m"}),
+            modelOf(dir.path(), "ca.pdb", "ca.ply", {"/a", "2", "--scale", "0.1"}));
 }
 
 // A number the sizes carry beyond what a dot file takes fails the
