@@ -88,9 +88,11 @@ std::size_t firstForbiddenByte(const std::string& text) {
 // That byte, named as the character it is, on its line.
 std::string forbiddenByteProblem(const std::string& inputName, const std::string& text,
                                  std::size_t at) {
-  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-  return problemAt(inputName, line,
-                   "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return problemAt(
+      inputName, line,
+      "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
 }
 
 bool readAtoms(cif::Document& document, const std::string& inputName, std::string_view atomRadius,
@@ -134,7 +136,8 @@ bool readAtoms(cif::Document& document, const std::string& inputName, std::strin
         const std::string& text = row[static_cast<std::size_t>(axis)];
         std::optional<double> value = readDecimal(text);
         if (!value || !(std::fabs(*value) < VALUE_LIMIT)) {
-          rowProblem(std::string(AXIS_TAGS[axis]) + " is not a number: '" + text + "'");
+          rowProblem(std::string(AXIS_TAGS[axis]) +
+                     (value ? " is out of range: '" : " is not a number: '") + text + "'");
           sound = false;
         } else {
           fields[axis] = {dotFieldText(text, *value), *value};
@@ -175,6 +178,10 @@ bool readMmcif(LineSource& in, const std::string& inputName, std::string_view at
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }
+  // gemmi's parser knows line feeds only: the carriage returns that end the
+  // lines of an old Mac file become line feeds.
+  bool known = false;
+  if (lineEndOf(text, known) == '\r') std::replace(text.begin(), text.end(), '\r', '\n');
   // Outside quotes gemmi's parser stops at a NUL or another control
   // character and reports a fault of the table it was in ("Wrong number of
   // values in the loop"): such a byte is reported itself, on its line. A

@@ -119,7 +119,8 @@ bool readPdb(LineSource& in, const std::string& inputName, std::string_view atom
         problems.push_back(problemAt(inputName, number,
                                      std::string("the ") + c.name + " coordinate (columns " +
                                          std::to_string(c.first) + "-" + std::to_string(c.last) +
-                                         ") is not a number: '" + std::string(text) + "'"));
+                                         (value ? ") is out of range: '" : ") is not a number: '") +
+                                         std::string(text) + "'"));
         return true;
       }
       fields[i] = {dotFieldText(text, *value), *value};

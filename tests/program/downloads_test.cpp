@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "launch.h"
 #include "run_program.h"
 #include "subprocess.h"
 
@@ -121,6 +122,74 @@ TEST(DownloadsTest, CompressedAndPipedInputsGiveThePlainFilesModel) {
   writeFile(dir.path() / "-", DOTS);
   EXPECT_EQ(modelOf(dir.path(), "huva /i dots.huv /o m.pov /^", "m.pov"),
             modelOf(dir.path(), "echo '1 1 1 1' | huva /i - /o m.pov /^", "m.pov"));
+}
+
+// A compressed dot file is read again, decompressed again, by every pass,
+// and the passes after the validation must read what it read: a file
+// rewritten at any rewind gives the old model, the new one, or a refusal
+// with no output, never a mixture.
+TEST(DownloadsTest, ACompressedFileThatChangesIsCaught) {
+  TempDir dir;
+  std::string before, after;
+  for (int i = 0; i < 40; ++i) {
+    before += std::to_string(i) + " 0 0 1\n";
+    after += std::to_string(i) + " 1 0 1.5\n";
+  }
+  writeFile(dir.path() / "before.huv", before);
+  writeFile(dir.path() / "after.huv", after);
+  ASSERT_EQ(0, shellIn(dir.path(), "gzip -k before.huv after.huv").status);
+  const std::string oldModel = modelOf(dir.path(), "huva /i before.huv /o m.pov /^", "m.pov");
+  const std::string newModel = modelOf(dir.path(), "huva /i after.huv /o m.pov /^", "m.pov");
+  int refused = 0;
+  for (int seek = 1; seek <= 8; ++seek) {
+    SCOPED_TRACE(seek);
+    ASSERT_EQ(0, shellIn(dir.path(), "cp before.huv.gz in.huv.gz").status);
+    huva::testing::Ended run = huva::testing::launchIn(
+        dir.path(), {.args = {"/i", "in.huv.gz", "/o", "m.pov", "/^"},
+                     .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
+                                     "HUVA_SHIM_AT=" + std::to_string(seek),
+                                     "HUVA_SHIM_RUN=cat after.huv.gz > in.huv.gz"}});
+    if (run.status == 0) {
+      std::string model = readFile(dir.path() / "m.pov");
+      EXPECT_TRUE(model == oldModel || model == newModel);
+    } else {
+      // Changed between the measuring of its lines and their validation, the
+      // file fails the checks as a plain file would; later, it is refused.
+      EXPECT_EQ(1, run.status);
+      const bool changed =
+          run.output.ends_with("\nError: the input file changed while it was read\n");
+      EXPECT_TRUE(changed || run.output.ends_with("Program aborted.\n")) << run.output;
+      EXPECT_FALSE(fs::exists(dir.path() / "m.pov"));
+      refused += changed;
+    }
+    fs::remove(dir.path() / "m.pov");
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// Old Mac files: lines that end in a carriage return alone are lines, in
+// PDB, mmCIF and SWC files; CR LF stays one line end.
+TEST(DownloadsTest, CarriageReturnLineEndsInTheConvertedInputs) {
+  ASSERT_TRUE(fs::exists(PYMOL_DATA / "data/tut/1hpv.pdb")) << "install pymol-data";
+  TempDir dir;
+  fs::copy_file(PYMOL_DATA / "data/demo/1tii.pdb", dir.path() / "lf.pdb");
+  writeFile(dir.path() / "lf.swc",
+            "# a soma and two branches\n1 1 0 0 0 5 -1\n2 3 10 0 0 2 1\n3 3 20 5 0 1 2\n"
+            "4 3 20 -5 0 1 2\n5 2 -10 0 0 1 1\n");
+  std::vector<std::string> kinds = {"pdb", "swc"};
+  if (HUVA_MMCIF) {
+    ASSERT_EQ(0, shellIn(dir.path(), "gemmi convert lf.pdb lf.cif").status);
+    kinds.push_back("cif");
+  }
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(0, shellIn(dir.path(), "tr '\\n' '\\r' < lf." + kind + " > cr." + kind +
+                                         " && sed 's/$/\\r/' lf." + kind + " > crlf." + kind)
+                     .status);
+    const std::string plain = modelOf(dir.path(), "huva /i lf." + kind + " /o m.pov /^", "m.pov");
+    EXPECT_EQ(plain, modelOf(dir.path(), "huva /i cr." + kind + " /o m.pov /^", "m.pov"));
+    EXPECT_EQ(plain, modelOf(dir.path(), "huva /i crlf." + kind + " /o m.pov /^", "m.pov"));
+  }
 }
 
 // A piped dot file that fails its checks is reported as a file would be.
