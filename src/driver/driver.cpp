@@ -24,8 +24,7 @@
 #include "input/swc_reader.h"
 #include "input/unchanged_input.h"
 #include "input/validator.h"
-#include "numeric/fixed_format.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 #include "scene/chain_writer.h"
 #include "scene/palette.h"
 #include "version.h"
@@ -153,7 +152,6 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   std::optional<std::size_t> walkLineSize = measureLongestLine(source);
   if (!walkLineSize) return readError(console, file);
   if (*walkLineSize != lineSize) return inputChanged(console);
-  clearNonFinite();
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
   try {
     if (writeChain(source, lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
@@ -165,7 +163,7 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
     return refuse(console, refusal.message);
   }
   // The last defence: a number no validated line can give.
-  if (nonFiniteFormatted()) return inputChanged(console);
+  if (scene.stream().nonFiniteNumbers() != 0) return inputChanged(console);
 
   file.close();
   if (!scene.commit()) return writeError(console);

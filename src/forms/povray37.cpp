@@ -12,7 +12,7 @@
 #include "forms/povray_text.h"
 #include "geometry/cone_ends.h"
 #include "geometry/taper.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 #include "scene/palette.h"
 #include "scene/scene_writer.h"
 
@@ -180,6 +180,7 @@ class HeldGroup {
     if (!held_) return;
     held_->flush();
     out_.write(held_->contents());
+    out_.countNonFinite(held_->nonFiniteNumbers());
     held_.reset();
   }
 
@@ -192,6 +193,7 @@ class HeldGroup {
     out_.write(text.substr(0, lastLine));
     out_.write(line);
     out_.write(text.substr(lastLine));
+    out_.countNonFinite(held_->nonFiniteNumbers());
     held_.reset();
   }
 

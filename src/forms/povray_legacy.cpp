@@ -5,7 +5,7 @@
 #include "forms/header_box.h"
 #include "forms/povray_text.h"
 #include "geometry/bounding_sphere.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 #include "scene/scene_writer.h"
 
 namespace huva {

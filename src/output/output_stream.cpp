@@ -23,6 +23,7 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
+      nonFinite_(other.nonFinite_),
       memory_(std::move(other.memory_)),
       repaint_(std::move(other.repaint_)) {
   other.fd_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ class OutputStream {
   }
   void commit(std::size_t n) { used_ += n; }
 
+  // The NaNs and infinities the number writers were handed: they write no
+  // text, and a run that finds any keeps nothing of what it wrote.
+  void countNonFinite(std::uint64_t count) { nonFinite_ += count; }
+  std::uint64_t nonFiniteNumbers() const { return nonFinite_; }
+
   // Hands the buffered bytes on; false once any write has failed.
   bool flush();
   // Flushes and closes an owned descriptor; false if anything failed.
@@ -75,6 +81,7 @@ class OutputStream {
   bool failed_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t nonFinite_ = 0;
   std::string memory_;
   std::unique_ptr<RepaintFilter> repaint_;
 };
