@@ -140,6 +140,9 @@ TEST(DownloadsTest, ACompressedFileThatChangesIsCaught) {
   ASSERT_EQ(0, shellIn(dir.path(), "gzip -k before.huv after.huv").status);
   const std::string oldModel = modelOf(dir.path(), "huva /i before.huv /o m.pov /^", "m.pov");
   const std::string newModel = modelOf(dir.path(), "huva /i after.huv /o m.pov /^", "m.pov");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
   int refused = 0;
   for (int seek = 1; seek <= 8; ++seek) {
     SCOPED_TRACE(seek);
@@ -148,7 +151,9 @@ TEST(DownloadsTest, ACompressedFileThatChangesIsCaught) {
         dir.path(), {.args = {"/i", "in.huv.gz", "/o", "m.pov", "/^"},
                      .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
                                      "HUVA_SHIM_AT=" + std::to_string(seek),
-                                     "HUVA_SHIM_RUN=cat after.huv.gz > in.huv.gz"}});
+                                     "HUVA_SHIM_RUN=cat after.huv.gz > in.huv.gz",
+                                     // The shim comes before a sanitizer's runtime.
+                                     asanOptions}});
     if (run.status == 0) {
       std::string model = readFile(dir.path() / "m.pov");
       EXPECT_TRUE(model == oldModel || model == newModel);
