@@ -54,8 +54,23 @@ int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT)
 
 // Opens the scene file; when it cannot be opened, says so with the usage
 // screen after it.
+// When the scene goes to standard output itself (`/o /dev/stdout` into a
+// pipe), the console goes to standard error, or nowhere if that is the
+// scene too.
 bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
-  if (scene.open(outputName)) return true;
+  if (scene.open(outputName)) {
+    if (scene.sharesStandardOutput()) {
+      struct stat sceneFile {};
+      struct stat error {};
+      if (::fstat(scene.stream().descriptor(), &sceneFile) == 0 && ::fstat(2, &error) == 0 &&
+          sceneFile.st_dev == error.st_dev && sceneFile.st_ino == error.st_ino) {
+        console.discard();
+      } else {
+        console.sendTo(2);
+      }
+    }
+    return true;
+  }
   console.write("\nError occurred opening output file\n");
   showUsage(console);
   return false;

@@ -53,5 +53,9 @@ int main(int argc, char** argv) {
       (unsigned long long)f.outside, f.worstOutside, (unsigned long long)f.inside,
       (unsigned long long)f.unpairedEdges, (unsigned long long)f.degenerate,
       (unsigned long long)f.shells, (unsigned long long)f.shellsWithoutVolume);
+  for (const auto& [strand, hidden] : f.hiddenByStrand) {
+    std::printf("strand %lld: %llu hidden\n", (long long)strand, (unsigned long long)hidden);
+  }
+  for (const huva::Vec3& p : f.insideAt) std::printf("inside: %g %g %g\n", p.x, p.y, p.z);
   return 0;
 }

@@ -103,8 +103,7 @@ TEST(MmcifReaderTest, ResidueNumbersAtTheEndsOf64Bits) {
                               "ATOM 3 C CA . ALA A 3 ? 3.0 0.0 0.0 -9223372036854775808 A 1\n"
                               "ATOM 4 C CA . ALA A 4 ? 4.0 0.0 0.0 -9223372036854775807 A 1\n");
   ASSERT_TRUE(c.ok) << c.problems.front();
-  EXPECT_EQ("1.0 0.0 0.0 1.9\n2.0 0.0 0.0 1.9\n\n3.0 0.0 0.0 1.9\n4.0 0.0 0.0 1.9\n",
-            c.model.dots);
+  EXPECT_EQ("1.0 0.0 0.0 1.9\n2.0 0.0 0.0 1.9\n\n3.0 0.0 0.0 1.9\n4.0 0.0 0.0 1.9\n", c.model.dots);
 }
 
 // A byte CIF does not allow is reported as the character it is, on its
