@@ -1,7 +1,7 @@
 // Fuzzes the fixed-point number formatting against printf: every double (by
 // its bit pattern), every precision from 0 to 10, every width from 0 to 10,
 // with and without the blank flag, must give printf's bytes exactly; NaN and
-// infinity give no text and are noted.
+// infinity give no text.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool blankFlag = data[9] & 1;
 
   if (!std::isfinite(value)) {
-    // Never text: no bytes, and the value is noted.
-    huva::clearNonFinite();
+    // Never text: no bytes, which is how a caller tells them.
     char written[huva::FIXED_TEXT_MAX];
     huva::fuzz::require(huva::formatFixed(written, value, precision, blankFlag, width) == 0,
                         "no text for NaN or infinity");
-    huva::fuzz::require(huva::nonFiniteFormatted(), "NaN and infinity are noted");
     return 0;
   }
   char expected[huva::FIXED_TEXT_MAX + 1];

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/validator.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 
 namespace huva {
 

@@ -23,8 +23,7 @@
 #include "input/swc_reader.h"
 #include "input/unchanged_input.h"
 #include "input/validator.h"
-#include "numeric/fixed_format.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 #include "scene/chain_writer.h"
 #include "scene/palette.h"
 #include "version.h"
@@ -52,8 +51,23 @@ int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT)
 
 // Opens the scene file; when it cannot be opened, says so with the usage
 // screen after it.
+// When the scene goes to standard output itself (`/o /dev/stdout` into a
+// pipe), the console goes to standard error, or nowhere if that is the
+// scene too.
 bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
-  if (scene.open(outputName)) return true;
+  if (scene.open(outputName)) {
+    if (scene.sharesStandardOutput()) {
+      struct stat sceneFile {};
+      struct stat error {};
+      if (::fstat(scene.stream().descriptor(), &sceneFile) == 0 && ::fstat(2, &error) == 0 &&
+          sceneFile.st_dev == error.st_dev && sceneFile.st_ino == error.st_ino) {
+        console.discard();
+      } else {
+        console.sendTo(2);
+      }
+    }
+    return true;
+  }
   console.write("\nError occurred opening output file\n");
   showUsage(console);
   return false;
@@ -150,7 +164,6 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   std::optional<std::size_t> walkLineSize = measureLongestLine(source);
   if (!walkLineSize) return readError(console);
   if (*walkLineSize != lineSize) return inputChanged(console);
-  clearNonFinite();
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
   try {
     if (writeChain(source, lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
@@ -162,7 +175,7 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
     return refuse(console, refusal.message);
   }
   // The last defence: a number no validated line can give.
-  if (nonFiniteFormatted()) return inputChanged(console);
+  if (scene.stream().nonFiniteNumbers() != 0) return inputChanged(console);
 
   file.close();
   if (!scene.commit()) return writeError(console);

@@ -32,6 +32,9 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
   buffer_.resize(REGION_BUFFER_SIZE);
   used_ = 0;
   failed_ = false;
+  // Writing at the descriptor itself begins the output (an output written
+  // in place is emptied first).
+  if (!out.startNow()) failed_ = true;
   const int fd = out.descriptor();
   const off_t position = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (position >= 0) {
@@ -89,10 +92,12 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       out_(out),
       needsBoxes_(needsBoxes),
       tessellator_(settings.fineness),
-      degToRad_(degreesToRadians()) {}
+      skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
+      skin_(tessellator_, *this) {}
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
+  recentDots_.clear();
   if (measuring) return;
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
@@ -102,6 +107,8 @@ void MeshWriter::beginPass(bool measuring) {
 }
 
 void MeshWriter::startStrand() {
+  skin_.startStrand();
+  strandStarted_ = false;
   current_ = StrandMesh{};
   current_.number = strandNumber_;
   currentListed_ =
@@ -120,9 +127,11 @@ void MeshWriter::endStrand() {
   if (currentListed_) endStrandData(strands_[nextListed_++]);
 }
 
-void MeshWriter::openModel(const ModelOutline& /*outline*/) {
+void MeshWriter::openModel(const ModelOutline& outline) {
   strandNumber_ = 1;
   startStrand();
+  // A chain that /c closes within its only strand is one loop.
+  if (skinned_ && s_.closeChain && outline.filledStrands == 1) skin_.startStrand(&outline.lastDot);
 }
 
 void MeshWriter::openStrand(bool /*separated*/) {
@@ -130,7 +139,10 @@ void MeshWriter::openStrand(bool /*separated*/) {
   startStrand();
 }
 
-void MeshWriter::closeStrand(const Extents& /*strandBox*/) { endStrand(); }
+void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
+  if (skinned_) skin_.finishStrand();
+  endStrand();
+}
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
   if (!measuring_) finishFile();
@@ -185,18 +197,73 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
   current_.triangles += part_.triangles.size();
 }
 
-void MeshWriter::writeDot(const DotPoint& dot) { addPart(true, dot, dot); }
+void MeshWriter::take(const MeshPart& part) {
+  if (measuring_) {
+    for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+      current_.box.take(part.positions[i]);
+    }
+  } else {
+    writePart(part, current_.vertices, writtenVertices_);
+    writtenVertices_ += part.newVertices();
+  }
+  current_.vertices += part.newVertices();
+  current_.triangles += part.triangles.size();
+}
+
+void MeshWriter::writeDot(const DotPoint& dot) {
+  if (!skinned_) {
+    addPart(true, dot, dot);
+    return;
+  }
+  if (measuring_) {
+    if (!fitsFloat(dot)) {
+      tooLargeCoordinates_ = true;  // refused before the writing pass
+      return;
+    }
+    if (needsBoxes_) framing_.takeInSphere(dot);
+  }
+  // Strands apart (/m) may branch from a dot of an earlier strand.
+  DotPoint around;
+  bool inside = false;
+  if (s_.multipleComposites) {
+    inside = !strandStarted_ && recentDots_.around(dot, strandNumber_, around);
+    recentDots_.add(dot, strandNumber_);
+  }
+  strandStarted_ = true;
+  skin_.dot(dot, inside ? &around : nullptr);
+}
+
+void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
+                              const DotPoint& apex) {
+  if (!skinned_) {
+    addPart(false, base, apex);
+    return;
+  }
+  if (measuring_) {
+    if (!fitsFloat(base) || !fitsFloat(apex)) {
+      tooLargeCoordinates_ = true;
+      return;
+    }
+    if (needsBoxes_) {
+      // The camera frames the solid, which the skin bounds.
+      const Vector3 axis{apex.x - base.x, apex.y - base.y, apex.z - base.z};
+      framing_.takeInCircle(base, axis);
+      framing_.takeInCircle(apex, axis);
+    }
+  }
+  skin_.join(segment.from, segment.to, base, apex);
+}
 
 void MeshWriter::writeCylinder(const Segment& segment) {
   // As in the POV-Ray forms, the cylinder keeps the first dot's radius.
   ConeEnds ends = cylinderEnds(segment);
   ends.apex.radius = ends.base.radius;
-  addPart(false, ends.base, ends.apex);
+  addConnector(segment, ends.base, ends.apex);
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
-  const ConeEnds ends = taperEnds(taper, segment, degToRad_);
-  addPart(false, ends.base, ends.apex);
+  const ConeEnds ends = taperEnds(taper, segment);
+  addConnector(segment, ends.base, ends.apex);
 }
 
 }  // namespace huva

@@ -10,6 +10,8 @@
 
 #include "forms/form_refusal.h"
 #include "geometry/framing.h"
+#include "geometry/recent_dots.h"
+#include "geometry/skin.h"
 #include "geometry/tessellation.h"
 #include "output/output_stream.h"
 #include "scene/scene_settings.h"
@@ -115,7 +117,7 @@ class LaterRegion {
 // The part of every mesh form that follows the walk: it makes the triangles
 // of every sphere and connector, counts them in the measuring pass and hands
 // them to the form in the writing pass, strand by strand.
-class MeshWriter : public SceneWriter {
+class MeshWriter : public SceneWriter, private PartSink {
  public:
   // `needsBoxes`: the form lists every strand with the box of its stored
   // positions (which the measuring pass then computes).
@@ -142,13 +144,23 @@ class MeshWriter : public SceneWriter {
   virtual void checkLimits() = 0;
   virtual void startStrandData(const StrandMesh& /*strand*/) {}
   // One part's vertices and triangles; `firstVertex` is the number of
-  // vertices before it in its strand, `fileVertex` in the whole file.
+  // vertices before it in its strand, `fileVertex` in the whole file. The
+  // part's first part.earlier.size() positions are written already (see
+  // MeshPart); vertexNumber() numbers a corner.
   virtual void writePart(const MeshPart& part, std::uint64_t firstVertex,
                          std::uint64_t fileVertex) = 0;
   virtual void endStrandData(const StrandMesh& /*strand*/) {}
   virtual void finishFile() = 0;
   // The file of a dot file without dots.
   virtual void writeEmptyFile() = 0;
+
+  // The number in its strand of corner `corner` of a part written after
+  // `firstVertex` vertices of the strand.
+  static std::uint64_t vertexNumber(const MeshPart& part, std::uint32_t corner,
+                                    std::uint64_t firstVertex) {
+    const std::size_t earlier = part.earlier.size();
+    return corner < earlier ? part.earlier[corner] : firstVertex + (corner - earlier);
+  }
 
   const SceneSettings& settings() const { return s_; }
   OutputStream& out() { return out_; }
@@ -167,12 +179,19 @@ class MeshWriter : public SceneWriter {
   void startStrand();
   void endStrand();
   void addPart(bool sphere, const DotPoint& a, const DotPoint& b);
-  void addConnector(const DotPoint& base, const DotPoint& apex);
+  // A part of the strand's skin.
+  void take(const MeshPart& part) override;
+  // The connector as the skin takes it, or as its own closed part.
+  void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
 
   const SceneSettings& s_;
   OutputStream& out_;
   bool needsBoxes_;
   Tessellator tessellator_;
+  bool skinned_;  // the strands are skins, not closed parts each
+  StrandSkin skin_;
+  RecentDots recentDots_;  // /m: where a strand's first dot lies inside an earlier one
+  bool strandStarted_ = false;
   MeshPart part_;
   bool measuring_ = true;
   bool tooLargeCoordinates_ = false;
@@ -186,7 +205,6 @@ class MeshWriter : public SceneWriter {
   std::uint64_t writtenVertices_ = 0;
   StoredBox modelStored_;
   Framing framing_;
-  double degToRad_;
 };
 
 }  // namespace huva

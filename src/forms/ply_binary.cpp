@@ -48,13 +48,15 @@ class PlyBinaryWriter final : public MeshWriter {
     if (totalTriangles() > 0) faces_.start(out(), totalVertices() * vertexBytes_);
   }
 
-  void writePart(const MeshPart& part, std::uint64_t, std::uint64_t fileVertex) override {
-    const std::size_t vertices = part.positions.size();
+  void writePart(const MeshPart& part, std::uint64_t firstVertex,
+                 std::uint64_t fileVertex) override {
+    const std::size_t vertices = part.newVertices();
+    const std::size_t earlier = part.earlier.size();
     char* at = out().reserve(vertices * vertexBytes_);
     // Under /e every vertex carries its strand's palette colour, 8-bit sRGB.
     const PaletteColour& colour =
         paletteColour(paletteSlot(strandColourKey(settings(), strandNumber())));
-    for (std::size_t i = 0; i < vertices; ++i) {
+    for (std::size_t i = earlier; i < part.positions.size(); ++i) {
       at = putVec3(at, part.positions[i]);
       at = putVec3(at, part.normals[i]);
       if (coloured_) {
@@ -64,13 +66,25 @@ class PlyBinaryWriter final : public MeshWriter {
       }
     }
     out().commit(vertices * vertexBytes_);
-    const std::uint32_t base = static_cast<std::uint32_t>(fileVertex);
     at = faces_.reserve(part.triangles.size() * FACE_BYTES);
-    for (const auto& t : part.triangles) {
-      *at++ = 3;
-      at = putU32(at, base + t[0]);
-      at = putU32(at, base + t[1]);
-      at = putU32(at, base + t[2]);
+    if (earlier == 0) {
+      const std::uint32_t base = static_cast<std::uint32_t>(fileVertex);
+      for (const auto& t : part.triangles) {
+        *at++ = 3;
+        at = putU32(at, base + t[0]);
+        at = putU32(at, base + t[1]);
+        at = putU32(at, base + t[2]);
+      }
+    } else {
+      // The strand's first vertex in the file, to number the earlier ones.
+      const std::uint64_t strandStart = fileVertex - firstVertex;
+      for (const auto& t : part.triangles) {
+        *at++ = 3;
+        for (std::uint32_t corner : t) {
+          at = putU32(at, static_cast<std::uint32_t>(strandStart +
+                                                     vertexNumber(part, corner, firstVertex)));
+        }
+      }
     }
     faces_.commit(part.triangles.size() * FACE_BYTES);
   }

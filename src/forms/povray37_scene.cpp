@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 
 namespace huva {
 namespace {

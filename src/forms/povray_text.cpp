@@ -1,10 +1,37 @@
 #include "forms/povray_text.h"
 
 #include "geometry/bounding_sphere.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 
 namespace huva {
 namespace {
+
+void writeTransform(OutputStream& out, std::string_view prefix, int precision, double x, double y,
+                    double z) {
+  NumberPiece piece(out, precision, true, 0);
+  piece.text(prefix);
+  piece.spaced(x, y, z);
+  piece.text(">\n");
+}
+
+void writeVectorAndNumber(OutputStream& out, std::string_view prefix, int precision, double x,
+                          double y, double z, double last, std::string_view suffix) {
+  NumberPiece piece(out, precision, true, 0);
+  piece.text(prefix);
+  piece.spaced(x, y, z);
+  piece.text("> ");
+  piece.number(last);
+  piece.text(suffix);
+}
+
+// The text without the minus sign of a negative zero.
+std::string_view unsignedZero(std::string_view text) {
+  if (text.size() > 1 && text[0] == '-' &&
+      text.find_first_not_of("0.", 1) == std::string_view::npos) {
+    text.remove_prefix(1);
+  }
+  return text;
+}
 
 void writeSummaryLine(OutputStream& out, std::string_view label, int precision, double value) {
   out.write(label);
@@ -13,6 +40,42 @@ void writeSummaryLine(OutputStream& out, std::string_view label, int precision, 
 }
 
 }  // namespace
+
+void writeIndent6(OutputStream& out) { out.write(INDENT_6); }
+void writeIndent9(OutputStream& out) { out.write(INDENT_9); }
+void writeIndent12(OutputStream& out) { out.write(INDENT_12); }
+
+void writeTranslate(OutputStream& out, int precision, double x, double y, double z) {
+  writeTransform(out, "translate <", precision, x, y, z);
+}
+
+void writeScale(OutputStream& out, int precision, double x, double y, double z) {
+  writeTransform(out, "scale     <", precision, x, y, z);
+}
+
+void writeRotate(OutputStream& out, int precision, double x, double y, double z) {
+  writeTransform(out, "rotate    <", precision, x, y, z);
+}
+
+void writeSphere(OutputStream& out, int precision, double x, double y, double z, double radius) {
+  writeVectorAndNumber(out, "sphere { <", precision, x, y, z, radius, " }\n");
+}
+
+void writePlane(OutputStream& out, int precision, double x, double y, double z, double distance) {
+  writeVectorAndNumber(out, "plane { <", precision, x, y, z, distance, " }\n");
+}
+
+void writeInversePlane(OutputStream& out, int precision, double x, double y, double z,
+                       double distance) {
+  writeVectorAndNumber(out, "plane { <", precision, x, y, z, distance, " inverse }\n");
+}
+
+bool writtenAlike(int precision, double a, double b) {
+  char textA[FIXED_TEXT_MAX], textB[FIXED_TEXT_MAX];
+  std::string_view first(textA, formatFixed(textA, a, precision, false, 0));
+  std::string_view second(textB, formatFixed(textB, b, precision, false, 0));
+  return unsignedZero(first) == unsignedZero(second);
+}
 
 void writePretextureTransforms(OutputStream& out, std::string_view indent, bool commas) {
   out.write(indent);

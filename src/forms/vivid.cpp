@@ -3,7 +3,7 @@
 #include "forms/header_box.h"
 #include "geometry/cone_ends.h"
 #include "geometry/taper.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 #include "scene/scene_writer.h"
 
 namespace huva {
@@ -27,7 +27,7 @@ class VividWriter final : public SceneWriter {
   void writeCylinder(const Segment& segment) override { writeCone(cylinderEnds(segment)); }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    writeCone(taperEnds(taper, segment, degToRad_));
+    writeCone(taperEnds(taper, segment));
   }
 
  private:
@@ -46,7 +46,6 @@ class VividWriter final : public SceneWriter {
 
   int precision_;
   OutputStream& out_;
-  double degToRad_ = degreesToRadians();
 };
 
 }  // namespace

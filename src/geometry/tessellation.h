@@ -26,17 +26,27 @@ struct MeshPart {
   std::span<const Vec3> normals;  // one per position: ownNormals or a template's
   std::vector<Vec3> ownNormals;
   std::span<const Triangle> triangles;
+  std::vector<Triangle> ownTriangles;
   // The triangles' unit normals where they are known beforehand (a sphere's
   // are its template's), else null.
   const std::vector<Vec3>* facetNormals = nullptr;
+  // The first earlier.size() positions are vertices an earlier part of the
+  // same strand has already given: their numbers in the strand. A form
+  // writes only the positions after them and numbers a triangle's corner i
+  // below earlier.size() as earlier[i].
+  std::vector<std::uint32_t> earlier;
 
   void clear() {
     positions.clear();
     normals = {};
     ownNormals.clear();
     triangles = {};
+    ownTriangles.clear();
     facetNormals = nullptr;
+    earlier.clear();
   }
+  // The vertices this part adds to its strand.
+  std::size_t newVertices() const { return positions.size() - earlier.size(); }
 };
 
 // How many vertices and triangles a part has.

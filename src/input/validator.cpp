@@ -5,7 +5,7 @@
 
 #include "input/dot_line.h"
 #include "input/number_text.h"
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 
 namespace huva {
 namespace {

@@ -13,13 +13,8 @@
 namespace huva {
 namespace {
 
-bool nonFiniteSeen = false;
-
-// A NaN or an infinity: noted, and no text.
-std::size_t noteNonFinite() {
-  nonFiniteSeen = true;
-  return 0;
-}
+// A NaN or an infinity: no text.
+constexpr std::size_t NON_FINITE_TEXT = 0;
 
 constexpr int MAX_PRECISION = 10;
 constexpr int MAX_WIDTH = 10;
@@ -283,23 +278,19 @@ std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, 
       precision >= 0 && precision <= MAX_PRECISION && width >= 0 && width <= MAX_WIDTH;
   if (!supportedArguments) {
     return std::isfinite(value) ? formatWithPrintf(out, value, precision, blankFlag, width)
-                                : noteNonFinite();
+                                : NON_FINITE_TEXT;
   }
 #if HUVA_USE_INT128
   const BinaryValue binary = decompose(value);
   if (binary.exponent > FAST_PATH_MAX_EXPONENT) {  // also NaN and infinity
     return std::isfinite(value) ? formatLarge(out, value, binary.negative, precision, blankFlag)
-                                : noteNonFinite();
+                                : NON_FINITE_TEXT;
   }
   return formatExactly(out, binary, precision, blankFlag, width);
 #else
   return std::isfinite(value) ? formatWithPrintf(out, value, precision, blankFlag, width)
-                              : noteNonFinite();
+                              : NON_FINITE_TEXT;
 #endif
 }
-
-bool nonFiniteFormatted() { return nonFiniteSeen; }
-
-void clearNonFinite() { nonFiniteSeen = false; }
 
 }  // namespace huva

@@ -11,9 +11,8 @@
 // 0 <= width <= 10. Values with magnitude below 2^64 take an exact integer fast path;
 // larger values go through std::to_chars.
 //
-// NaN and infinity are never written: they give no text at all and are noted instead, so
-// that no such number reaches a scene. A run asks `nonFiniteFormatted` before it keeps
-// what it wrote.
+// NaN and infinity are never written: they give no text at all (every finite value gives
+// at least one character), so that no such number reaches a scene; the caller counts them.
 //
 // Measured on this project's benchmark machine (g++ 12, -O2), per number at precision 6:
 // the integer fast path about 16 ns, std::to_chars with the padding done after it about
@@ -40,9 +39,5 @@ inline constexpr std::size_t FIXED_TEXT_MAX = 400;
 
 // Returns the number of characters written to `out`.
 std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, int width);
-
-// Whether formatFixed was handed a NaN or an infinity since the last clearNonFinite.
-bool nonFiniteFormatted();
-void clearNonFinite();
 
 }  // namespace huva

@@ -16,22 +16,32 @@ OutputStream OutputStream::inMemory() {
   return stream;
 }
 
+OutputStream OutputStream::toSink(ByteSink& sink, std::size_t capacity) {
+  OutputStream stream;
+  stream.sink_ = &sink;
+  stream.buffer_.resize(capacity < 512 ? 512 : capacity);
+  return stream;
+}
+
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : fd_(other.fd_),
       ownsFd_(other.ownsFd_),
       toMemory_(other.toMemory_),
+      sink_(other.sink_),
       failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
+      nonFinite_(other.nonFinite_),
       memory_(std::move(other.memory_)),
-      repaint_(std::move(other.repaint_)) {
+      repaint_(std::move(other.repaint_)),
+      start_(std::move(other.start_)) {
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
 }
 
 OutputStream::~OutputStream() {
-  if (fd_ >= 0 || toMemory_) flush();
+  if (fd_ >= 0 || toMemory_ || sink_ != nullptr) flush();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
@@ -55,6 +65,8 @@ void OutputStream::drain() {
   if (used_ == 0) return;
   if (toMemory_) {
     memory_.append(buffer_.data(), used_);
+  } else if (sink_ != nullptr) {
+    if (!failed_) sink_->take(std::string_view(buffer_.data(), used_));
   } else if (repaint_) {
     repaint_->take(std::string_view(buffer_.data(), used_));
     RepaintFilter::Clock::time_point now = RepaintFilter::Clock::now();
@@ -68,7 +80,17 @@ void OutputStream::drain() {
   used_ = 0;
 }
 
+bool OutputStream::startNow() {
+  if (start_) {
+    std::function<bool()> start = std::move(start_);
+    start_ = nullptr;
+    if (!failed_ && !start()) failed_ = true;
+  }
+  return !failed_;
+}
+
 void OutputStream::send(const char* bytes, std::size_t count) {
+  if (count > 0 && start_) startNow();
   while (count > 0 && !failed_) {
     ssize_t n = ::write(fd_, bytes, count);
     if (n < 0 && errno == EINTR) continue;
@@ -92,6 +114,7 @@ bool OutputStream::flush() {
 
 bool OutputStream::close() {
   flush();
+  startNow();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
@@ -101,6 +124,7 @@ bool OutputStream::close() {
 }
 
 void OutputStream::discard() {
+  start_ = nullptr;
   used_ = 0;
   failed_ = true;
   repaint_.reset();

@@ -1,6 +1,6 @@
 #include "output/progress.h"
 
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 
 namespace huva {
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "geometry/extents.h"
 #include "geometry/segment.h"
@@ -77,8 +78,11 @@ ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
   std::int64_t dotsInStrand = 1;  // the first dot is already read
   bool firstStrand = true;
   bool breakPending = false;
+  outline.lastDot = cur_;
+  std::string lastDotLine;
   while ((status = in_.readLine(lineSize_, text)) == ReadStatus::OK) {
     LineKind kind = classifyLine(text);
+    if (kind == LineKind::DOT) lastDotLine.assign(text);
     if (kind == LineKind::BLANK) {
       outline.hasStrands = true;
       breakPending = true;
@@ -93,6 +97,7 @@ ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
     }
   }
   if (strandHoldsObject(dotsInStrand, firstStrand)) ++outline.filledStrands;
+  if (!lastDotLine.empty()) parseDotLine(lastDotLine, outline.lastDot);
   return status;
 }
 

@@ -14,6 +14,7 @@ namespace huva {
 struct ModelOutline {
   bool hasStrands = false;         // a blank line follows the first dot
   std::int64_t filledStrands = 0;  // strands that will hold at least one object
+  DotPoint lastDot{};              // the model's last dot (where /c closes from)
 };
 
 // Formats the scene in one output form. The chain walk decides what is

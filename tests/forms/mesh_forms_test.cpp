@@ -39,6 +39,13 @@ void drive(SceneWriter& writer, std::string& afterMeasuring, FormCapture& captur
 
 constexpr std::uint64_t SPHERE_VERTICES = 266, SPHERE_TRIANGLES = 528;  // at /r 24
 constexpr std::uint64_t PIECE_VERTICES = 50, PIECE_TRIANGLES = 96;
+// The skin of the taper from a to b at /r 24, in bands of at most pi / 12: a's
+// cap reaches pi / 2 + asin(1 / 6) from its pole to the touching circle (7
+// bands: a pole and 7 rings, 24 + 6 * 48 triangles), b's cap pi / 2 -
+// asin(1 / 6) (6 bands: 5 rings besides the circle and a pole, 5 * 48 + 24),
+// and the cone's band between the circles (48).
+constexpr std::uint64_t SKIN_VERTICES = 1 + 7 * 24 + 6 * 24 + 1;
+constexpr std::uint64_t SKIN_TRIANGLES = 24 + 6 * 48 + 5 * 48 + 24 + 48;
 
 TEST(MeshWriters, GlbInMemoryListsBothStrandsWithTheirCounts) {
   FormCapture capture("gltf-binary");
@@ -47,8 +54,8 @@ TEST(MeshWriters, GlbInMemoryListsBothStrandsWithTheirCounts) {
   EXPECT_EQ("", measured) << "the measuring pass wrote";
   const mesh::Glb glb = mesh::readGlb(capture.text());
   ASSERT_EQ(2u, glb.json["meshes"].size());
-  EXPECT_EQ(2 * SPHERE_VERTICES + PIECE_VERTICES, mesh::glbMesh(glb, 0).positions.size());
-  EXPECT_EQ(2 * SPHERE_TRIANGLES + PIECE_TRIANGLES, mesh::glbMesh(glb, 0).triangles.size());
+  EXPECT_EQ(SKIN_VERTICES, mesh::glbMesh(glb, 0).positions.size());
+  EXPECT_EQ(SKIN_TRIANGLES, mesh::glbMesh(glb, 0).triangles.size());
   EXPECT_EQ(SPHERE_TRIANGLES, mesh::glbMesh(glb, 1).triangles.size());
   EXPECT_EQ(0u, mesh::badEdges(mesh::glbMesh(glb, 0).triangles));
   EXPECT_EQ("YourThing_1", glb.json["nodes"][4]["name"].text);
@@ -58,7 +65,9 @@ TEST(MeshWriters, GlbInMemoryListsBothStrandsWithTheirCounts) {
 // A strand that holds nothing (/t, a lone dot) gets no mesh; the others keep
 // their numbers in the dot file.
 TEST(MeshWriters, GlbStrandsKeepTheirNumbersPastAnEmptyOne) {
-  FormCapture capture("gltf-binary");
+  SceneSettings connectorsOnly;
+  connectorsOnly.connectorsOnly = true;
+  FormCapture capture("gltf-binary", connectorsOnly);
   SceneWriter& w = *capture.writer;
   const DotPoint a{0, 0, 0, 1}, b{0, 3, 0, 1};
   for (bool measuring : {true, false}) {
@@ -90,8 +99,8 @@ TEST(MeshWriters, PlyAndStlInMemoryHoldTheSameTriangles) {
   drive(*stl.writer, measured, stl);
   EXPECT_EQ("", measured);
   const mesh::Ply p = mesh::readPly(ply.text());
-  EXPECT_EQ(3 * SPHERE_VERTICES + PIECE_VERTICES, p.vertices);
-  EXPECT_EQ(3 * SPHERE_TRIANGLES + PIECE_TRIANGLES, p.faces);
+  EXPECT_EQ(SKIN_VERTICES + SPHERE_VERTICES, p.vertices);
+  EXPECT_EQ(SKIN_TRIANGLES + SPHERE_TRIANGLES, p.faces);
   EXPECT_EQ(0u, mesh::badEdges(p.mesh.triangles));
   EXPECT_EQ(p.faces, mesh::readStl(stl.text()).size());
 }

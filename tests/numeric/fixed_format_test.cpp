@@ -174,27 +174,23 @@ TEST(FixedFormatTest, PowersOfTwoAcrossTheExponentRangeMatchPrintf) {
   EXPECT_ALL_MATCH_PRINTF(values);
 }
 
-// No scene may hold "nan" or "inf": such a value writes nothing and is noted, in every
-// form and also with arguments outside the usual range.
-TEST(FixedFormatTest, NonFiniteValuesWriteNothingAndAreNoted) {
+// No scene may hold "nan" or "inf": such a value writes nothing, in every form and also
+// with arguments outside the usual range, while every finite value writes at least one
+// character, so that a caller can count them.
+TEST(FixedFormatTest, NonFiniteValuesWriteNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
-  for (const double value : {nan, -nan, infinity, -infinity}) {
-    for (const auto& [precision, width] : {std::pair{6, 0}, {0, 10}, {10, 10}, {17, 25}}) {
-      for (const bool blankFlag : {false, true}) {
-        clearNonFinite();
-        char out[FIXED_TEXT_MAX];
+  for (const auto& [precision, width] : {std::pair{6, 0}, {0, 10}, {10, 10}, {17, 25}}) {
+    for (const bool blankFlag : {false, true}) {
+      char out[FIXED_TEXT_MAX];
+      for (const double value : {nan, -nan, infinity, -infinity}) {
         EXPECT_EQ(0u, formatFixed(out, value, precision, blankFlag, width)) << value;
-        EXPECT_TRUE(nonFiniteFormatted()) << value;
+      }
+      for (const double value : {0.0, -1e300, std::numeric_limits<double>::max(), 5e-324}) {
+        EXPECT_LT(0u, formatFixed(out, value, precision, blankFlag, width)) << value;
       }
     }
   }
-  clearNonFinite();
-  char out[FIXED_TEXT_MAX];
-  for (const double value : {0.0, -1e300, std::numeric_limits<double>::max(), 5e-324}) {
-    formatFixed(out, value, 6, true, 0);
-  }
-  EXPECT_FALSE(nonFiniteFormatted());
 }
 
 TEST(FixedFormatTest, ArgumentsOutsideTheUsualRangeMatchPrintf) {

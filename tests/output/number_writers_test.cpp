@@ -1,4 +1,4 @@
-#include "numeric/number_writers.h"
+#include "output/number_writers.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,12 +25,6 @@ struct WriterCase {
 
 TEST(NumberWritersTest, FormsAndExamples) {
   const WriterCase cases[] = {
-      {[](auto& o) { writeTranslate(o, 1, 1.5, -2, 0.5); }, "translate < 1.5 -2.0  0.5>\n"},
-      {[](auto& o) { writeScale(o, 1, 1.5, -2, 0.5); }, "scale     < 1.5 -2.0  0.5>\n"},
-      {[](auto& o) { writeRotate(o, 1, 0, -90, 0); }, "rotate    < 0.0 -90.0  0.0>\n"},
-      {[](auto& o) { writeSphere(o, 1, 1, 2, -3, 0.5); }, "sphere { < 1.0  2.0 -3.0>  0.5 }\n"},
-      {[](auto& o) { writePlane(o, 2, 1, 0, 0, 1.99); }, "plane { < 1.00  0.00  0.00>  1.99 }\n"},
-      {[](auto& o) { writeInversePlane(o, 0, 1, 0, 0, 2); }, "plane { < 1  0  0>  2 inverse }\n"},
       {[](auto& o) { writeBracketVector(o, 1, 1.5, -2, 0.5); },
        "<       1.5,       -2.0,        0.5>"},
       {[](auto& o) { writeWideVector(o, 1, 1, 3, 2); }, "       1.0        3.0        2.0"},
@@ -44,14 +38,33 @@ TEST(NumberWritersTest, FormsAndExamples) {
       {[](auto& o) { writeBlankNumber(o, 6, -0.0); }, "-0.000000"},
       {[](auto& o) { writeBlankNumber(o, 10, 1.0 / 3.0); }, " 0.3333333333"},
       {[](auto& o) { writeWideScalar(o, 10, -1.0 / 3.0); }, "-0.3333333333"},
-      {[](auto& o) {
-         writeIndent6(o);
-         writeIndent9(o);
-         writeIndent12(o);
-       },
-       std::string(27, ' ')},
   };
   for (const WriterCase& c : cases) EXPECT_EQ(c.expected, written(c.write));
+}
+
+// A NaN or an infinity writes nothing and is counted by the stream it went
+// to, in every writer; another stream's count stays as it is.
+TEST(NumberWritersTest, NonFiniteNumbersAreCountedPerStream) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  OutputStream first = OutputStream::inMemory();
+  OutputStream second = OutputStream::inMemory();
+  writeBlankNumber(first, 6, nan);
+  writeBlankTriple(first, 6, 1, -inf, nan);
+  writeWideVector(first, 6, inf, 0, 0);
+  writeBracketVector(first, 2, 0, 0, nan);
+  writeWideScalar(first, 6, -inf);
+  writePlainNumber(first, 6, inf);
+  writeCommaVector(first, 6, 0.5, 1.5, 2.5);
+  writeBlankTriple(second, 6, 1, 2, 3);
+  first.flush();
+  EXPECT_EQ(7u, first.nonFiniteNumbers());
+  EXPECT_EQ(0u, second.nonFiniteNumbers());
+  EXPECT_EQ(" 1.000000  "
+            "   0.000000   0.000000"
+            "<      0.00,       0.00, >"
+            "<0.500000, 1.500000, 2.500000>",
+            first.contents());
 }
 
 TEST(NumberWritersTest, NegativeInteger) {

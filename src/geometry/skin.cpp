@@ -1,0 +1,619 @@
+#include "geometry/skin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace huva {
+namespace {
+
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+double inner(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double norm(Vec3 a) { return std::sqrt(inner(a, a)); }
+Vec3 normalized(Vec3 a) { return (1.0 / norm(a)) * a; }
+Vec3 centreOf(const DotPoint& d) { return {d.x, d.y, d.z}; }
+bool samePoint(const DotPoint& a, const DotPoint& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius;
+}
+
+// The float32 spacing near `d`: positions closer than this may be stored as one.
+double storedSpacing(const DotPoint& d) {
+  const double magnitude =
+      std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) + std::fabs(d.radius);
+  return magnitude * 0x1p-22;
+}
+
+// `n` (a unit vector) where it lies outside the cone of `axis` whose
+// touching circle is at n.axis = sine: on the side past the circle
+// (`ahead`) or behind it; else the point of that circle on n's meridian.
+Vec3 ontoCircle(Vec3 n, Vec3 axis, double sine, double cosine, bool ahead) {
+  const double along = n.x * axis.x + n.y * axis.y + n.z * axis.z;
+  if (ahead ? along >= sine : along <= sine) return n;
+  const Vec3 across{n.x - along * axis.x, n.y - along * axis.y, n.z - along * axis.z};
+  const double length = std::sqrt(across.x * across.x + across.y * across.y + across.z * across.z);
+  if (length < 1e-12) return n;
+  const double k = cosine / length;
+  return {k * across.x + sine * axis.x, k * across.y + sine * axis.y, k * across.z + sine * axis.z};
+}
+
+// A bend sharper than this (radians) is taken as the strand turning back.
+constexpr double FOLD_ANGLE = 0.995 * std::numbers::pi;
+
+}  // namespace
+
+Vec3 StrandSkin::Turn::operator()(Vec3 v) const {
+  return cosine * v + sine * cross(axis, v) + ((1.0 - cosine) * inner(axis, v)) * axis;
+}
+
+StrandSkin::StrandSkin(const Tessellator& tessellator, PartSink& sink)
+    : tessellator_(tessellator),
+      sink_(sink),
+      n_(tessellator.segments()),
+      step_(std::numbers::pi / ((tessellator.segments() + 1) / 2)) {
+  for (int i = 0; i < n_; ++i) ringLocal_.push_back(static_cast<std::uint32_t>(i));
+}
+
+bool StrandSkin::hasCone(const DotPoint& from, const DotPoint& to) {
+  if (!(from.radius > 0.0) || !(to.radius > 0.0)) return false;
+  const double dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!std::isfinite(length)) return false;
+  const double rise = std::fabs(from.radius - to.radius);
+  if (!(length > rise)) return false;
+  // Its side must be longer than the stored positions can tell apart.
+  const double side = std::sqrt((length - rise) * (length + rise));
+  return side > 8.0 * std::max(storedSpacing(from), storedSpacing(to));
+}
+
+StrandSkin::Cone StrandSkin::coneOf(const DotPoint& from, const DotPoint& to) {
+  const Vec3 d = centreOf(to) - centreOf(from);
+  const double length = norm(d);
+  Cone c;
+  c.axis = (1.0 / length) * d;
+  c.sine = (from.radius - to.radius) / length;
+  c.cosine = std::sqrt((1.0 - c.sine) * (1.0 + c.sine));
+  return c;
+}
+
+void StrandSkin::startStrand(const DotPoint* closesFrom) {
+  strandVertices_ = 0;
+  runDots_ = 0;
+  pending_ = false;
+  looping_ = false;
+  loopPossible_ = closesFrom != nullptr;
+  if (closesFrom) loopLast_ = *closesFrom;
+}
+
+bool StrandSkin::capWithin(const DotPoint& dot, const Cone& out, const DotPoint& around) {
+  // The cap's farthest point from the other centre: straight away from it
+  // if that direction is in the cap, else on the touching circle.
+  const Vec3 w = centreOf(dot) - centreOf(around);
+  const double distance = norm(w);
+  const double r = dot.radius;
+  double farthest = distance + r;
+  if (distance > 0.0 && inner(w, out.axis) > out.sine * distance) {
+    const Vec3 across = w - inner(w, out.axis) * out.axis;
+    const double acrossLength = norm(across);
+    const double outward = out.cosine * acrossLength + out.sine * inner(w, out.axis);
+    farthest = std::sqrt(std::max(0.0, distance * distance + r * r + 2.0 * r * outward));
+  }
+  return farthest <= std::fabs(around.radius);
+}
+
+void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
+  if (pending_ && samePoint(d, pendingTo_)) {
+    pending_ = false;
+    append(d);
+    return;
+  }
+  endRun();
+  if (d.radius > 0.0) {
+    cur_ = d;
+    runDots_ = 1;
+    foreignStart_ = false;
+    startsInside_ = around != nullptr;
+    if (around) around_ = *around;
+    return;
+  }
+  loopPossible_ = false;
+  part_.clear();
+  tessellator_.sphere(d, part_);  // a negative radius: the sphere of its size
+  emitTessellated();
+}
+
+void StrandSkin::join(const DotPoint& from, const DotPoint& to, const DotPoint& base,
+                      const DotPoint& apex) {
+  if (!hasCone(from, to)) {
+    endRun();
+    loopPossible_ = false;
+    part_.clear();
+    tessellator_.frustum(base, apex, part_);
+    emitTessellated();
+    return;
+  }
+  if (runDots_ == 0 || !samePoint(from, cur_) || pending_) {
+    // A bridge from the last dot of the strand before.
+    endRun();
+    cur_ = from;
+    runDots_ = 1;
+    foreignStart_ = true;
+    startsInside_ = false;
+  }
+  pending_ = true;
+  pendingTo_ = to;
+}
+
+void StrandSkin::finishStrand() {
+  if (pending_ && runDots_ == 2 && samePoint(pendingTo_, prev_)) {
+    // Closing a chain of two dots goes back along its only cone: the solid
+    // is that of the cone alone.
+    pending_ = false;
+  }
+  if (pending_) {
+    // The closing connector of /c: back to the first dot of this loop, or
+    // into a dot of the first strand.
+    pending_ = false;
+    const bool closing = looping_ && samePoint(pendingTo_, loopFirst_);
+    append(pendingTo_);
+    if (closing && looping_) {
+      closeLoop();
+    } else {
+      if (looping_) capLoopStart();
+      endAt(true);
+    }
+    runDots_ = 0;
+    return;
+  }
+  endRun();
+}
+
+void StrandSkin::endRun() {
+  pending_ = false;
+  if (runDots_ == 1 && !foreignStart_) {
+    part_.clear();
+    tessellator_.sphere(cur_, part_);
+    emitTessellated();
+  } else if (runDots_ >= 2) {
+    if (looping_) capLoopStart();
+    endAt(false);
+  }
+  runDots_ = 0;
+}
+
+void StrandSkin::append(const DotPoint& next) {
+  const Cone out = coneOf(cur_, next);
+  if (runDots_ >= 2 && !dotZone(out, next)) {
+    // A fold: the run ends here and a new one starts at the same dot.
+    if (looping_) capLoopStart();
+    endAt(false);
+    runDots_ = 1;
+    foreignStart_ = false;
+    startsInside_ = false;
+  }
+  if (runDots_ == 1) {
+    // The first dot of a strand that /c closes may open a loop.
+    const bool loop = loopPossible_ && !foreignStart_ && !startsInside_ && strandVertices_ == 0 &&
+                      hasCone(loopLast_, cur_) && !samePoint(loopLast_, next) &&
+                      startLoop(out, next);
+    if (!loop) startRun(out);
+  }
+  loopPossible_ = false;
+  prev_ = cur_;
+  cur_ = next;
+  in_ = out;
+  ++runDots_;
+}
+
+Vec3 StrandSkin::ringDirection(const Vec3& u, const Vec3& v, int i) const {
+  const double angle = 2.0 * std::numbers::pi * i / n_;
+  return std::cos(angle) * u + std::sin(angle) * v;
+}
+
+void StrandSkin::beginPart() {
+  part_.clear();
+  if (!ringIds_.empty() && runDots_ >= 2) {
+    part_.earlier = ringIds_;
+    part_.positions = ringPositions_;
+    part_.ownNormals = ringNormals_;
+  }
+}
+
+std::uint32_t StrandSkin::addVertex(const Vec3& position, const Vec3& normal) {
+  part_.positions.push_back(position);
+  part_.ownNormals.push_back(normal);
+  return static_cast<std::uint32_t>(part_.positions.size() - 1);
+}
+
+void StrandSkin::addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  if (a == b || b == c || a == c) return;  // a collapsed column of a zone
+  part_.ownTriangles.push_back({a, b, c});
+}
+
+void StrandSkin::band(const std::uint32_t* from, const std::uint32_t* to) {
+  for (int j = 0; j < n_; ++j) {
+    const int next = (j + 1) % n_;
+    addTriangle(from[j], from[next], to[next]);
+    addTriangle(from[j], to[next], to[j]);
+  }
+}
+
+void StrandSkin::keepRing(const std::uint32_t* ring) {
+  const std::uint32_t firstNew = static_cast<std::uint32_t>(part_.earlier.size());
+  ringIds_.resize(n_);
+  ringPositions_.resize(n_);
+  ringNormals_.resize(n_);
+  for (int i = 0; i < n_; ++i) {
+    const std::uint32_t local = ring[i];
+    ringIds_[i] = local < firstNew ? part_.earlier[local] : strandVertices_ + (local - firstNew);
+    ringPositions_[i] = part_.positions[local];
+    ringNormals_[i] = part_.ownNormals[local];
+  }
+}
+
+void StrandSkin::emitPart() {
+  part_.normals = part_.ownNormals;
+  part_.triangles = part_.ownTriangles;
+  if (!part_.triangles.empty() || part_.newVertices() > 0) sink_.take(part_);
+  strandVertices_ += static_cast<std::uint32_t>(part_.newVertices());
+}
+
+void StrandSkin::emitTessellated() {
+  if (part_.triangles.empty()) return;
+  sink_.take(part_);
+  strandVertices_ += static_cast<std::uint32_t>(part_.positions.size());
+}
+
+// The first cone of a run: the cap of the first dot (or the disc of a
+// bridge) up to the cone's touching circle on it.
+void StrandSkin::startRun(const Cone& out) {
+  const Vec3 w = out.axis;
+  frameAcross(w, u_, v_);
+
+  part_.clear();
+  const Vec3 centre = centreOf(cur_);
+  const double r = cur_.radius;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  grid_.assign(n, 0);
+  if (foreignStart_ || (startsInside_ && capWithin(cur_, out, around_))) {
+    for (int i = 0; i < n_; ++i) {
+      const Vec3 normal = out.cosine * ringDirection(u_, v_, i) + out.sine * w;
+      grid_[i] = addVertex(centre + r * normal, normal);
+    }
+    for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
+  } else {
+    // Levels from the pole behind the dot to the touching circle.
+    const double top = std::atan2(out.sine, out.cosine);
+    const double span = top + std::numbers::pi / 2;
+    const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+    grid_.assign(n * (levels + 1), 0);
+    const std::uint32_t pole = addVertex(centre - r * w, -1.0 * w);
+    for (int i = 0; i < n_; ++i) grid_[i] = pole;
+    for (int l = 1; l <= levels; ++l) {
+      const double polar = l == levels ? top : -std::numbers::pi / 2 + span * l / levels;
+      const double c = l == levels ? out.cosine : std::cos(polar);
+      const double s = l == levels ? out.sine : std::sin(polar);
+      for (int i = 0; i < n_; ++i) {
+        const Vec3 normal = c * ringDirection(u_, v_, i) + s * w;
+        grid_[l * n + i] = addVertex(centre + r * normal, normal);
+      }
+    }
+    for (int l = 0; l < levels; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+    grid_.erase(grid_.begin(), grid_.begin() + static_cast<std::ptrdiff_t>(levels * n));
+  }
+  keepRing(grid_.data());
+  ringCut_.assign(n, 0.0);
+  emitPart();
+}
+
+// Plans the zone of `cur`'s sphere between the cone `in` that comes from
+// `prev` (its rings in the frame u, v) and the cone `out` to `next`: the
+// turned frame, the levels, and the columns pinched where the cones cross.
+// `prevCut`: how far each side line of `in` is cut at `prev` (or null).
+// False where the strand folds back at `cur`.
+bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone& in,
+                          const Cone& out, const DotPoint& next, const Vec3& u, const Vec3& v,
+                          const std::vector<double>* prevCut) {
+  Zone& z = zone_;
+  z.u = u;
+  z.v = v;
+  z.in = in;
+  z.out = out;
+  z.centre = centreOf(cur);
+  z.radius = cur.radius;
+  const double r = cur.radius;
+  const Vec3 a = in.axis, b = out.axis;
+  const std::size_t n = static_cast<std::size_t>(n_);
+
+  // The least rotation that turns a onto b.
+  z.turn = Turn{};
+  z.angle = 0.0;
+  const Vec3 normalOfBend = cross(a, b);
+  const double sine = norm(normalOfBend), cosine = inner(a, b);
+  if (sine > 1e-12) {
+    z.turn.axis = (1.0 / sine) * normalOfBend;
+    z.angle = std::atan2(sine, cosine);
+  } else if (cosine < 0.0) {
+    z.turn.axis = u;  // turned right back: any axis across the strand
+    z.angle = std::numbers::pi;
+  }
+  z.turn.cosine = std::cos(z.angle);
+  z.turn.sine = std::sin(z.angle);
+  const Vec3 turned = z.turn(u);
+  z.u2 = normalized(turned - inner(turned, b) * b);
+  z.v2 = cross(b, z.u2);
+
+  z.polarIn = std::atan2(in.sine, in.cosine);
+  z.polarOut = std::atan2(out.sine, out.cosine);
+  z.levels =
+      static_cast<int>(std::ceil((z.angle + std::fabs(z.polarOut - z.polarIn)) / step_ - 1e-9));
+  z.tolerance = 4.0 * storedSpacing(cur) * (z.levels + 1);
+
+  // Where the cones cross: the columns whose circle point lies inside the
+  // other cone meet at one point of the plane the two cones meet in (q.m =
+  // h, q from the centre), on a side line of the cone the point lies on. A
+  // cut that would pass the far end of its side line is a fold (the strand
+  // turns back onto itself there).
+  cut_.assign(n, 0.0);
+  pinched_.assign(n, 0);
+  pinchPositions_.resize(n);
+  pinchNormals_.resize(n);
+  if (z.angle > FOLD_ANGLE) return false;
+  const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;
+  const double h = r * (in.sine / in.cosine + out.sine / out.cosine);
+  const Vec3 prevCentre = centreOf(prev), nextCentre = centreOf(next);
+  for (int i = 0; i < n_; ++i) {
+    const Vec3 na = in.cosine * ringDirection(u, v, i) + in.sine * a;
+    const Vec3 nb = out.cosine * ringDirection(z.u2, z.v2, i) + out.sine * b;
+    const Vec3 pa = z.centre + r * na, pb = z.centre + r * nb;
+    const bool coveredA = inner(na, b) > out.sine;  // inside the outgoing cone
+    const bool coveredB = inner(nb, a) < in.sine;   // inside the incoming cone
+    if (!coveredA && !coveredB) continue;
+    if (coveredA) {
+      const Vec3 side = (prevCentre + prev.radius * na) - pa;
+      const double along = inner(side, m);
+      const double t = along < 0.0 ? (h - inner(pa - z.centre, m)) / along : 2.0;
+      if (!(t <= 1.0 - (prevCut ? (*prevCut)[i] : 0.0))) return false;
+      pinchPositions_[i] = pa + std::max(t, 0.0) * side;
+    } else {
+      const Vec3 side = (nextCentre + next.radius * nb) - pb;
+      const double along = inner(side, m);
+      const double t = along > 0.0 ? (h - inner(pb - z.centre, m)) / along : 2.0;
+      if (!(t < 1.0)) return false;
+      cut_[i] = std::max(t, 0.0);
+      pinchPositions_[i] = pb + cut_[i] * side;
+    }
+    const Vec3 normal = na + nb;
+    pinchNormals_[i] = norm(normal) > 1e-6 ? normalized(normal) : na;
+    pinched_[i] = 1;
+  }
+  return true;
+}
+
+// The vertex of column i on the planned zone's last ring (on the outgoing
+// cone's touching circle), as zoneGrid() makes it.
+void StrandSkin::zoneEnd(int i, Vec3& position, Vec3& normal) const {
+  const Zone& z = zone_;
+  if (pinched_[i]) {
+    position = pinchPositions_[i];
+    normal = pinchNormals_[i];
+    return;
+  }
+  const Vec3 na = z.in.cosine * ringDirection(z.u, z.v, i) + z.in.sine * z.in.axis;
+  const Vec3 nb = z.out.cosine * ringDirection(z.u2, z.v2, i) + z.out.sine * z.out.axis;
+  const Vec3 pa = z.centre + z.radius * na, pb = z.centre + z.radius * nb;
+  if (z.levels == 0 || norm(pb - pa) < z.tolerance) {
+    position = pa;  // a column too short to tell its ends apart
+    normal = na;
+  } else {
+    position = pb;
+    normal = nb;
+  }
+}
+
+// Fills grid_ with the planned zone's vertices, level by level; `given`
+// (local indices, or null) are the vertices of the last ring made before.
+void StrandSkin::zoneGrid(const std::uint32_t* given) {
+  const Zone& z = zone_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const std::size_t rows = static_cast<std::size_t>(std::max(z.levels, 0)) + 1;
+  grid_.assign(rows * n, 0);
+  for (int i = 0; i < n_; ++i) {
+    const Vec3 ea = ringDirection(z.u, z.v, i);
+    const Vec3 na = z.in.cosine * ea + z.in.sine * z.in.axis;
+    const Vec3 nb = z.out.cosine * ringDirection(z.u2, z.v2, i) + z.out.sine * z.out.axis;
+    const Vec3 pa = z.centre + z.radius * na, pb = z.centre + z.radius * nb;
+    const bool single = pinched_[i] || z.levels == 0 || norm(pb - pa) < z.tolerance;
+    if (single) {
+      std::uint32_t id;
+      if (given) {
+        id = given[i];
+      } else {
+        Vec3 position, normal;
+        zoneEnd(i, position, normal);
+        id = addVertex(position, normal);
+      }
+      for (std::size_t l = 0; l < rows; ++l) grid_[l * n + i] = id;
+      continue;
+    }
+    grid_[i] = addVertex(pa, na);
+    for (int l = 1; l < z.levels; ++l) {
+      const double t = static_cast<double>(l) / z.levels;
+      Turn partial = z.turn;
+      partial.cosine = std::cos(z.angle * t);
+      partial.sine = std::sin(z.angle * t);
+      const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
+      Vec3 normal = partial(std::cos(polar) * ea + std::sin(polar) * z.in.axis);
+      // Near the crossing of the circles the zone narrows faster than the
+      // turn: a point that strays into a cone goes back onto its circle.
+      normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);
+      normal = ontoCircle(normal, z.out.axis, z.out.sine, z.out.cosine, false);
+      grid_[l * n + i] = addVertex(z.centre + z.radius * normal, normal);
+    }
+    grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);
+  }
+}
+
+// The zone of cur_'s sphere between the cone that comes in (in_) and the
+// one that goes out to `next`, with the incoming cone's band before it.
+bool StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
+  if (!planZone(prev_, cur_, in_, out, next, u_, v_, &ringCut_)) return false;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  beginPart();
+  zoneGrid(nullptr);
+  const std::size_t rows = grid_.size() / n;
+  band(earlierRing(), &grid_[0]);
+  for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  keepRing(&grid_[(rows - 1) * n]);
+  ringCut_ = cut_;
+  u_ = zone_.u2;
+  v_ = zone_.v2;
+  emitPart();
+  return true;
+}
+
+// A frame across `axis`, from the coordinate axis it leans on least.
+void StrandSkin::frameAcross(const Vec3& axis, Vec3& u, Vec3& v) {
+  const double ax = std::fabs(axis.x), ay = std::fabs(axis.y), az = std::fabs(axis.z);
+  const Vec3 lean =
+      ax <= ay && ax <= az ? Vec3{1, 0, 0} : (ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1});
+  u = normalized(cross(axis, lean));
+  v = cross(axis, u);
+}
+
+// The first dot of a closed chain (/c) whose connectors all have their
+// cones: its zone between the closing cone and the first one is known
+// from the start, and its last ring opens the loop. False where the chain
+// cannot close so (the cones fold at the first dot).
+bool StrandSkin::startLoop(const Cone& out, const DotPoint& next) {
+  const Cone in = coneOf(loopLast_, cur_);
+  Vec3 u, v;
+  frameAcross(in.axis, u, v);
+  if (!planZone(loopLast_, cur_, in, out, next, u, v, nullptr)) return false;
+  part_.clear();
+  std::vector<std::uint32_t> ring(static_cast<std::size_t>(n_));
+  for (int i = 0; i < n_; ++i) {
+    Vec3 position, normal;
+    zoneEnd(i, position, normal);
+    ring[i] = addVertex(position, normal);
+  }
+  keepRing(ring.data());
+  loopIds_ = ringIds_;
+  loopPositions_ = ringPositions_;
+  loopNormals_ = ringNormals_;
+  loopFirst_ = cur_;
+  loopSecond_ = next;
+  loopOut_ = out;
+  ringCut_ = cut_;
+  u_ = zone_.u2;
+  v_ = zone_.v2;
+  loopU_ = u_;
+  loopV_ = v_;
+  looping_ = true;
+  emitPart();  // vertices only: the loop's last part makes their triangles
+  return true;
+}
+
+// The loop cannot close: the first dot gets its cap after all.
+void StrandSkin::capLoopStart() {
+  looping_ = false;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  part_.clear();
+  part_.earlier = loopIds_;
+  part_.positions = loopPositions_;
+  part_.ownNormals = loopNormals_;
+  const Vec3 centre = centreOf(loopFirst_);
+  const double r = loopFirst_.radius;
+  const Vec3 w = loopOut_.axis;
+  const double top = std::atan2(loopOut_.sine, loopOut_.cosine);
+  const double span = top + std::numbers::pi / 2;
+  const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+  grid_.assign(n * (levels + 1), 0);
+  const std::uint32_t pole = addVertex(centre - r * w, -1.0 * w);
+  for (int i = 0; i < n_; ++i) grid_[i] = pole;
+  for (int l = 1; l < levels; ++l) {
+    const double polar = -std::numbers::pi / 2 + span * l / levels;
+    for (int i = 0; i < n_; ++i) {
+      const Vec3 normal =
+          std::cos(polar) * ringDirection(loopU_, loopV_, i) + std::sin(polar) * w;
+      grid_[l * n + i] = addVertex(centre + r * normal, normal);
+    }
+  }
+  for (int i = 0; i < n_; ++i) grid_[levels * n + i] = static_cast<std::uint32_t>(i);
+  for (int l = 0; l < levels; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  emitPart();
+}
+
+// The closing cone's band from the ring kept at the last dot to the first
+// dot, and the first dot's zone up to the ring the loop started with.
+void StrandSkin::closeLoop() {
+  looping_ = false;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  Vec3 u, v;
+  frameAcross(in_.axis, u, v);
+  planZone(prev_, cur_, in_, loopOut_, loopSecond_, u, v, nullptr);
+  beginPart();
+  // The loop's first ring joins the earlier vertices.
+  std::vector<std::uint32_t> given(n);
+  for (int i = 0; i < n_; ++i) {
+    given[i] = static_cast<std::uint32_t>(part_.positions.size());
+    part_.earlier.push_back(loopIds_[i]);
+    part_.positions.push_back(loopPositions_[i]);
+    part_.ownNormals.push_back(loopNormals_[i]);
+  }
+  zoneGrid(given.data());
+  const std::size_t rows = grid_.size() / n;
+  // The frame carried round the loop may have turned about the axis: ring
+  // vertex i at the last dot meets the first dot's vertex nearest to it.
+  const double turned = std::atan2(inner(u_, v), inner(u_, u));
+  const int shift =
+      static_cast<int>(std::lround(turned * n_ / (2.0 * std::numbers::pi)) % n_ + n_) % n_;
+  std::vector<std::uint32_t> shifted(n);
+  for (int i = 0; i < n_; ++i) shifted[i] = grid_[static_cast<std::size_t>((i + shift) % n_)];
+  band(earlierRing(), shifted.data());
+  for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  ringIds_.clear();
+  emitPart();
+}
+
+// The last cone of a run: its band up to the touching circle on cur_, then
+// the cap beyond it (or a flat disc inside a dot of another strand).
+void StrandSkin::endAt(bool foreign) {
+  const Vec3 centre = centreOf(cur_);
+  const double r = cur_.radius;
+  const Vec3 w = in_.axis;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  beginPart();
+  const double bottom = std::atan2(in_.sine, in_.cosine);
+  const double span = std::numbers::pi / 2 - bottom;
+  const int levels = foreign ? 0 : std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+  grid_.assign(n * (levels + 1), 0);
+  for (int i = 0; i < n_; ++i) {
+    const Vec3 normal = in_.cosine * ringDirection(u_, v_, i) + in_.sine * w;
+    grid_[i] = addVertex(centre + r * normal, normal);
+  }
+  if (foreign) {
+    for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j], grid_[j + 1]);
+  } else {
+    for (int l = 1; l < levels; ++l) {
+      const double polar = bottom + span * l / levels;
+      const double c = std::cos(polar), s = std::sin(polar);
+      for (int i = 0; i < n_; ++i) {
+        const Vec3 normal = c * ringDirection(u_, v_, i) + s * w;
+        grid_[l * n + i] = addVertex(centre + r * normal, normal);
+      }
+    }
+    const std::uint32_t pole = addVertex(centre + r * w, w);
+    for (int i = 0; i < n_; ++i) grid_[levels * n + i] = pole;
+    for (int l = 0; l < levels; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  }
+  band(earlierRing(), &grid_[0]);
+  ringIds_.clear();
+  emitPart();
+}
+
+}  // namespace huva

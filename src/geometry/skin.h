@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/tessellation.h"
+#include "numeric/dot_point.h"
+
+namespace huva {
+
+// Receives the parts of a skin in the order they are made.
+class PartSink {
+ public:
+  virtual void take(const MeshPart& part) = 0;
+
+ protected:
+  ~PartSink() = default;
+};
+
+// The skin of a strand: the boundary of the union of its dot spheres and the
+// cones that touch consecutive spheres, as one closed surface instead of a
+// closed part per sphere and per connector.
+//
+// A run of dots joined by tangent cones becomes one shell: a band of two
+// rings for every cone, between its touching circles; around every dot the
+// zone of its sphere between the circles of its two cones, rings laid out
+// by turning the first circle onto the second; a cap beyond the last
+// circle at each end of the run. Where the two cones of a dot cross on the
+// inside of a bend, both are cut along the plane in which they meet (two
+// cones that touch one sphere meet in two plane curves) and share the
+// vertices there. A run that starts or ends at a dot of another strand (a
+// bridge, the closing connector of /c) ends in a flat disc inside that dot,
+// and so does a run whose first dot lies within a dot of an earlier strand.
+//
+// Ring vertex i of every circle follows one frame carried along the run by
+// the least rotation from each cone's axis to the next, so rings line up
+// without twist. Each part after a run's first reuses the last ring of the
+// part before it (MeshPart::earlier): the skin streams with one dot of
+// look-ahead and holds only a few rings.
+//
+// A dot whose radius is not positive, or a pair of dots without a proper
+// tangent cone (the walk gives no connector, or one of radius 0), ends the
+// run: such pieces are the tessellator's closed parts, and a lone dot is
+// the tessellator's sphere.
+class StrandSkin {
+ public:
+  StrandSkin(const Tessellator& tessellator, PartSink& sink);
+
+  // A new strand: the vertex numbers start again from 0. `closesFrom`: the
+  // strand is the model's only one and /c closes it from this last dot
+  // back to its first.
+  void startStrand(const DotPoint* closesFrom = nullptr);
+  // The sphere of `dot`, the walk's next dot of the strand.
+  // `around`: a dot of an earlier strand whose sphere holds this dot's
+  // centre (a branch growing from it): a run starting here whose cap lies
+  // within that sphere starts with a flat disc instead.
+  void dot(const DotPoint& dot, const DotPoint* around = nullptr);
+  // The connector from `from` to `to`. `base` and `apex` are its end circles
+  // as the closed part would have them, used when the pair has no proper
+  // tangent cone.
+  void join(const DotPoint& from, const DotPoint& to, const DotPoint& base, const DotPoint& apex);
+  // The strand ends: the open run gets its end.
+  void finishStrand();
+
+  // Whether `from` and `to` have a tangent cone the skin follows.
+  static bool hasCone(const DotPoint& from, const DotPoint& to);
+
+ private:
+  struct Cone {
+    Vec3 axis;         // unit, from the first dot to the second
+    double sine = 0;   // (r1 - r2) / distance: the touching circles' offset
+    double cosine = 1;  // sqrt(1 - sine^2)
+  };
+  static Cone coneOf(const DotPoint& from, const DotPoint& to);
+  // Whether the cap of `dot` behind the touching circle of `out` lies
+  // within the sphere of `around`.
+  static bool capWithin(const DotPoint& dot, const Cone& out, const DotPoint& around);
+
+  struct Turn {  // the rotation by an angle about the unit `axis`
+    Vec3 axis{0, 0, 1};
+    double cosine = 1, sine = 0;
+    Vec3 operator()(Vec3 v) const;
+  };
+  // A dot's zone as planZone() lays it out.
+  struct Zone {
+    Vec3 u, v, u2, v2;  // the incoming rings' frame, and the outgoing's
+    Cone in, out;
+    Vec3 centre;
+    double radius = 0;
+    Turn turn;
+    double angle = 0;
+    double polarIn = 0, polarOut = 0;
+    int levels = 0;
+    double tolerance = 0;
+  };
+
+  bool planZone(const DotPoint& prev, const DotPoint& cur, const Cone& in, const Cone& out,
+                const DotPoint& next, const Vec3& u, const Vec3& v,
+                const std::vector<double>* prevCut);
+  void zoneEnd(int i, Vec3& position, Vec3& normal) const;
+  void zoneGrid(const std::uint32_t* given);
+  static void frameAcross(const Vec3& axis, Vec3& u, Vec3& v);
+  bool startLoop(const Cone& out, const DotPoint& next);
+  void capLoopStart();
+  void closeLoop();
+  void endRun();
+  void append(const DotPoint& next);
+  void startRun(const Cone& out);
+  // False, making nothing, where the strand folds back at cur_.
+  bool dotZone(const Cone& out, const DotPoint& next);
+  void endAt(bool foreign);
+
+  void beginPart();
+  std::uint32_t addVertex(const Vec3& position, const Vec3& normal);
+  void addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+  // The band between two rings of local indices, `from` behind `to`.
+  void band(const std::uint32_t* from, const std::uint32_t* to);
+  void emitPart();
+  void emitTessellated();
+  // Keeps the ring of local indices `ring` as the start of the next part.
+  void keepRing(const std::uint32_t* ring);
+  // The kept ring as the local indices of a part begun by beginPart.
+  const std::uint32_t* earlierRing() const { return ringLocal_.data(); }
+  Vec3 ringDirection(const Vec3& u, const Vec3& v, int i) const;
+
+  const Tessellator& tessellator_;
+  PartSink& sink_;
+  int n_;
+  double step_;  // the polar angle of a band of the sphere's grid
+
+  std::uint32_t strandVertices_ = 0;
+  int runDots_ = 0;  // dots of the open run
+  bool foreignStart_ = false;
+  bool startsInside_ = false;  // the run's first dot is inside around_
+  DotPoint around_;
+  bool pending_ = false;  // a connector from cur_ waits for its dot
+  DotPoint pendingTo_;
+  DotPoint prev_, cur_;
+  Cone in_;        // prev_ -> cur_, when runDots_ >= 2
+  Vec3 u_, v_;     // the frame of in_'s rings
+  // The ring that starts in_ on prev_'s sphere: strand vertex numbers,
+  // positions, normals, and how far along each side line it was cut.
+  std::vector<std::uint32_t> ringIds_;
+  std::vector<Vec3> ringPositions_, ringNormals_;
+  std::vector<double> ringCut_;
+
+  // A closed chain: the dot it closes from, and what its start left open.
+  bool loopPossible_ = false;
+  bool looping_ = false;
+  DotPoint loopLast_, loopFirst_, loopSecond_;
+  Cone loopOut_;
+  Vec3 loopU_, loopV_;
+  std::vector<std::uint32_t> loopIds_;
+  std::vector<Vec3> loopPositions_, loopNormals_;
+  Zone zone_;
+
+  MeshPart part_;
+  std::vector<std::uint32_t> ringLocal_;  // 0, 1, ... n - 1
+  std::vector<std::uint32_t> grid_;  // scratch: a dot's zone, level by level
+  std::vector<double> cut_;
+  std::vector<char> pinched_;
+  std::vector<Vec3> pinchPositions_, pinchNormals_;
+};
+
+}  // namespace huva
