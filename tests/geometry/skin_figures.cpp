@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   for (const auto& [strand, hidden] : f.hiddenByStrand) {
     std::printf("strand %lld: %llu hidden\n", (long long)strand, (unsigned long long)hidden);
   }
+  for (const huva::Vec3& p : f.outsideAt) std::printf("outside: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.insideAt) std::printf("inside: %g %g %g\n", p.x, p.y, p.z);
   return 0;
 }
