@@ -427,8 +427,8 @@ TEST(FullFileSystem, NoFreeBlockIsAWriteErrorAndKeepsTheOldScene) {
   ASSERT_EQ(0, status);
   EXPECT_EQ("1\n", readFile(work.path() / "status"));
   const std::string console = readFile(work.path() / "console");
-  EXPECT_EQ(text::WRITE_ERROR, console.substr(console.size() - std::min(console.size(),
-                                                                        text::WRITE_ERROR.size())));
+  EXPECT_EQ(text::WRITE_ERROR,
+            console.substr(console.size() - std::min(console.size(), text::WRITE_ERROR.size())));
   EXPECT_EQ("old\n", readFile(work.path() / "kept"));
   EXPECT_EQ("filler\no.pov\n", readFile(work.path() / "names"));
 }
