@@ -137,6 +137,26 @@ constexpr std::string_view COORDINATE_REFUSAL =
     "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
     "file\n";
 
+// The skins of a file the mesh forms converted, measured in process.
+void checkSkins(std::string_view dotFile, const std::vector<std::string>& options) {
+  huva::Options parsed;
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"/o", "mesh.ply"});
+  require(huva::parseOptions(args, parsed) == huva::ParseOutcome::ACCEPTED,
+          "the harness's mesh options are accepted");
+  huva::SceneSettings settings = parsed.scene;
+  if (settings.spheresOnly || settings.connectorsOnly || settings.cylindersOnly) return;
+  // The probe reads the text as a memory line source does: up to a NUL.
+  if (dotFile.find('\0') != std::string_view::npos) return;
+  for (int fineness : {3, 5}) {
+    settings.fineness = fineness;
+    const huva::testing::SkinFigures f = huva::testing::probeSkins(std::string(dotFile), settings);
+    require(f.unpairedEdges == 0, "every edge of a skin is used once each way");
+    require(f.degenerate == 0, "no skin triangle repeats a corner");
+    require(f.outside == 0, "every skin vertex lies on the solid's surface, or inside it");
+  }
+}
+
 // Converts the dot file into the three meshes and checks them; `refused` is
 // the text forms' verdict.
 void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
@@ -178,26 +198,6 @@ void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
     } catch (const std::exception& e) {
       require(false, std::string(name) + " malformed: " + e.what());
     }
-  }
-}
-
-// The skins of a file the mesh forms converted, measured in process.
-void checkSkins(std::string_view dotFile, const std::vector<std::string>& options) {
-  huva::Options parsed;
-  std::vector<std::string> args = options;
-  args.insert(args.end(), {"/o", "mesh.ply"});
-  require(huva::parseOptions(args, parsed) == huva::ParseOutcome::ACCEPTED,
-          "the harness's mesh options are accepted");
-  huva::SceneSettings settings = parsed.scene;
-  if (settings.spheresOnly || settings.connectorsOnly || settings.cylindersOnly) return;
-  // The probe reads the text as a memory line source does: up to a NUL.
-  if (dotFile.find('\0') != std::string_view::npos) return;
-  for (int fineness : {3, 5}) {
-    settings.fineness = fineness;
-    const huva::testing::SkinFigures f = huva::testing::probeSkins(std::string(dotFile), settings);
-    require(f.unpairedEdges == 0, "every edge of a skin is used once each way");
-    require(f.degenerate == 0, "no skin triangle repeats a corner");
-    require(f.outside == 0, "every skin vertex lies on the solid's surface, or inside it");
   }
 }
 

@@ -55,7 +55,12 @@ StrandSkin::StrandSkin(const Tessellator& tessellator, PartSink& sink)
       sink_(sink),
       n_(tessellator.segments()),
       step_(std::numbers::pi / ((tessellator.segments() + 1) / 2)) {
-  for (int i = 0; i < n_; ++i) ringLocal_.push_back(static_cast<std::uint32_t>(i));
+  for (int i = 0; i < n_; ++i) {
+    ringLocal_.push_back(static_cast<std::uint32_t>(i));
+    const double angle = 2.0 * std::numbers::pi * i / n_;
+    ringCos_.push_back(std::cos(angle));
+    ringSin_.push_back(std::sin(angle));
+  }
 }
 
 bool StrandSkin::hasCone(const DotPoint& from, const DotPoint& to) {
@@ -210,8 +215,7 @@ void StrandSkin::append(const DotPoint& next) {
 }
 
 Vec3 StrandSkin::ringDirection(const Vec3& u, const Vec3& v, int i) const {
-  const double angle = 2.0 * std::numbers::pi * i / n_;
-  return std::cos(angle) * u + std::sin(angle) * v;
+  return ringCos_[static_cast<std::size_t>(i)] * u + ringSin_[static_cast<std::size_t>(i)] * v;
 }
 
 void StrandSkin::beginPart() {
@@ -422,6 +426,18 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
   const std::size_t n = static_cast<std::size_t>(n_);
   const std::size_t rows = static_cast<std::size_t>(std::max(z.levels, 0)) + 1;
   grid_.assign(rows * n, 0);
+  // The turn and the polar angle of every level, the same for every column.
+  levelTurns_.resize(rows);
+  levelPolar_.resize(rows);
+  for (int l = 1; l < z.levels; ++l) {
+    const double t = static_cast<double>(l) / z.levels;
+    Turn& partial = levelTurns_[static_cast<std::size_t>(l)];
+    partial = z.turn;
+    partial.cosine = std::cos(z.angle * t);
+    partial.sine = std::sin(z.angle * t);
+    const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
+    levelPolar_[static_cast<std::size_t>(l)] = {std::cos(polar), std::sin(polar), 0.0};
+  }
   for (int i = 0; i < n_; ++i) {
     const Vec3 ea = ringDirection(z.u, z.v, i);
     const Vec3 na = z.in.cosine * ea + z.in.sine * z.in.axis;
@@ -442,12 +458,9 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     }
     grid_[i] = addVertex(pa, na);
     for (int l = 1; l < z.levels; ++l) {
-      const double t = static_cast<double>(l) / z.levels;
-      Turn partial = z.turn;
-      partial.cosine = std::cos(z.angle * t);
-      partial.sine = std::sin(z.angle * t);
-      const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
-      Vec3 normal = partial(std::cos(polar) * ea + std::sin(polar) * z.in.axis);
+      const Vec3& polar = levelPolar_[static_cast<std::size_t>(l)];
+      Vec3 normal =
+          levelTurns_[static_cast<std::size_t>(l)](polar.x * ea + polar.y * z.in.axis);
       // Near the crossing of the circles the zone narrows faster than the
       // turn: a point that strays into a cone goes back onto its circle.
       normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);

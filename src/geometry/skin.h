@@ -156,6 +156,9 @@ class StrandSkin {
 
   MeshPart part_;
   std::vector<std::uint32_t> ringLocal_;  // 0, 1, ... n - 1
+  std::vector<double> ringCos_, ringSin_;  // around the circle, one per segment
+  std::vector<Turn> levelTurns_;           // scratch: a zone's levels
+  std::vector<Vec3> levelPolar_;           // their polar angles' cosine and sine
   std::vector<std::uint32_t> grid_;  // scratch: a dot's zone, level by level
   std::vector<double> cut_;
   std::vector<char> pinched_;

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     huva::StringLineSource source(dots);
     huva::ConvertedInput model;
     huva::ConversionProblems problems;
-    if (!huva::convertInput(kind, source, argv[1], "1.9", 0, model, problems)) {
+    if (!huva::convertInput(kind, source, argv[1], huva::TraceChoices{}, 0, model, problems)) {
       std::fprintf(stderr, "cannot convert %s\n", argv[1]);
       return 1;
     }
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   for (const auto& [strand, hidden] : f.hiddenByStrand) {
     std::printf("strand %lld: %llu hidden\n", (long long)strand, (unsigned long long)hidden);
   }
+  for (const huva::Vec3& p : f.outsideAt) std::printf("outside: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.insideAt) std::printf("inside: %g %g %g\n", p.x, p.y, p.z);
   return 0;
 }

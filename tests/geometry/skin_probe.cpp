@@ -121,20 +121,35 @@ double Solid::distance(const Piece& piece, const Vec3& p) {
   return (std::sqrt(x2 * a2 * il2) + y * rr) * il2 - piece.ra;
 }
 
-double Solid::depth(const Vec3& p, double& radius) const {
-  radius = 0.0;
+double Solid::sizeNear(const Vec3& p) const {
+  double size = 0.0;
+  for (std::uint32_t index : candidatesAt(p)) {
+    const Piece& piece = pieces_[index];
+    size = std::max({size, std::fabs(piece.a.x), std::fabs(piece.a.y), std::fabs(piece.a.z),
+                     std::fabs(piece.b.x), std::fabs(piece.b.y), std::fabs(piece.b.z),
+                     piece.ra, piece.rb});
+  }
+  return size;
+}
+
+std::vector<std::uint32_t> Solid::candidatesAt(const Vec3& p) const {
   const auto cell = [&](double v, double o) {
     return static_cast<std::int64_t>(std::floor((v - o) / cell_));
   };
   const std::int64_t key =
       cellKey(cell(p.x, origin_.x), cell(p.y, origin_.y), cell(p.z, origin_.z));
   const auto range = std::equal_range(keys_.begin(), keys_.end(), key);
-  double best = DBL_MAX;
   std::vector<std::uint32_t> candidates(large_);
   for (auto it = range.first; it != range.second; ++it) {
     candidates.push_back(entries_[static_cast<std::size_t>(it - keys_.begin())]);
   }
-  for (std::uint32_t index : candidates) {
+  return candidates;
+}
+
+double Solid::depth(const Vec3& p, double& radius) const {
+  radius = 0.0;
+  double best = DBL_MAX;
+  for (std::uint32_t index : candidatesAt(p)) {
     const Piece& piece = pieces_[index];
     if (p.x < piece.low.x || p.y < piece.low.y || p.z < piece.low.z || p.x > piece.high.x ||
         p.y > piece.high.y || p.z > piece.high.z) {
@@ -255,10 +270,13 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
     for (const Vec3& p : s.positions) {
       double radius;
       const double d = solid.depth(p, radius);
+      // The rounding of the stored floats, and of the doubles they come
+      // from at the size of the pieces around (a cone's tip near 0, say).
       const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-      const double tolerance = scale * 0x1p-21 + radius * 1e-9;
+      const double tolerance = scale * 0x1p-21 + solid.sizeNear(p) * 1e-12 + radius * 1e-9;
       if (d > tolerance) {
         ++f.outside;
+        if (f.outsideAt.size() < 16) f.outsideAt.push_back(p);
         f.worstOutside = std::max(f.worstOutside, d / radius);
       } else if (d < -tolerance) {
         ++f.inside;

@@ -34,6 +34,8 @@ class Solid {
   // radius of the piece nearest to it; a large positive distance when no
   // piece's box holds `p`.
   double depth(const Vec3& p, double& radius) const;
+  // The largest coordinate or radius of the pieces around `p`.
+  double sizeNear(const Vec3& p) const;
   std::size_t pieces() const { return pieces_.size(); }
 
  private:
@@ -43,6 +45,7 @@ class Solid {
     Vec3 low, high;
   };
   static double distance(const Piece& piece, const Vec3& p);
+  std::vector<std::uint32_t> candidatesAt(const Vec3& p) const;
   std::int64_t cellKey(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
   std::vector<Piece> pieces_;
@@ -67,6 +70,7 @@ struct SkinFigures {
   std::uint64_t shells = 0;          // connected pieces of surface, over all strands
   std::uint64_t shellsWithoutVolume = 0;  // strands whose volume is not positive
   std::vector<Vec3> insideAt;
+  std::vector<Vec3> outsideAt;  // the first few vertices outside
   std::map<std::int64_t, std::uint64_t> hiddenByStrand;        // the first few vertices inside
   double hiddenShare() const { return triangles ? double(hidden) / double(triangles) : 0.0; }
 };

@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         // A dot inside its neighbour, a repeated dot, a radius of 0 and a
         // negative one: the text forms' pieces, each closed.
+        // A cone to a tip at the first dot, closed by /c back into it.
+        SkinCase{"tip_closed", "0 0 0 0\n3 0 0 1\n3 4 0 2\n", true, false, 24, false},
         SkinCase{"degenerate", "0 0 0 1\n0 0 0.0 2\n0 0 0.5 0.2\n0 0 4 0\n0 3 4 -1\n",
                  false, false, 24, false}),
     [](const auto& info) { return info.param.name; });
@@ -224,7 +226,7 @@ TEST_P(ManyStrands, HideLittleOfTheModel) {
     StringLineSource source(dots);
     ConvertedInput model;
     ConversionProblems problems;
-    ASSERT_TRUE(convertInput(kind, source, c.file, "1.9", 0, model, problems));
+    ASSERT_TRUE(convertInput(kind, source, c.file, TraceChoices{}, 0, model, problems));
     dots = model.dots;
   }
   const SkinFigures f = probeSkins(dots, settings);

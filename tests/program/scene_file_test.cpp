@@ -5,6 +5,7 @@
 // signal leaving the old scene and no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -331,22 +332,34 @@ TEST(InPlace, AMeshRefusedForItsLimitsLeavesTheFileAlone) {
 }
 
 // A folder that refuses new files by its mount (EROFS) or permissions
-// (EACCES, EPERM) is the in-place case; the file keeps its inode.
+// (EACCES, EPERM) is the in-place case: the file keeps its inode and holds
+// exactly the scene a plain run writes, however much longer the old one
+// was, for the text forms and the meshes that write a later part at its
+// place.
 TEST(InPlace, AFolderThatRefusesNewFilesByItsPermissionsOrMount) {
-  for (const char* error : {"EROFS", "EACCES", "EPERM"}) {
-    SCOPED_TRACE(error);
-    TempDir work;
-    writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
-    writeFile(work.path() / "scene.pov", OLD_SCENE);
-    const ino_t inode = inodeOf(work.path() / "scene.pov");
-    Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"},
-                                       .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
-                                                       std::string("HUVA_SHIM_MKOSTEMP=") + error,
-                                                       "ASAN_OPTIONS=verify_asan_link_order=0"}});
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
-    EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
-    EXPECT_EQ(inode, inodeOf(work.path() / "scene.pov"));
+  const std::string longOld(1 << 20, 'x');
+  for (const char* name : {"scene.pov", "scene.ply", "scene.glb"}) {
+    TempDir plain;
+    writeFile(plain.path() / "HUVA.HUV", dotLines(300));
+    ASSERT_EQ(0, launchIn(plain.path(), {.args = {"/^", "/o", name}}).status);
+    const std::string expected = readFile(plain.path() / name);
+    ASSERT_LT(expected.size(), longOld.size());
+    for (const char* error : {"EROFS", "EACCES", "EPERM"}) {
+      SCOPED_TRACE(std::string(name) + " " + error);
+      TempDir work;
+      writeFile(work.path() / "HUVA.HUV", dotLines(300));
+      writeFile(work.path() / name, longOld);
+      const ino_t inode = inodeOf(work.path() / name);
+      Ended run =
+          launchIn(work.path(), {.args = {"/^", "/o", name},
+                                 .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
+                                                 std::string("HUVA_SHIM_MKOSTEMP=") + error,
+                                                 "ASAN_OPTIONS=verify_asan_link_order=0"}});
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(quietSuccess(name, 300), run.output);
+      EXPECT_TRUE(expected == readFile(work.path() / name)) << "not the plain run's scene";
+      EXPECT_EQ(inode, inodeOf(work.path() / name));
+    }
   }
 }
 
@@ -396,6 +409,28 @@ TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
   }
   EXPECT_EQ("old\nold\n", readFile(work.path() / "kept"));
   EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
+}
+
+// No free block (a tmpfs filled up): the temporary file is made, its writes
+// fail, and the run is the write error it is; the old scene stays.
+TEST(FullFileSystem, NoFreeBlockIsAWriteErrorAndKeepsTheOldScene) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", dotLines(5000));
+  fs::create_directory(work.path() / "full");
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount -t tmpfs -o size=256k none full || exit 99
+    echo old > full/o.pov
+    dd if=/dev/zero of=full/filler bs=4k 2>/dev/null
+    "$0" /^ /o full/o.pov > console; echo $? > status
+    ls -A full > names; cat full/o.pov > kept' "$0")");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ("1\n", readFile(work.path() / "status"));
+  const std::string console = readFile(work.path() / "console");
+  EXPECT_EQ(text::WRITE_ERROR,
+            console.substr(console.size() - std::min(console.size(), text::WRITE_ERROR.size())));
+  EXPECT_EQ("old\n", readFile(work.path() / "kept"));
+  EXPECT_EQ("filler\no.pov\n", readFile(work.path() / "names"));
 }
 
 // ---------------------------------------------------------------- rename refused
@@ -493,7 +528,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneToStandardOutput,
                                            StdoutCase{"Polyray", {"/x"}, "scene.pov"},
                                            StdoutCase{"binary glTF", {}, "scene.glb"},
                                            StdoutCase{"PLY", {}, "scene.ply"},
-                                           StdoutCase{"STL", {}, "scene.stl"}),
+                                           StdoutCase{"STL", {}, "scene.stl"},
+                                           StdoutCase{"web page", {}, "scene.html"}),
                          nameOfCase);
 
 // A socket as standard output cannot be opened again by a name: the scene
