@@ -63,12 +63,19 @@ void Solid::index() {
   std::vector<std::pair<std::int64_t, std::uint32_t>> all;
   for (std::uint32_t i = 0; i < pieces_.size(); ++i) {
     const Piece& p = pieces_[i];
+    // The box widened by more than a float32 rounding, as the vertices
+    // probed are stored so: one on the box's face must find the piece.
     const auto lo = [&](double v, double o) {
+      v -= std::fabs(v) * 0x1p-20 + 1e-300;
       return static_cast<std::int64_t>(std::floor((v - o) / cell_));
     };
-    for (std::int64_t x = lo(p.low.x, origin_.x); x <= lo(p.high.x, origin_.x); ++x) {
-      for (std::int64_t y = lo(p.low.y, origin_.y); y <= lo(p.high.y, origin_.y); ++y) {
-        for (std::int64_t z = lo(p.low.z, origin_.z); z <= lo(p.high.z, origin_.z); ++z) {
+    const auto hi = [&](double v, double o) {
+      v += std::fabs(v) * 0x1p-20 + 1e-300;
+      return static_cast<std::int64_t>(std::floor((v - o) / cell_));
+    };
+    for (std::int64_t x = lo(p.low.x, origin_.x); x <= hi(p.high.x, origin_.x); ++x) {
+      for (std::int64_t y = lo(p.low.y, origin_.y); y <= hi(p.high.y, origin_.y); ++y) {
+        for (std::int64_t z = lo(p.low.z, origin_.z); z <= hi(p.high.z, origin_.z); ++z) {
           all.emplace_back(cellKey(x, y, z), i);
         }
       }
