@@ -176,10 +176,10 @@ constexpr Refusal REFUSALS[] = {
        return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
      }},
     {ParseOutcome::MESH_WITH_TEXT_FORM,
-     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n",
+     "\nSorry, a .glb, .ply, .stl or .html output is a mesh: /u, /v, /w and /x do not apply\n",
      [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
-     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n",
+     "\nSorry, /e needs the /u or /w form, or a .glb, .ply or .html output\n",
      [](const Options& o) { return o.scene.strandColours && !formAsked(o).coloursStrands; }},
     {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n",
      [](const Options& o) {

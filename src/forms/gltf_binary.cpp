@@ -134,11 +134,11 @@ class GltfBinaryWriter final : public MeshWriter {
       json_ = {};
       throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
     }
-    if (carrier_ != nullptr) carrier_->checkSize(fileBytes_);
+    if (carrier_ != nullptr) carrier_->prepare(fileBytes_, strands().empty() ? nullptr : &view_);
   }
 
   void startFile() override {
-    if (carrier_ != nullptr) carrier_->begin(fileBytes_, strands().empty() ? nullptr : &view_);
+    if (carrier_ != nullptr) carrier_->begin();
     writeHeaders();
     if (!strands().empty()) indices_.start(out(), vertexBytes_);
   }
@@ -179,8 +179,8 @@ class GltfBinaryWriter final : public MeshWriter {
     makeDocument();
     fileBytes_ = 12 + 8 + json_.size();
     if (carrier_ != nullptr) {
-      carrier_->checkSize(fileBytes_);
-      carrier_->begin(fileBytes_, nullptr);
+      carrier_->prepare(fileBytes_, nullptr);
+      carrier_->begin();
     }
     writeHeaders();
   }

@@ -97,6 +97,7 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
+  recentDots_.clear();
   if (measuring) return;
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
@@ -107,6 +108,7 @@ void MeshWriter::beginPass(bool measuring) {
 
 void MeshWriter::startStrand() {
   skin_.startStrand();
+  strandStarted_ = false;
   current_ = StrandMesh{};
   current_.number = strandNumber_;
   currentListed_ =
@@ -220,7 +222,15 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     }
     if (needsBoxes_) framing_.takeInSphere(dot);
   }
-  skin_.dot(dot);
+  // Strands apart (/m) may branch from a dot of an earlier strand.
+  DotPoint around;
+  bool inside = false;
+  if (s_.multipleComposites) {
+    inside = !strandStarted_ && recentDots_.around(dot, strandNumber_, around);
+    recentDots_.add(dot, strandNumber_);
+  }
+  strandStarted_ = true;
+  skin_.dot(dot, inside ? &around : nullptr);
 }
 
 void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,

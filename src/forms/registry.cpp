@@ -11,6 +11,7 @@ std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings&, OutputStrea
 std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings&, OutputStream&);
 std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings&, OutputStream&);
 std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makeHtmlPageWriter(const SceneSettings&, OutputStream&);
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr OutputForm FORMS[] = {
      makePlyBinaryWriter, false, true},
     {"stl-binary", '\0', "x.stl      --- an outfile so named: a binary STL mesh", ".stl", true,
      makeStlBinaryWriter},
+    {"html-page", '\0', "x.html     --- an outfile so named: a web page that shows the mesh",
+     ".html", true, makeHtmlPageWriter, false, true},
 };
 
 }  // namespace

@@ -16,10 +16,18 @@ OutputStream OutputStream::inMemory() {
   return stream;
 }
 
+OutputStream OutputStream::toSink(ByteSink& sink, std::size_t capacity) {
+  OutputStream stream;
+  stream.sink_ = &sink;
+  stream.buffer_.resize(capacity < 512 ? 512 : capacity);
+  return stream;
+}
+
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : fd_(other.fd_),
       ownsFd_(other.ownsFd_),
       toMemory_(other.toMemory_),
+      sink_(other.sink_),
       failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
@@ -33,7 +41,7 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
 }
 
 OutputStream::~OutputStream() {
-  if (fd_ >= 0 || toMemory_) flush();
+  if (fd_ >= 0 || toMemory_ || sink_ != nullptr) flush();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
@@ -57,6 +65,8 @@ void OutputStream::drain() {
   if (used_ == 0) return;
   if (toMemory_) {
     memory_.append(buffer_.data(), used_);
+  } else if (sink_ != nullptr) {
+    if (!failed_) sink_->take(std::string_view(buffer_.data(), used_));
   } else if (repaint_) {
     repaint_->take(std::string_view(buffer_.data(), used_));
     RepaintFilter::Clock::time_point now = RepaintFilter::Clock::now();

@@ -12,7 +12,15 @@
 
 namespace huva {
 
-// A buffered byte stream written either to a file descriptor or to memory.
+// Where a stream that writes neither to a descriptor nor to memory hands its
+// bytes on (a form that wraps another form's bytes in its own file).
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void take(std::string_view bytes) = 0;
+};
+
+// A buffered byte stream written to a file descriptor, to memory or to a sink.
 // Writes never fail on the spot: the first failed system write is remembered,
 // later output is dropped, and `flush()` tells the caller.
 class OutputStream {
@@ -21,6 +29,8 @@ class OutputStream {
   explicit OutputStream(int fd, std::size_t capacity = 1 << 16, bool ownsFd = false);
   // Collects everything in memory; `contents()` returns it.
   static OutputStream inMemory();
+  // Hands every buffered run to `sink` (not owned); descriptor() is -1.
+  static OutputStream toSink(ByteSink& sink, std::size_t capacity = 1 << 16);
   ~OutputStream();
 
   OutputStream(const OutputStream&) = delete;
@@ -91,6 +101,7 @@ class OutputStream {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool toMemory_ = false;
+  ByteSink* sink_ = nullptr;
   bool failed_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

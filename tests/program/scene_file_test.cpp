@@ -331,22 +331,34 @@ TEST(InPlace, AMeshRefusedForItsLimitsLeavesTheFileAlone) {
 }
 
 // A folder that refuses new files by its mount (EROFS) or permissions
-// (EACCES, EPERM) is the in-place case; the file keeps its inode.
+// (EACCES, EPERM) is the in-place case: the file keeps its inode and holds
+// exactly the scene a plain run writes, however much longer the old one
+// was, for the text forms and the meshes that write a later part at its
+// place.
 TEST(InPlace, AFolderThatRefusesNewFilesByItsPermissionsOrMount) {
-  for (const char* error : {"EROFS", "EACCES", "EPERM"}) {
-    SCOPED_TRACE(error);
-    TempDir work;
-    writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
-    writeFile(work.path() / "scene.pov", OLD_SCENE);
-    const ino_t inode = inodeOf(work.path() / "scene.pov");
-    Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"},
-                                       .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
-                                                       std::string("HUVA_SHIM_MKOSTEMP=") + error,
-                                                       "ASAN_OPTIONS=verify_asan_link_order=0"}});
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
-    EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
-    EXPECT_EQ(inode, inodeOf(work.path() / "scene.pov"));
+  const std::string longOld(1 << 20, 'x');
+  for (const char* name : {"scene.pov", "scene.ply", "scene.glb"}) {
+    TempDir plain;
+    writeFile(plain.path() / "HUVA.HUV", dotLines(300));
+    ASSERT_EQ(0, launchIn(plain.path(), {.args = {"/^", "/o", name}}).status);
+    const std::string expected = readFile(plain.path() / name);
+    ASSERT_LT(expected.size(), longOld.size());
+    for (const char* error : {"EROFS", "EACCES", "EPERM"}) {
+      SCOPED_TRACE(std::string(name) + " " + error);
+      TempDir work;
+      writeFile(work.path() / "HUVA.HUV", dotLines(300));
+      writeFile(work.path() / name, longOld);
+      const ino_t inode = inodeOf(work.path() / name);
+      Ended run =
+          launchIn(work.path(), {.args = {"/^", "/o", name},
+                                 .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
+                                                 std::string("HUVA_SHIM_MKOSTEMP=") + error,
+                                                 "ASAN_OPTIONS=verify_asan_link_order=0"}});
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(quietSuccess(name, 300), run.output);
+      EXPECT_TRUE(expected == readFile(work.path() / name)) << "not the plain run's scene";
+      EXPECT_EQ(inode, inodeOf(work.path() / name));
+    }
   }
 }
 
