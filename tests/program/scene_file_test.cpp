@@ -505,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneToStandardOutput,
                                            StdoutCase{"Polyray", {"/x"}, "scene.pov"},
                                            StdoutCase{"binary glTF", {}, "scene.glb"},
                                            StdoutCase{"PLY", {}, "scene.ply"},
-                                           StdoutCase{"STL", {}, "scene.stl"}),
+                                           StdoutCase{"STL", {}, "scene.stl"},
+                                           StdoutCase{"web page", {}, "scene.html"}),
                          nameOfCase);
 
 // A socket as standard output cannot be opened again by a name: the scene
