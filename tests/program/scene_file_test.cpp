@@ -677,9 +677,11 @@ TEST(SignalAtAnyMoment, StatusAndSceneAgree) {
     EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()))
         << "run " << i;
   }
-  // The moments cover both sides of the end.
-  EXPECT_GT(completed, 0);
+  // The first moments come before the end. (Most runs here also see the
+  // later ones complete; a loaded machine may not, so that is not asked:
+  // SignalAfterTheRename holds that side.)
   EXPECT_GT(ended, 0);
+  EXPECT_EQ(RUNS, completed + ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
