@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     huva::StringLineSource source(dots);
     huva::ConvertedInput model;
     huva::ConversionProblems problems;
-    if (!huva::convertInput(kind, source, argv[1], "1.9", 0, model, problems)) {
+    if (!huva::convertInput(kind, source, argv[1], huva::TraceChoices{}, 0, model, problems)) {
       std::fprintf(stderr, "cannot convert %s\n", argv[1]);
       return 1;
     }

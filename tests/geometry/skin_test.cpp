@@ -226,7 +226,7 @@ TEST_P(ManyStrands, HideLittleOfTheModel) {
     StringLineSource source(dots);
     ConvertedInput model;
     ConversionProblems problems;
-    ASSERT_TRUE(convertInput(kind, source, c.file, "1.9", 0, model, problems));
+    ASSERT_TRUE(convertInput(kind, source, c.file, TraceChoices{}, 0, model, problems));
     dots = model.dots;
   }
   const SkinFigures f = probeSkins(dots, settings);
