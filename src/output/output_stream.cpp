@@ -25,7 +25,9 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       used_(other.used_),
       nonFinite_(other.nonFinite_),
       memory_(std::move(other.memory_)),
-      repaint_(std::move(other.repaint_)) {
+      repaint_(std::move(other.repaint_)),
+      numbers_(std::move(other.numbers_)),
+      pipeline_(std::move(other.pipeline_)) {
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
@@ -33,7 +35,29 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
 
 OutputStream::~OutputStream() {
   if (fd_ >= 0 || toMemory_) flush();
+  pipeline_.reset();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+void OutputStream::useThreads(int threads) {
+  if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || failed_) return;
+  drain();
+  pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
+  buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
+  buffer_.shrink_to_fit();
+  numbers_.reserve(BlockPipeline::BLOCK_NUMBERS);
+}
+
+// The buffer goes to the pipeline in exchange for a free block's, with no
+// copy and no allocation.
+void OutputStream::handOnBlock() {
+  if (used_ == 0 && numbers_.empty()) return;
+  OutputBlock* block = pipeline_->freeBlock();
+  std::swap(block->text, buffer_);
+  std::swap(block->numbers, numbers_);
+  block->used = used_;
+  used_ = 0;
+  pipeline_->handOn(block);
 }
 
 void OutputStream::writeSlow(std::string_view text) {
@@ -53,6 +77,10 @@ void OutputStream::makeRoom(std::size_t n) {
 }
 
 void OutputStream::drain() {
+  if (pipeline_) {
+    handOnBlock();
+    return;
+  }
   if (used_ == 0) return;
   if (toMemory_) {
     memory_.append(buffer_.data(), used_);
@@ -84,6 +112,10 @@ void OutputStream::send(const char* bytes, std::size_t count) {
 
 bool OutputStream::flush() {
   drain();
+  if (pipeline_) {
+    pipeline_->settle();
+    if (!pipeline_->ok()) failed_ = true;
+  }
   if (repaint_) {
     std::string bytes = repaint_->releaseAll();
     send(bytes.data(), bytes.size());
@@ -93,6 +125,7 @@ bool OutputStream::flush() {
 
 bool OutputStream::close() {
   flush();
+  pipeline_.reset();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
@@ -103,8 +136,10 @@ bool OutputStream::close() {
 
 void OutputStream::discard() {
   used_ = 0;
+  numbers_.clear();
   failed_ = true;
   repaint_.reset();
+  if (pipeline_) pipeline_->drop();
 }
 
 bool OutputStream::isTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
