@@ -10,8 +10,7 @@
 # A run whose file would not fit the disk comfortably (SINK_ABOVE bytes, 6 GB
 # by default) writes through a symbolic link named like the mesh that points
 # to /dev/null; its floor then writes to /dev/null too, and the row says
-# "null". The glTF of 1 million dots at the default fineness is beyond the
-# 4 GiB a .glb holds: its row times the measuring pass and the refusal.
+# "null".
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,10 +70,10 @@ for dots in $SIZES; do
   for r in $FINENESSES; do
     for form in "${FORMS[@]}"; do
       out=$WORK/mesh.$form sink=file
-      # The size from the counts of a dot's sphere and connector (see README).
+      # The size from the skin of these helices: about 2 r vertices and 4 r
+      # triangles a dot (a cone's band and a narrow zone, see README).
       estimate=$(awk -v d="$dots" -v r="$r" -v f="$form" 'BEGIN {
-        b = int((r + 1) / 2); sv = r * (b - 1) + 2; st = 2 * r * (b - 1); cv = 2 * r + 2; ct = 4 * r
-        v = sv + cv; t = st + ct
+        v = 2 * r; t = 4 * r
         if (f == "glb") b = 24 * v + 12 * t; else if (f == "ply") b = 24 * v + 13 * t; else b = 50 * t
         printf "%.0f\n", d * b }')
       if awk -v e="$estimate" -v l="$SINK_ABOVE" 'BEGIN { exit !(e > l) }'; then

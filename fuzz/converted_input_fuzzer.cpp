@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   huva::ConvertedInput model;
   huva::ConversionProblems problems;
   const std::string name = "input";
-  bool converted = huva::convertInput(kind, file, name, "1.9", size, model, problems);
+  const huva::TraceChoices trace;
+  bool converted = huva::convertInput(kind, file, name, trace, size, model, problems);
   if (!converted) {
     require(!problems.empty(), "a refused file has a problem");
     for (const std::string& problem : problems) {

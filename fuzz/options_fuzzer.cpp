@@ -74,8 +74,10 @@ struct ModelResult {
   huva::ParseOutcome outcome = huva::ParseOutcome::ACCEPTED;
   huva::SceneSettings s;
   std::optional<std::string> input, output, object, fineness;
-  std::string atomRadius = "1.9";
+  std::string atomRadius = "1.0";
   std::map<std::string, std::string> longValues;
+  std::vector<std::string> atoms = {"CA", "P"}, chains;
+  std::int64_t model = 0;
   std::optional<huva::InputKind> kind;
   std::string refusedLong;  // the name of the refused long option
 };
@@ -133,14 +135,51 @@ bool isModelAtomRadius(const std::string& text) {
   return value > 0 && value < 1e150;
 }
 
-// The long options' values, checked in their table's order: --kind one of
-// its words, --scale a finite number above 0, --min-radius a finite one.
+// A list of names separated by commas, each of printable ASCII other than
+// the blank and the comma, none empty.
+std::optional<std::vector<std::string>> modelCommaList(const std::string& v) {
+  std::vector<std::string> items(1);
+  for (char c : v) {
+    if (c == ',') {
+      if (items.back().empty()) return std::nullopt;
+      items.emplace_back();
+    } else if (c > ' ' && c <= '~') {
+      items.back() += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (items.back().empty()) return std::nullopt;
+  return items;
+}
+
+// The long options' values, checked in their table's order: --atoms and
+// --chains lists of names, --model a whole number from 1 in digits, --kind
+// one of its words, --scale a finite number above 0, --min-radius a finite
+// one.
 std::string firstRefusedLong(const std::map<std::string, std::string>& values,
-                             std::optional<huva::InputKind>& kind, huva::DotSizes& sizes) {
-  for (const char* name : {"kind", "scale", "min-radius"}) {
+                             std::optional<huva::InputKind>& kind, huva::DotSizes& sizes,
+                             ModelResult& r) {
+  for (const char* name : {"atoms", "chains", "model", "kind", "scale", "min-radius"}) {
     auto given = values.find(name);
     if (given == values.end()) continue;
     const std::string& v = given->second;
+    if (given->first == "atoms" || given->first == "chains") {
+      std::optional<std::vector<std::string>> list = modelCommaList(v);
+      if (!list) return name;
+      (given->first == "atoms" ? r.atoms : r.chains) = *list;
+      continue;
+    }
+    if (given->first == "model") {
+      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return name;
+      const std::size_t first = v.find_first_not_of('0');
+      if (first == std::string::npos) return name;
+      const std::string digits = v.substr(first);
+      if (digits.size() > 19 || (digits.size() == 19 && digits > "9223372036854775807"))
+        return name;
+      r.model = std::stoll(digits);
+      continue;
+    }
     if (given->first == "kind") {
       if (v == "dots")
         kind = huva::InputKind::DOTS;
@@ -284,7 +323,8 @@ ModelResult model(const std::vector<std::string>& args) {
     if (a.rfind("--", 0) == 0) {
       const std::size_t equals = a.find('=');
       const std::string name = a.substr(2, equals == std::string::npos ? equals : equals - 2);
-      if (name == "kind" || name == "scale" || name == "min-radius") {
+      if (name == "atoms" || name == "chains" || name == "model" || name == "kind" ||
+          name == "scale" || name == "min-radius") {
         if (equals != std::string::npos) {
           r.longValues[name] = a.substr(equals + 1);
           continue;
@@ -338,7 +378,7 @@ ModelResult model(const std::vector<std::string>& args) {
     r.outcome = huva::ParseOutcome::FINENESS_OUT_OF_RANGE;
   } else if (!isModelAtomRadius(r.atomRadius)) {
     r.outcome = huva::ParseOutcome::ATOM_RADIUS_OUT_OF_RANGE;
-  } else if (!(r.refusedLong = firstRefusedLong(r.longValues, r.kind, r.s.sizes)).empty()) {
+  } else if (!(r.refusedLong = firstRefusedLong(r.longValues, r.kind, r.s.sizes, r)).empty()) {
     r.outcome = huva::ParseOutcome::LONG_OPTION_VALUE;
   } else if (r.s.wholeScene && (r.s.form == "vivid" || r.s.form == "polyray")) {
     r.outcome = huva::ParseOutcome::SCENE_WITH_OTHER_FORM;
@@ -394,6 +434,8 @@ void compare(const ModelResult& m, const huva::Options& o) {
   }
   if (m.outcome != huva::ParseOutcome::ACCEPTED) return;
   require(o.inputKind == m.kind, "--kind");
+  require(o.trace.atoms == m.atoms && o.trace.chains == m.chains, "--atoms and --chains");
+  require(o.trace.model == m.model, "--model");
   require(s.sizes.scaled == m.s.sizes.scaled && s.sizes.scale == m.s.sizes.scale, "--scale");
   require(s.sizes.raised == m.s.sizes.raised && s.sizes.minRadius == m.s.sizes.minRadius,
           "--min-radius");

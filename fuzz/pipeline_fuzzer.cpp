@@ -17,6 +17,11 @@
 // gives a well-formed .glb, .ply and .stl (chunks and lengths, header counts
 // and sizes) whose PLY shells are closed, with as many STL triangles as PLY
 // faces, or, for coordinates beyond 32-bit floats, the refusal and no file.
+// Where the strands are skins (not /p, /t or /c1), the skin probe checks
+// them against their solid at /r 3 and /r 5: every edge of a strand's
+// triangles used once each way by vertex number, no triangle with a
+// repeated corner, and no vertex outside the solid by more than the
+// rounding of the stored floats.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/geometry/skin_probe.h"
 #include "../tests/program/mesh_reader.h"
 #include "driver/options.h"
 #include "forms/registry.h"
@@ -131,6 +137,26 @@ constexpr std::string_view COORDINATE_REFUSAL =
     "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
     "file\n";
 
+// The skins of a file the mesh forms converted, measured in process.
+void checkSkins(std::string_view dotFile, const std::vector<std::string>& options) {
+  huva::Options parsed;
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"/o", "mesh.ply"});
+  require(huva::parseOptions(args, parsed) == huva::ParseOutcome::ACCEPTED,
+          "the harness's mesh options are accepted");
+  huva::SceneSettings settings = parsed.scene;
+  if (settings.spheresOnly || settings.connectorsOnly || settings.cylindersOnly) return;
+  // The probe reads the text as a memory line source does: up to a NUL.
+  if (dotFile.find('\0') != std::string_view::npos) return;
+  for (int fineness : {3, 5}) {
+    settings.fineness = fineness;
+    const huva::testing::SkinFigures f = huva::testing::probeSkins(std::string(dotFile), settings);
+    require(f.unpairedEdges == 0, "every edge of a skin is used once each way");
+    require(f.degenerate == 0, "no skin triangle repeats a corner");
+    require(f.outside == 0, "every skin vertex lies on the solid's surface, or inside it");
+  }
+}
+
 // Converts the dot file into the three meshes and checks them; `refused` is
 // the text forms' verdict.
 void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
@@ -154,6 +180,7 @@ void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
       return;
     }
     require(endsWith(run.console, THANKS), "a mesh ends with the thank-you line");
+    if (endsWith(name, ".ply")) checkSkins(folder.readFile(DOT_FILE), options);
     const std::string bytes = folder.readFile(name);
     try {
       if (endsWith(name, ".glb")) {

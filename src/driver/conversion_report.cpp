@@ -29,7 +29,7 @@ void reportConverted(InputKind kind, const ConvertedInput& model, OutputStream& 
     writeInteger(console, model.samples);
     console.write(model.samples == 1 ? " sample: " : " samples: ");
   } else {
-    console.write("C-alpha trace: ");
+    console.write(model.tracedOtherAtoms ? "Atom trace: " : "C-alpha trace: ");
   }
   writeInteger(console, model.dotCount);
   console.write(model.dotCount == 1 ? " dot in " : " dots in ");

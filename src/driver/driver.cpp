@@ -53,8 +53,23 @@ int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT)
 
 // Opens the scene file; when it cannot be opened, says so with the usage
 // screen after it.
+// When the scene goes to standard output itself (`/o /dev/stdout` into a
+// pipe), the console goes to standard error, or nowhere if that is the
+// scene too.
 bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
-  if (scene.open(outputName)) return true;
+  if (scene.open(outputName)) {
+    if (scene.sharesStandardOutput()) {
+      struct stat sceneFile {};
+      struct stat error {};
+      if (::fstat(scene.stream().descriptor(), &sceneFile) == 0 && ::fstat(2, &error) == 0 &&
+          sceneFile.st_dev == error.st_dev && sceneFile.st_ino == error.st_ino) {
+        console.discard();
+      } else {
+        console.sendTo(2);
+      }
+    }
+    return true;
+  }
   console.write("\nError occurred opening output file\n");
   showUsage(console);
   return false;
@@ -92,7 +107,7 @@ struct ConvertedSource {
 // exactly what the validator passed, however the file changes meanwhile.
 std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
                                            const std::string& inputName,
-                                           const std::string& atomRadius, OutputStream& console) {
+                                           const TraceChoices& trace, OutputStream& console) {
   reportReading(kind, inputName, console);
   ConvertedInput model;
   ConversionProblems problems;
@@ -104,7 +119,7 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
                              : 0;
     // The options passed the atom radius as a decimal text, which the dot
     // file takes as it stands.
-    converted = convertInput(kind, in, inputName, atomRadius, size, model, problems);
+    converted = convertInput(kind, in, inputName, trace, size, model, problems);
   } catch (const std::bad_alloc&) {
     console.write("\n");
     console.write(MEMORY_ERROR_TEXT);
@@ -210,6 +225,14 @@ std::vector<std::string> strandLabelsOf(InputKind kind, const std::vector<std::s
   return labels;
 }
 
+// How a PDB or mmCIF input is traced: the long options' choices, with the
+// radius /a gives.
+TraceChoices traceChoicesOf(const Options& options) {
+  TraceChoices trace = options.trace;
+  trace.atomRadius = options.atomRadius;
+  return trace;
+}
+
 // A PDB, mmCIF or SWC input: read once, then the model is written from the
 // converted text. The output is opened only after the file has been read
 // and found sound, so a faulty file leaves no output behind.
@@ -217,7 +240,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
                     const std::string& inputName, const std::string& outputName,
                     SceneSettings& settings, const OutputForm& form, OutputStream& console) {
   std::optional<ConvertedSource> converted =
-      convertFile(kind, file, inputName, options.atomRadius, console);
+      convertFile(kind, file, inputName, traceChoicesOf(options), console);
   if (!converted) return EXIT_FAILURE_STATUS;
   std::optional<std::size_t> lineSize = passesDotChecks(converted->text, settings.sizes, console);
   if (!lineSize) return EXIT_FAILURE_STATUS;

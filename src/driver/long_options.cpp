@@ -1,8 +1,11 @@
 #include "driver/long_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "driver/options.h"
 #include "input/converted_input.h"
@@ -17,6 +20,48 @@ std::optional<double> unsignedNumber(std::string_view text) {
   std::optional<double> value = readDecimal(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
+}
+
+// Names separated by commas, none empty, none holding a blank or a
+// character that is not printable ASCII.
+std::optional<std::vector<std::string>> commaList(std::string_view value) {
+  std::vector<std::string> items;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view item = value.substr(0, comma);
+    if (item.empty()) return std::nullopt;
+    for (char c : item) {
+      if (c <= ' ' || c > '~') return std::nullopt;
+    }
+    items.emplace_back(item);
+    if (comma == std::string_view::npos) return items;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+bool setAtoms(Options& o, std::string_view value) {
+  std::optional<std::vector<std::string>> atoms = commaList(value);
+  if (!atoms) return false;
+  o.trace.atoms = std::move(*atoms);
+  return true;
+}
+
+bool setChains(Options& o, std::string_view value) {
+  std::optional<std::vector<std::string>> chains = commaList(value);
+  if (!chains) return false;
+  o.trace.chains = std::move(*chains);
+  return true;
+}
+
+// A whole number from 1, in digits only, within 64 bits.
+bool setModel(Options& o, std::string_view value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  std::int64_t model = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), model);
+  if (error != std::errc() || end != value.data() + value.size() || model < 1) return false;
+  o.trace.model = model;
+  return true;
 }
 
 bool setKind(Options& o, std::string_view value) {
@@ -66,6 +111,12 @@ bool setThreads(Options& o, std::string_view value) {
 }
 
 constexpr LongOption LONG_OPTIONS[] = {
+    {"atoms", true, "atom names separated by commas", setAtoms,
+     "--atoms A,B - trace each PDB or mmCIF residue by the first of A, B it has - default = CA,P"},
+    {"chains", true, "chain identifiers separated by commas", setChains,
+     "--chains A,B - only chains A, B of a PDB or mmCIF input - default = every chain"},
+    {"model", true, "a whole number from 1", setModel,
+     "--model N  --- model N of a PDB or mmCIF input - default = the first"},
     {"kind", true, "dots, pdb, mmcif or swc", setKind,
      "--kind K   --- read the input as K: dots, pdb, mmcif or swc, whatever its name"},
     {"scale", true, "a number above 0", setScale,

@@ -98,11 +98,13 @@ bool meshOutputNamed(const Options& options) {
   return options.outputNameArg && formForOutputName(*options.outputNameArg) != nullptr;
 }
 
-// A mesh output that can colour its strands (/e): .glb and .ply, not .stl.
-bool colouredMeshNamed(const Options& options) {
-  if (!options.outputNameArg) return false;
-  const OutputForm* form = formForOutputName(*options.outputNameArg);
-  return form != nullptr && (form->name == "gltf-binary" || form->name == "ply-binary");
+// The form the run will write, as far as the options tell: the one an
+// output name's ending chooses, POV-Ray 3.7 under /w, or the last form switch.
+const OutputForm& formAsked(const Options& options) {
+  if (options.outputNameArg) {
+    if (const OutputForm* named = formForOutputName(*options.outputNameArg)) return *named;
+  }
+  return options.scene.wholeScene ? *formWithLetter('u') : formNamed(options.scene.form);
 }
 
 constexpr ValueOption VALUE_OPTIONS[] = {
@@ -174,14 +176,11 @@ constexpr Refusal REFUSALS[] = {
        return o.scene.wholeScene && (chosenBy(o.scene, 'v') || chosenBy(o.scene, 'x'));
      }},
     {ParseOutcome::MESH_WITH_TEXT_FORM,
-     "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n",
+     "\nSorry, a .glb, .ply, .stl or .html output is a mesh: /u, /v, /w and /x do not apply\n",
      [](const Options& o) { return meshOutputNamed(o) && textFormAsked(o.scene); }},
     {ParseOutcome::COLOURS_WITHOUT_FORM,
-     "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n",
-     [](const Options& o) {
-       return o.scene.strandColours && !o.scene.wholeScene && !isPovray37(o.scene) &&
-              !colouredMeshNamed(o);
-     }},
+     "\nSorry, /e needs the /u or /w form, or a .glb, .ply or .html output\n",
+     [](const Options& o) { return o.scene.strandColours && !formAsked(o).coloursStrands; }},
     {ParseOutcome::MERGE_WITHOUT_FORM, "\nSorry, /j needs the /u or /w form\n",
      [](const Options& o) {
        return o.scene.mergeGroups && !o.scene.wholeScene && !isPovray37(o.scene);
@@ -193,7 +192,7 @@ constexpr Refusal REFUSALS[] = {
     {ParseOutcome::UNDECLARABLE_NAME,
      "\nSorry, the object name is not a name POV-Ray can declare\n",
      [](const Options& o) {
-       return (o.scene.wholeScene || formNamed(o.scene.form).povrayNames) && o.objectNameArg &&
+       return formAsked(o).povrayNames && o.objectNameArg &&
               !isPovrayDeclarableName(*o.objectNameArg);
      }},
 };

@@ -24,8 +24,11 @@ struct Options {
   std::optional<std::string> outputNameArg;
   std::optional<std::string> objectNameArg;
   std::optional<std::string> finenessArg;  // /r, as given
-  // /a: the radius text of every C-alpha dot of a PDB or mmCIF input.
-  std::string atomRadius = "1.9";
+  // /a: the radius text of every traced atom's dot of a PDB or mmCIF input.
+  std::string atomRadius = "1.0";
+  // --atoms, --chains, --model: how a PDB or mmCIF input is traced (its
+  // atomRadius is /a's, set when the input is read).
+  TraceChoices trace;
   // The long options as given: the last text of each, by name.
   std::map<std::string_view, std::string> longValues;
   std::optional<InputKind> inputKind;  // --kind

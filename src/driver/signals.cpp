@@ -13,6 +13,7 @@ constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // Read by the handler: the name is complete whenever `removable` is set.
 char removablePath[PATH_MAX];
 volatile sig_atomic_t removable = 0;
+volatile sig_atomic_t runDone = 0;
 
 sigset_t terminationSet() {
   sigset_t set;
@@ -23,8 +24,11 @@ sigset_t terminationSet() {
 
 // Only async-signal-safe calls: the temporary file goes, then the signal is
 // raised again with its default action, which ends the process once the
-// handler returns and the signal is no longer blocked.
+// handler returns and the signal is no longer blocked. Once the scene is in
+// place the run is over: the process ends with status 0 (the console's
+// last line may then be lost, never the scene or the truth of the status).
 extern "C" void onTermination(int sig) {
+  if (runDone) ::_exit(0);
   if (removable) ::unlink(removablePath);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -61,5 +65,7 @@ void removeOnTermination(const char* path) {
 }
 
 void forgetRemovalOnTermination() { removable = 0; }
+
+void markRunDone() { runDone = 1; }
 
 }  // namespace huva

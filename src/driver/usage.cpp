@@ -43,7 +43,7 @@ void showHelp(OutputStream& console) {
       "\n/e         --- give every strand a colour of its own (/u or /w)"
       "\n/j         --- merge instead of union, for see-through tubes (/u or /w)"
       "\n/r#        --- mesh fineness: segments around every circle, 3 to 256 - default = 24"
-      "\n/a#        --- C-alpha Atom radius of PDB and mmCIF input - default = 1.9"
+      "\n/a#        --- Atom radius of PDB and mmCIF traces - default = 1.0"
       "\n/h, /?     --- show this help"
       "\n--version  --- show the version");
   for (const LongOption& option : longOptions()) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "forms/house_style.h"
 #include "forms/json_writer.h"
 #include "forms/mesh_writer.h"
 #include "geometry/framing.h"
@@ -36,11 +37,6 @@ constexpr std::uint32_t TRIANGLE_BYTES = 12;
 constexpr std::string_view SIZE_LIMIT_TEXT =
     "\nSorry, the mesh would be larger than the 4 GiB a .glb file can hold; a lower fineness "
     "(/r) makes it smaller\n";
-
-// YourTexture's colour, the numbers of the POV-Ray forms' declaration. POV-Ray
-// 3.7 under assumed_gamma 1.0 reads them as linear values, as glTF's base
-// colour is, so they are written as they are.
-constexpr double YOUR_TEXTURE_COLOUR[3] = {0.556863, 0.419608, 0.137255};
 
 // The camera's picture: 4:3, the shape of POV-Ray's default 320 x 240.
 constexpr double PICTURE_ASPECT = 4.0 / 3.0;
@@ -138,11 +134,11 @@ class GltfBinaryWriter final : public MeshWriter {
       json_ = {};
       throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
     }
-    if (carrier_ != nullptr) carrier_->checkSize(fileBytes_);
+    if (carrier_ != nullptr) carrier_->prepare(fileBytes_, strands().empty() ? nullptr : &view_);
   }
 
   void startFile() override {
-    if (carrier_ != nullptr) carrier_->begin(fileBytes_, strands().empty() ? nullptr : &view_);
+    if (carrier_ != nullptr) carrier_->begin();
     writeHeaders();
     if (!strands().empty()) indices_.start(out(), vertexBytes_);
   }
@@ -183,8 +179,8 @@ class GltfBinaryWriter final : public MeshWriter {
     makeDocument();
     fileBytes_ = 12 + 8 + json_.size();
     if (carrier_ != nullptr) {
-      carrier_->checkSize(fileBytes_);
-      carrier_->begin(fileBytes_, nullptr);
+      carrier_->prepare(fileBytes_, nullptr);
+      carrier_->begin();
     }
     writeHeaders();
   }
@@ -403,7 +399,7 @@ class GltfBinaryWriter final : public MeshWriter {
     json.key("materials");
     json.beginArray();
     if (!settings().strandColours) {
-      writeMaterial(json, "YourTexture", YOUR_TEXTURE_COLOUR);
+      writeMaterial(json, "YourTexture", HOUSE_COLOUR);
       json.endArray();
       return;
     }

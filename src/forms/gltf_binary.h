@@ -31,16 +31,17 @@ struct SceneView {
 };
 
 // A form whose file carries a .glb inside its own bytes (the page). The .glb
-// writer asks it to check the whole file's size, once the .glb's is known
-// and before any byte is written, and lets it write what comes first.
+// writer tells it the .glb's size and the model's view once they are known,
+// before any byte is written (it may refuse the model then), and lets it
+// write what comes before the .glb's first byte.
 class GlbCarrier {
  public:
   virtual ~GlbCarrier() = default;
-  // Throws FormRefusal when a .glb of `glbBytes` makes the file too large.
-  virtual void checkSize(std::uint64_t glbBytes) = 0;
-  // Just before the .glb's first byte; `view` is null for a model that
-  // holds no triangle.
-  virtual void begin(std::uint64_t glbBytes, const SceneView* view) = 0;
+  // Throws FormRefusal when the file would not fit its limits. `view` is
+  // null for a model that holds no triangle.
+  virtual void prepare(std::uint64_t glbBytes, const SceneView* view) = 0;
+  // Just before the .glb's first byte.
+  virtual void begin() = 0;
 };
 
 // A .glb writer whose bytes go to `out`; `carrier` (may be null) is told as

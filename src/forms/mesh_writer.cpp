@@ -32,6 +32,9 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
   buffer_.resize(REGION_BUFFER_SIZE);
   used_ = 0;
   failed_ = false;
+  // Writing at the descriptor itself begins the output (an output written
+  // in place is emptied first).
+  if (!out.startNow()) failed_ = true;
   const int fd = out.descriptor();
   const off_t position = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (position >= 0) {
@@ -90,11 +93,11 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       needsBoxes_(needsBoxes),
       tessellator_(settings.fineness),
       skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
-      skin_(tessellator_, *this),
-      degToRad_(degreesToRadians()) {}
+      skin_(tessellator_, *this) {}
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
+  recentDots_.clear();
   if (measuring) return;
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
@@ -105,6 +108,7 @@ void MeshWriter::beginPass(bool measuring) {
 
 void MeshWriter::startStrand() {
   skin_.startStrand();
+  strandStarted_ = false;
   current_ = StrandMesh{};
   current_.number = strandNumber_;
   currentListed_ =
@@ -218,7 +222,15 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     }
     if (needsBoxes_) framing_.takeInSphere(dot);
   }
-  skin_.dot(dot);
+  // Strands apart (/m) may branch from a dot of an earlier strand.
+  DotPoint around;
+  bool inside = false;
+  if (s_.multipleComposites) {
+    inside = !strandStarted_ && recentDots_.around(dot, strandNumber_, around);
+    recentDots_.add(dot, strandNumber_);
+  }
+  strandStarted_ = true;
+  skin_.dot(dot, inside ? &around : nullptr);
 }
 
 void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
@@ -250,7 +262,7 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
-  const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+  const ConeEnds ends = taperEnds(taper, segment);
   addConnector(segment, ends.base, ends.apex);
 }
 

@@ -10,6 +10,7 @@
 
 #include "forms/form_refusal.h"
 #include "geometry/framing.h"
+#include "geometry/recent_dots.h"
 #include "geometry/skin.h"
 #include "geometry/tessellation.h"
 #include "output/output_stream.h"
@@ -189,6 +190,8 @@ class MeshWriter : public SceneWriter, private PartSink {
   Tessellator tessellator_;
   bool skinned_;  // the strands are skins, not closed parts each
   StrandSkin skin_;
+  RecentDots recentDots_;  // /m: where a strand's first dot lies inside an earlier one
+  bool strandStarted_ = false;
   MeshPart part_;
   bool measuring_ = true;
   bool tooLargeCoordinates_ = false;
@@ -202,7 +205,6 @@ class MeshWriter : public SceneWriter, private PartSink {
   std::uint64_t writtenVertices_ = 0;
   StoredBox modelStored_;
   Framing framing_;
-  double degToRad_;
 };
 
 }  // namespace huva

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "forms/header_box.h"
+#include "forms/house_style.h"
 #include "geometry/cone_ends.h"
 #include "geometry/taper.h"
 #include "output/number_writers.h"
@@ -11,11 +12,14 @@
 namespace huva {
 namespace {
 
-constexpr std::string_view DECLARATIONS =
+// The declarations, the house colour written between their two parts.
+constexpr std::string_view DECLARATIONS_OPENING =
     "define YourTexture\n"
     "   texture {\n"
     "      surface {\n"
-    "         color <0.556863, 0.419608, 0.137255>\n"
+    "         color ";
+constexpr std::string_view DECLARATIONS_REST =
+    "\n"
     "         ambient   0.0\n"
     "         diffuse   0.6\n"
     "         specular  1.0\n"
@@ -34,7 +38,11 @@ class PolyrayWriter final : public SceneWriter {
     writeSlashBox(out_, "Polyray data", 83,
                   {"//   If you are using a version of PolyRay prior to 1.4, you will need to",
                    "//   delete these comment lines and remove all references to YourTranform."});
-    if (declarations_) out_.write(DECLARATIONS);
+    if (declarations_) {
+      out_.write(DECLARATIONS_OPENING);
+      writeCommaVector(out_, 6, HOUSE_COLOUR[0], HOUSE_COLOUR[1], HOUSE_COLOUR[2]);
+      out_.write(DECLARATIONS_REST);
+    }
   }
 
   void writeDot(const DotPoint& dot) override {
@@ -48,7 +56,7 @@ class PolyrayWriter final : public SceneWriter {
   void writeCylinder(const Segment& segment) override { writeCone(cylinderEnds(segment)); }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    writeCone(taperEnds(taper, segment, degToRad_));
+    writeCone(taperEnds(taper, segment));
   }
 
  private:
@@ -68,7 +76,6 @@ class PolyrayWriter final : public SceneWriter {
   int precision_;
   bool declarations_;
   OutputStream& out_;
-  double degToRad_ = degreesToRadians();
 };
 
 }  // namespace

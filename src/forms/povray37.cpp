@@ -8,6 +8,7 @@
 #include <string>
 
 #include "forms/header_box.h"
+#include "forms/house_style.h"
 #include "forms/povray37_scene.h"
 #include "forms/povray_text.h"
 #include "geometry/cone_ends.h"
@@ -22,11 +23,6 @@ namespace {
 // The finish of every declared texture.
 constexpr std::string_view FINISH =
     " finish { ambient 0.0 diffuse 0.6 specular 1.0 roughness 0.001 } }";
-
-constexpr std::string_view TEXTURE_DECLARATION =
-    "#declare YourTexture =\n"
-    "    texture { pigment { color rgb <0.556863, 0.419608, 0.137255> }"
-    " finish { ambient 0.0 diffuse 0.6 specular 1.0 roughness 0.001 } }\n\n";
 
 // The transform variables, each set to change nothing.
 constexpr std::string_view TRANSFORM_NAMES[] = {"transx1", "transy1", "transz1",
@@ -64,6 +60,15 @@ void writeStrandTextureDeclaration(OutputStream& out, int slot) {
   out.write(c.name);
   out.write("\n    texture { pigment { color srgb ");
   writeCommaVector(out, 6, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+  out.write(" }");
+  out.write(FINISH);
+  out.write("\n");
+}
+
+// "#declare YourTexture =\n    texture { ... }\n" in the house colour.
+void writeTextureDeclaration(OutputStream& out) {
+  out.write("#declare YourTexture =\n    texture { pigment { color rgb ");
+  writeCommaVector(out, 6, HOUSE_COLOUR[0], HOUSE_COLOUR[1], HOUSE_COLOUR[2]);
   out.write(" }");
   out.write(FINISH);
   out.write("\n");
@@ -318,7 +323,7 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    const ConeEnds ends = taperEnds(taper, segment, degToRad_);
+    const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
     takeInConnector(ends);
     writeOpenCone(strand_.next(), ends, objectStyle());
@@ -363,7 +368,8 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void writeDeclarations() {
-    out_.write(TEXTURE_DECLARATION);
+    writeTextureDeclaration(out_);
+    out_.write("\n");
     if (s_.strandColours) {
       for (int slot = 0; slot < PALETTE_SIZE; ++slot) writeStrandTextureDeclaration(out_, slot);
       out_.write("\n");
@@ -392,7 +398,7 @@ class Povray37Writer final : public SceneWriter {
       }
     } else {
       out_.write("#ifndef (YourTexture)\n");
-      out_.write(TEXTURE_DECLARATION.substr(0, TEXTURE_DECLARATION.size() - 1));
+      writeTextureDeclaration(out_);
       out_.write("#end\n");
     }
     if (s_.pretextureTransforms) {
@@ -473,7 +479,6 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
   std::optional<Povray37Scene> scene_;  // under /w
-  double degToRad_ = degreesToRadians();
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "forms/header_box.h"
+#include "forms/house_style.h"
 #include "forms/povray_text.h"
 #include "geometry/bounding_sphere.h"
 #include "output/number_writers.h"
@@ -11,10 +12,13 @@
 namespace huva {
 namespace {
 
-constexpr std::string_view DECLARATIONS =
+// The declarations, the house colour's numbers written between their two parts.
+constexpr std::string_view DECLARATIONS_OPENING =
     "#declare YourTexture =\n"
     "    texture {\n"
-    "       color red 0.556863 green 0.419608 blue 0.137255\n"
+    "       color";
+constexpr std::string_view DECLARATIONS_REST =
+    "\n"
     "       ambient   0.0\n"
     "       diffuse   0.6\n"
     "       specular  1.0\n"
@@ -105,13 +109,24 @@ void writeVectorLine(OutputStream& out, int precision, double x, double y, doubl
   out.write(">\n");
 }
 
+// "color red R green G blue B" of the house colour inside the declarations.
+void writeDeclarations(OutputStream& out) {
+  out.write(DECLARATIONS_OPENING);
+  constexpr std::string_view CHANNELS[] = {" red ", " green ", " blue "};
+  for (int i = 0; i < 3; ++i) {
+    out.write(CHANNELS[i]);
+    writePlainNumber(out, 6, HOUSE_COLOUR[i]);
+  }
+  out.write(DECLARATIONS_REST);
+}
+
 class PovrayLegacyWriter final : public SceneWriter {
  public:
   PovrayLegacyWriter(const SceneSettings& settings, OutputStream& out) : s_(settings), out_(out) {}
 
   void writePreamble() override {
     writeStarBox(out_);
-    if (!s_.noDeclarations) out_.write(DECLARATIONS);
+    if (!s_.noDeclarations) writeDeclarations(out_);
   }
 
   void openModel(const ModelOutline& outline) override {

@@ -11,22 +11,26 @@ std::unique_ptr<SceneWriter> makePolyrayWriter(const SceneSettings&, OutputStrea
 std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings&, OutputStream&);
 std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings&, OutputStream&);
 std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings&, OutputStream&);
+std::unique_ptr<SceneWriter> makeHtmlPageWriter(const SceneSettings&, OutputStream&);
 
 namespace {
 
-// The first entry is the default form.
+// The first entry is the default form. The last two flags: POV-Ray 3.7
+// reads it (`povrayNames`), it colours strands (`coloursStrands`).
 constexpr OutputForm FORMS[] = {
     {FORM_POVRAY_LEGACY, '\0', "", "", false, makePovrayLegacyWriter},
     {"vivid", 'v', "", "", false, makeVividWriter},
     {"polyray", 'x', "", "", false, makePolyrayWriter},
     {"povray37", 'u', "/u         --- generate POV-Ray 3.7 output instead of PoVRAY", "", false,
-     makePovray37Writer, true},
+     makePovray37Writer, true, true},
     {"gltf-binary", '\0', "x.glb      --- an outfile so named: a binary glTF 2.0 mesh", ".glb",
-     true, makeGltfBinaryWriter},
+     true, makeGltfBinaryWriter, false, true},
     {"ply-binary", '\0', "x.ply      --- an outfile so named: a binary PLY mesh", ".ply", true,
-     makePlyBinaryWriter},
+     makePlyBinaryWriter, false, true},
     {"stl-binary", '\0', "x.stl      --- an outfile so named: a binary STL mesh", ".stl", true,
      makeStlBinaryWriter},
+    {"html-page", '\0', "x.html     --- an outfile so named: a web page that shows the mesh",
+     ".html", true, makeHtmlPageWriter, false, true},
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ struct OutputForm {
   // POV-Ray 3.7 reads it: the object name must be one it can declare
   // (forms/povray_names.h).
   bool povrayNames = false;
+  // It gives each strand its colour under /e.
+  bool coloursStrands = false;
 };
 
 // Every form, in the order the help lists them.

@@ -27,7 +27,7 @@ class VividWriter final : public SceneWriter {
   void writeCylinder(const Segment& segment) override { writeCone(cylinderEnds(segment)); }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    writeCone(taperEnds(taper, segment, degToRad_));
+    writeCone(taperEnds(taper, segment));
   }
 
  private:
@@ -46,7 +46,6 @@ class VividWriter final : public SceneWriter {
 
   int precision_;
   OutputStream& out_;
-  double degToRad_ = degreesToRadians();
 };
 
 }  // namespace

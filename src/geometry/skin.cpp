@@ -28,6 +28,19 @@ double storedSpacing(const DotPoint& d) {
   return magnitude * 0x1p-22;
 }
 
+// `n` (a unit vector) where it lies outside the cone of `axis` whose
+// touching circle is at n.axis = sine: on the side past the circle
+// (`ahead`) or behind it; else the point of that circle on n's meridian.
+Vec3 ontoCircle(Vec3 n, Vec3 axis, double sine, double cosine, bool ahead) {
+  const double along = n.x * axis.x + n.y * axis.y + n.z * axis.z;
+  if (ahead ? along >= sine : along <= sine) return n;
+  const Vec3 across{n.x - along * axis.x, n.y - along * axis.y, n.z - along * axis.z};
+  const double length = std::sqrt(across.x * across.x + across.y * across.y + across.z * across.z);
+  if (length < 1e-12) return n;
+  const double k = cosine / length;
+  return {k * across.x + sine * axis.x, k * across.y + sine * axis.y, k * across.z + sine * axis.z};
+}
+
 // A bend sharper than this (radians) is taken as the strand turning back.
 constexpr double FOLD_ANGLE = 0.995 * std::numbers::pi;
 
@@ -42,7 +55,12 @@ StrandSkin::StrandSkin(const Tessellator& tessellator, PartSink& sink)
       sink_(sink),
       n_(tessellator.segments()),
       step_(std::numbers::pi / ((tessellator.segments() + 1) / 2)) {
-  for (int i = 0; i < n_; ++i) ringLocal_.push_back(static_cast<std::uint32_t>(i));
+  for (int i = 0; i < n_; ++i) {
+    ringLocal_.push_back(static_cast<std::uint32_t>(i));
+    const double angle = 2.0 * std::numbers::pi * i / n_;
+    ringCos_.push_back(std::cos(angle));
+    ringSin_.push_back(std::sin(angle));
+  }
 }
 
 bool StrandSkin::hasCone(const DotPoint& from, const DotPoint& to) {
@@ -76,7 +94,23 @@ void StrandSkin::startStrand(const DotPoint* closesFrom) {
   if (closesFrom) loopLast_ = *closesFrom;
 }
 
-void StrandSkin::dot(const DotPoint& d) {
+bool StrandSkin::capWithin(const DotPoint& dot, const Cone& out, const DotPoint& around) {
+  // The cap's farthest point from the other centre: straight away from it
+  // if that direction is in the cap, else on the touching circle.
+  const Vec3 w = centreOf(dot) - centreOf(around);
+  const double distance = norm(w);
+  const double r = dot.radius;
+  double farthest = distance + r;
+  if (distance > 0.0 && inner(w, out.axis) > out.sine * distance) {
+    const Vec3 across = w - inner(w, out.axis) * out.axis;
+    const double acrossLength = norm(across);
+    const double outward = out.cosine * acrossLength + out.sine * inner(w, out.axis);
+    farthest = std::sqrt(std::max(0.0, distance * distance + r * r + 2.0 * r * outward));
+  }
+  return farthest <= std::fabs(around.radius);
+}
+
+void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
   if (pending_ && samePoint(d, pendingTo_)) {
     pending_ = false;
     append(d);
@@ -87,6 +121,8 @@ void StrandSkin::dot(const DotPoint& d) {
     cur_ = d;
     runDots_ = 1;
     foreignStart_ = false;
+    startsInside_ = around != nullptr;
+    if (around) around_ = *around;
     return;
   }
   loopPossible_ = false;
@@ -111,6 +147,7 @@ void StrandSkin::join(const DotPoint& from, const DotPoint& to, const DotPoint& 
     cur_ = from;
     runDots_ = 1;
     foreignStart_ = true;
+    startsInside_ = false;
   }
   pending_ = true;
   pendingTo_ = to;
@@ -161,10 +198,11 @@ void StrandSkin::append(const DotPoint& next) {
     endAt(false);
     runDots_ = 1;
     foreignStart_ = false;
+    startsInside_ = false;
   }
   if (runDots_ == 1) {
     // The first dot of a strand that /c closes may open a loop.
-    const bool loop = loopPossible_ && !foreignStart_ && strandVertices_ == 0 &&
+    const bool loop = loopPossible_ && !foreignStart_ && !startsInside_ && strandVertices_ == 0 &&
                       hasCone(loopLast_, cur_) && !samePoint(loopLast_, next) &&
                       startLoop(out, next);
     if (!loop) startRun(out);
@@ -177,8 +215,7 @@ void StrandSkin::append(const DotPoint& next) {
 }
 
 Vec3 StrandSkin::ringDirection(const Vec3& u, const Vec3& v, int i) const {
-  const double angle = 2.0 * std::numbers::pi * i / n_;
-  return std::cos(angle) * u + std::sin(angle) * v;
+  return ringCos_[static_cast<std::size_t>(i)] * u + ringSin_[static_cast<std::size_t>(i)] * v;
 }
 
 void StrandSkin::beginPart() {
@@ -246,7 +283,7 @@ void StrandSkin::startRun(const Cone& out) {
   const double r = cur_.radius;
   const std::size_t n = static_cast<std::size_t>(n_);
   grid_.assign(n, 0);
-  if (foreignStart_) {
+  if (foreignStart_ || (startsInside_ && capWithin(cur_, out, around_))) {
     for (int i = 0; i < n_; ++i) {
       const Vec3 normal = out.cosine * ringDirection(u_, v_, i) + out.sine * w;
       grid_[i] = addVertex(centre + r * normal, normal);
@@ -389,6 +426,18 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
   const std::size_t n = static_cast<std::size_t>(n_);
   const std::size_t rows = static_cast<std::size_t>(std::max(z.levels, 0)) + 1;
   grid_.assign(rows * n, 0);
+  // The turn and the polar angle of every level, the same for every column.
+  levelTurns_.resize(rows);
+  levelPolar_.resize(rows);
+  for (int l = 1; l < z.levels; ++l) {
+    const double t = static_cast<double>(l) / z.levels;
+    Turn& partial = levelTurns_[static_cast<std::size_t>(l)];
+    partial = z.turn;
+    partial.cosine = std::cos(z.angle * t);
+    partial.sine = std::sin(z.angle * t);
+    const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
+    levelPolar_[static_cast<std::size_t>(l)] = {std::cos(polar), std::sin(polar), 0.0};
+  }
   for (int i = 0; i < n_; ++i) {
     const Vec3 ea = ringDirection(z.u, z.v, i);
     const Vec3 na = z.in.cosine * ea + z.in.sine * z.in.axis;
@@ -409,12 +458,13 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     }
     grid_[i] = addVertex(pa, na);
     for (int l = 1; l < z.levels; ++l) {
-      const double t = static_cast<double>(l) / z.levels;
-      Turn partial = z.turn;
-      partial.cosine = std::cos(z.angle * t);
-      partial.sine = std::sin(z.angle * t);
-      const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
-      const Vec3 normal = partial(std::cos(polar) * ea + std::sin(polar) * z.in.axis);
+      const Vec3& polar = levelPolar_[static_cast<std::size_t>(l)];
+      Vec3 normal =
+          levelTurns_[static_cast<std::size_t>(l)](polar.x * ea + polar.y * z.in.axis);
+      // Near the crossing of the circles the zone narrows faster than the
+      // turn: a point that strays into a cone goes back onto its circle.
+      normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);
+      normal = ontoCircle(normal, z.out.axis, z.out.sine, z.out.cosine, false);
       grid_[l * n + i] = addVertex(z.centre + z.radius * normal, normal);
     }
     grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);

@@ -29,7 +29,8 @@ class PartSink {
 // inside of a bend, both are cut along the plane in which they meet (two
 // cones that touch one sphere meet in two plane curves) and share the
 // vertices there. A run that starts or ends at a dot of another strand (a
-// bridge, the closing connector of /c) ends in a flat disc inside that dot.
+// bridge, the closing connector of /c) ends in a flat disc inside that dot,
+// and so does a run whose first dot lies within a dot of an earlier strand.
 //
 // Ring vertex i of every circle follows one frame carried along the run by
 // the least rotation from each cone's axis to the next, so rings line up
@@ -50,7 +51,10 @@ class StrandSkin {
   // back to its first.
   void startStrand(const DotPoint* closesFrom = nullptr);
   // The sphere of `dot`, the walk's next dot of the strand.
-  void dot(const DotPoint& dot);
+  // `around`: a dot of an earlier strand whose sphere holds this dot's
+  // centre (a branch growing from it): a run starting here whose cap lies
+  // within that sphere starts with a flat disc instead.
+  void dot(const DotPoint& dot, const DotPoint* around = nullptr);
   // The connector from `from` to `to`. `base` and `apex` are its end circles
   // as the closed part would have them, used when the pair has no proper
   // tangent cone.
@@ -68,6 +72,9 @@ class StrandSkin {
     double cosine = 1;  // sqrt(1 - sine^2)
   };
   static Cone coneOf(const DotPoint& from, const DotPoint& to);
+  // Whether the cap of `dot` behind the touching circle of `out` lies
+  // within the sphere of `around`.
+  static bool capWithin(const DotPoint& dot, const Cone& out, const DotPoint& around);
 
   struct Turn {  // the rotation by an angle about the unit `axis`
     Vec3 axis{0, 0, 1};
@@ -124,6 +131,8 @@ class StrandSkin {
   std::uint32_t strandVertices_ = 0;
   int runDots_ = 0;  // dots of the open run
   bool foreignStart_ = false;
+  bool startsInside_ = false;  // the run's first dot is inside around_
+  DotPoint around_;
   bool pending_ = false;  // a connector from cur_ waits for its dot
   DotPoint pendingTo_;
   DotPoint prev_, cur_;
@@ -147,6 +156,9 @@ class StrandSkin {
 
   MeshPart part_;
   std::vector<std::uint32_t> ringLocal_;  // 0, 1, ... n - 1
+  std::vector<double> ringCos_, ringSin_;  // around the circle, one per segment
+  std::vector<Turn> levelTurns_;           // scratch: a zone's levels
+  std::vector<Vec3> levelPolar_;           // their polar angles' cosine and sine
   std::vector<std::uint32_t> grid_;  // scratch: a dot's zone, level by level
   std::vector<double> cut_;
   std::vector<char> pinched_;

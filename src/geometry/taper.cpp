@@ -5,6 +5,9 @@
 namespace huva {
 namespace {
 
+// The segment's angles are in degrees.
+const double DEG_TO_RAD = degreesToRadians();
+
 bool allFinite(const Taper& t) {
   for (double v : {t.smallToApex, t.bigToApex, t.bigPlane, t.smallPlane, t.length, t.bigEndRadius,
                    t.smallEndRadius, t.stretch}) {
@@ -15,16 +18,16 @@ bool allFinite(const Taper& t) {
 
 // Turns a point of the segment's local frame (x along the segment) onto the
 // segment: about z by angleZ, then about y by angleY, then moved to its start.
-DotPoint placeOnSegment(double localX, double radius, const Segment& s, double degToRad) {
+DotPoint placeOnSegment(double localX, double radius, const Segment& s) {
   double x = localX, y = 0.0, z = 0.0;
   if (s.angleZ != 0.0) {
-    double t = s.angleZ * degToRad;
+    double t = s.angleZ * DEG_TO_RAD;
     double turnedX = x * std::cos(t) - y * std::sin(t);
     y = x * std::sin(t) + y * std::cos(t);
     x = turnedX;
   }
   if (s.angleY != 0.0) {
-    double t = s.angleY * degToRad;
+    double t = s.angleY * DEG_TO_RAD;
     double turnedX = x * std::cos(t) + z * std::sin(t);
     z = -x * std::sin(t) + z * std::cos(t);
     x = turnedX;
@@ -59,15 +62,14 @@ std::optional<Taper> computeTaper(double curRadius, double nextRadius, double L)
   return t;
 }
 
-ConeEnds taperEnds(const Taper& t, const Segment& s, double degToRad) {
+ConeEnds taperEnds(const Taper& t, const Segment& s) {
   if (t.curIsBig) {
     double base = std::fabs(t.bigPlane);
-    return {placeOnSegment(base, t.bigEndRadius, s, degToRad),
-            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, s, degToRad)};
+    return {placeOnSegment(base, t.bigEndRadius, s),
+            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, s)};
   }
-  return {
-      placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s, degToRad),
-      placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s, degToRad)};
+  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s),
+          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s)};
 }
 
 }  // namespace huva

@@ -29,6 +29,6 @@ struct Taper {
 std::optional<Taper> computeTaper(double curRadius, double nextRadius, double length);
 
 // The taper's two end circles placed on the segment in space.
-ConeEnds taperEnds(const Taper& taper, const Segment& segment, double degToRad);
+ConeEnds taperEnds(const Taper& taper, const Segment& segment);
 
 }  // namespace huva

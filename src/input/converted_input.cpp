@@ -33,13 +33,13 @@ std::string_view inputKindName(InputKind kind) {
 }
 
 bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
-                  std::string_view atomRadius, std::uint64_t sizeHint, ConvertedInput& model,
+                  const TraceChoices& trace, std::uint64_t sizeHint, ConvertedInput& model,
                   ConversionProblems& problems) {
   switch (kind) {
     case InputKind::PDB:
-      return readPdb(in, inputName, atomRadius, model, problems);
+      return readPdb(in, inputName, trace, model, problems);
     case InputKind::MMCIF:
-      return readMmcif(in, inputName, atomRadius, model, problems);
+      return readMmcif(in, inputName, trace, model, problems);
     case InputKind::SWC:
       return readSwc(in, inputName, sizeHint, model, problems);
     case InputKind::DOTS:

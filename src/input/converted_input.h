@@ -30,21 +30,31 @@ struct ConvertedInput {
   // belong together (the chain of a protein, the SWC type of a section).
   std::vector<std::string> strandKeys;
   std::int64_t dotCount = 0;
-  std::int64_t samples = 0;  // the samples of an SWC file
-  bool readError = false;    // the source failed to be read (not a fault of the file)
+  std::int64_t samples = 0;       // the samples of an SWC file
+  bool tracedOtherAtoms = false;  // a protein's trace holds atoms other than CA
+  bool readError = false;         // the source failed to be read (not a fault of the file)
 };
 
 // What went wrong with a file that cannot be converted: one message a fault,
 // each already naming the file and, where known, the line.
 using ConversionProblems = std::vector<std::string>;
 
+// How a PDB or mmCIF file is traced: /a, --atoms, --chains and --model.
+struct TraceChoices {
+  std::string atomRadius = "1.0";  // the radius text of every traced atom's dot
+  // A residue is traced by the first of these atoms it has.
+  std::vector<std::string> atoms = {"CA", "P"};
+  std::vector<std::string> chains;  // only these chains; empty: every chain
+  std::int64_t model = 0;           // the n-th model (PDB), model number n (mmCIF); 0: the first
+};
+
 // Reads the input of `kind` (not DOTS) from `in` once, from its start.
-// `atomRadius` is the radius text of every C-alpha dot (PDB, mmCIF);
+// `trace` says how a PDB or mmCIF file is traced;
 // `sizeHint` the file's size in bytes if known (0 if not), by which memory
 // is set aside at once. False with at least one problem when the file
 // cannot be converted.
 bool convertInput(InputKind kind, LineSource& in, const std::string& inputName,
-                  std::string_view atomRadius, std::uint64_t sizeHint, ConvertedInput& model,
+                  const TraceChoices& trace, std::uint64_t sizeHint, ConvertedInput& model,
                   ConversionProblems& problems);
 
 }  // namespace huva

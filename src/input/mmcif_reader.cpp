@@ -7,7 +7,7 @@
 
 #include <gemmi/cif.hpp>
 
-#include "input/pdb_reader.h"
+#include "input/polymer_trace.h"
 #include "input/reader_kit.h"
 
 namespace huva {
@@ -29,7 +29,8 @@ enum Column {
   AUTH_SEQ,
   LABEL_SEQ,
   INSERTION,
-  MODEL
+  MODEL,
+  GROUP
 };
 const std::vector<std::string> TAGS = {"Cartn_x",
                                        "Cartn_y",
@@ -43,7 +44,8 @@ const std::vector<std::string> TAGS = {"Cartn_x",
                                        "?auth_seq_id",
                                        "?label_seq_id",
                                        "?pdbx_PDB_ins_code",
-                                       "?pdbx_PDB_model_num"};
+                                       "?pdbx_PDB_model_num",
+                                       "?group_PDB"};
 const char* const AXIS_TAGS[3] = {"Cartn_x", "Cartn_y", "Cartn_z"};
 
 // The value of the first of two columns that has one; empty when neither has.
@@ -88,63 +90,114 @@ std::size_t firstForbiddenByte(const std::string& text) {
 // That byte, named as the character it is, on its line.
 std::string forbiddenByteProblem(const std::string& inputName, const std::string& text,
                                  std::size_t at) {
-  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-  return problemAt(inputName, line,
-                   "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return problemAt(
+      inputName, line,
+      "not readable as mmCIF: the character " + text.substr(at, 1) + " is not allowed");
 }
 
-bool readAtoms(cif::Document& document, const std::string& inputName, std::string_view atomRadius,
+// Whether a row belongs to the polymer: its label_seq_id is not '.'. A file
+// that marks no row so (gemmi writes a PDB file without SEQRES records that
+// way) has no such mark: its ATOM rows are the polymer's, as in a PDB file,
+// or every row where group_PDB is missing too.
+bool isPolymerRow(const cif::Table& table, const cif::Table::Row& row, bool sequenceMarked) {
+  if (sequenceMarked) return row.has2(LABEL_SEQ);
+  if (table.has_column(GROUP)) return cif::as_string(row[GROUP]) == "ATOM";
+  return true;
+}
+
+// Whether any row has a label_seq_id.
+bool marksSequence(cif::Table& table) {
+  if (!table.has_column(LABEL_SEQ)) return false;
+  for (std::size_t i = 0; i < table.length(); ++i) {
+    if (table[static_cast<int>(i)].has2(LABEL_SEQ)) return true;
+  }
+  return false;
+}
+
+bool readAtoms(cif::Document& document, const std::string& inputName, const TraceChoices& choices,
                ConvertedInput& model, ConversionProblems& problems) {
-  CalphaTrace trace(model, atomRadius);
+  PolymerTrace trace(model, choices);
   bool tableFound = false;
+  bool modelFound = false;
   for (cif::Block& block : document.blocks) {
     cif::Table table = block.find("_atom_site.", TAGS);
     if (!table.ok()) continue;
     tableFound = true;
     int loopLine = table.loop_item ? table.loop_item->line_number : 0;
-    std::string firstModel;
-    bool modelKnown = false;
+    const bool sequenceMarked = marksSequence(table);
+    auto rowProblem = [&](std::size_t i, const std::string& text) {
+      std::string where = "row " + std::to_string(i + 1) + " of _atom_site";
+      if (loopLine > 0) where += " (the loop of line " + std::to_string(loopLine) + ")";
+      problems.push_back(problemAt(inputName, 0, where + ": " + text));
+    };
+    // The wanted model's rows: those of model number choices.model, or of
+    // the first row's model.
+    std::string wantedModel;
+    bool modelKnown = choices.model > 0;
+    // The residue being read (chain, residue number and insertion code) and
+    // the row of its traced atom so far.
+    std::string residueChain, residueKey;
+    bool residueOpen = false;
+    int residueAtom = -1;
+    std::size_t residueRow = 0;
+    auto endResidue = [&]() {
+      if (!residueOpen || residueAtom < 0) return;
+      residueOpen = false;
+      if (!trace.tracesChain(residueChain)) {
+        trace.endChain();
+        return;
+      }
+      cif::Table::Row row = table[static_cast<int>(residueRow)];
+      std::string residue = valueOf(row, AUTH_SEQ, LABEL_SEQ);
+      if (!readWholeNumber(residue)) {
+        rowProblem(residueRow, "the residue number is not a whole number: '" + residue + "'");
+        return;
+      }
+      DotField fields[3];
+      for (int axis = 0; axis < 3; ++axis) {
+        const std::string& text = row[static_cast<std::size_t>(axis)];
+        std::optional<double> value = readDecimal(text);
+        if (!value || !(std::fabs(*value) < VALUE_LIMIT)) {
+          rowProblem(residueRow, std::string(AXIS_TAGS[axis]) + " is not a number: '" + text + "'");
+          return;
+        }
+        fields[axis] = {dotFieldText(text, *value), *value};
+      }
+      if (problems.empty()) trace.add(residueChain, residueAtom, fields[0], fields[1], fields[2]);
+    };
     for (std::size_t i = 0; i < table.length(); ++i) {
       cif::Table::Row row = table[static_cast<int>(i)];
       std::string modelNumber = row.has2(MODEL) ? cif::as_string(row[MODEL]) : std::string();
       if (!modelKnown) {
-        firstModel = modelNumber;
+        wantedModel = modelNumber;
         modelKnown = true;
-      } else if (modelNumber != firstModel) {
-        continue;
       }
-      if (valueOf(row, AUTH_ATOM, LABEL_ATOM) != "CA" ||
-          !isAminoAcid(valueOf(row, AUTH_COMP, LABEL_COMP))) {
-        continue;
+      const bool inModel = choices.model > 0 ? readWholeNumber(modelNumber) == choices.model
+                                             : modelNumber == wantedModel;
+      if (!inModel) continue;
+      modelFound = true;
+      if (!isPolymerRow(table, row, sequenceMarked)) continue;
+      std::string chain = valueOf(row, AUTH_ASYM, LABEL_ASYM);
+      std::string key = chain + '\n' + valueOf(row, AUTH_SEQ, LABEL_SEQ) + '\n' +
+                        (row.has2(INSERTION) ? cif::as_string(row[INSERTION]) : "");
+      if (!residueOpen || key != residueKey) {
+        endResidue();
+        residueOpen = true;
+        residueKey = key;
+        residueChain = chain;
+        residueAtom = -1;
       }
-      auto rowProblem = [&](const std::string& text) {
-        std::string where = "row " + std::to_string(i + 1) + " of _atom_site";
-        if (loopLine > 0) where += " (the loop of line " + std::to_string(loopLine) + ")";
-        problems.push_back(problemAt(inputName, 0, where + ": " + text));
-      };
-      std::string residue = valueOf(row, AUTH_SEQ, LABEL_SEQ);
-      std::optional<std::int64_t> residueNumber = readWholeNumber(residue);
-      if (!residueNumber) {
-        rowProblem("the residue number is not a whole number: '" + residue + "'");
-        continue;
+      const std::string atomName = valueOf(row, AUTH_ATOM, LABEL_ATOM);
+      const int atom = trace.atomIndex(atomName);
+      if (atom >= 0 && (residueAtom < 0 || atom < residueAtom) &&
+          atomName != valueOf(row, AUTH_COMP, LABEL_COMP)) {
+        residueAtom = atom;
+        residueRow = i;
       }
-      DotField fields[3];
-      bool sound = true;
-      for (int axis = 0; axis < 3 && sound; ++axis) {
-        const std::string& text = row[static_cast<std::size_t>(axis)];
-        std::optional<double> value = readDecimal(text);
-        if (!value || !(std::fabs(*value) < VALUE_LIMIT)) {
-          rowProblem(std::string(AXIS_TAGS[axis]) + " is not a number: '" + text + "'");
-          sound = false;
-        } else {
-          fields[axis] = {dotFieldText(text, *value), *value};
-        }
-      }
-      if (!sound) continue;
-      std::string insertion = row.has2(INSERTION) ? cif::as_string(row[INSERTION]) : "";
-      trace.add(valueOf(row, AUTH_ASYM, LABEL_ASYM), *residueNumber, insertion, fields[0],
-                fields[1], fields[2]);
     }
+    endResidue();
     break;  // the first block with atoms is the model
   }
   if (!problems.empty()) return false;
@@ -152,9 +205,13 @@ bool readAtoms(cif::Document& document, const std::string& inputName, std::strin
     problems.push_back(problemAt(inputName, 0, "no _atom_site table with coordinates"));
     return false;
   }
+  if (choices.model > 0 && !modelFound) {
+    problems.push_back(
+        problemAt(inputName, 0, "no model " + std::to_string(choices.model) + " in the file"));
+    return false;
+  }
   if (trace.count() == 0) {
-    problems.push_back(problemAt(
-        inputName, 0, "no C-alpha atom (atom CA of an amino-acid residue) in the first model"));
+    problems.push_back(problemAt(inputName, 0, trace.nothingTracedText()));
     return false;
   }
   return true;
@@ -164,7 +221,7 @@ bool readAtoms(cif::Document& document, const std::string& inputName, std::strin
 
 bool canReadMmcif() { return true; }
 
-bool readMmcif(LineSource& in, const std::string& inputName, std::string_view atomRadius,
+bool readMmcif(LineSource& in, const std::string& inputName, const TraceChoices& trace,
                ConvertedInput& model, ConversionProblems& problems) {
   std::string text;
   std::string_view block;
@@ -197,7 +254,7 @@ bool readMmcif(LineSource& in, const std::string& inputName, std::string_view at
     return false;
   }
   text = std::string();  // the document holds what is needed
-  return readAtoms(document, inputName, atomRadius, model, problems);
+  return readAtoms(document, inputName, trace, model, problems);
 }
 
 }  // namespace huva

@@ -11,13 +11,14 @@ namespace huva {
 // Whether this build reads mmCIF files (it needs gemmi when it is built).
 bool canReadMmcif();
 
-// Reads the C-alpha trace of a PDBx/mmCIF file by the rules of the PDB
-// reader: atom CA of every amino-acid residue of the first model
-// (pdbx_PDB_model_num), the first of its alternate locations only; the chain
-// is auth_asym_id, the residue number auth_seq_id with pdbx_PDB_ins_code.
-// A chain change or a gap in the residue numbering starts a new strand. The
-// coordinates keep the file's own texts where the dot file takes them.
-bool readMmcif(LineSource& in, const std::string& inputName, std::string_view atomRadius,
+// Reads the trace of a PDBx/mmCIF file by the rules of the PDB reader
+// (polymer_trace.h): the polymer's rows are those whose label_seq_id is not
+// '.'; the model is the one whose pdbx_PDB_model_num is `trace.model`, or
+// the first row's; the chain is auth_asym_id, a residue the rows of one
+// chain, auth_seq_id and pdbx_PDB_ins_code, the first of their alternate
+// locations only. The coordinates keep the file's own texts where the dot
+// file takes them.
+bool readMmcif(LineSource& in, const std::string& inputName, const TraceChoices& trace,
                ConvertedInput& model, ConversionProblems& problems);
 
 }  // namespace huva

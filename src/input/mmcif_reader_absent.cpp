@@ -7,7 +7,7 @@ namespace huva {
 
 bool canReadMmcif() { return false; }
 
-bool readMmcif(LineSource&, const std::string& inputName, std::string_view, ConvertedInput&,
+bool readMmcif(LineSource&, const std::string& inputName, const TraceChoices&, ConvertedInput&,
                ConversionProblems& problems) {
   problems.push_back(problemAt(inputName, 0,
                                "this HUVA was built without mmCIF input (it needs gemmi-dev "

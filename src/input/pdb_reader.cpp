@@ -1,24 +1,14 @@
 #include "input/pdb_reader.h"
 
-#include <algorithm>
-#include <array>
+#include <cmath>
 #include <cstdint>
+#include <vector>
+
+#include "input/polymer_trace.h"
+#include "input/reader_kit.h"
 
 namespace huva {
 namespace {
-
-// Residue names whose CA atom is a C-alpha.
-constexpr std::array<std::string_view, 54> AMINO_ACIDS = {
-    // the twenty standard amino acids
-    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET",
-    "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL",
-    // unknown, ambiguous and rare amino acids
-    "UNK", "ASX", "GLX", "SEC", "PYL",
-    // common modified residues
-    "MSE", "SEP", "TPO", "PTR", "HYP", "MLY", "M3L", "CSO", "CSD", "CME", "OCS", "KCX", "LLP",
-    "PCA", "CSS", "HYL", "NLE",
-    // protonation and bonding names of simulation force fields
-    "HID", "HIE", "HIP", "HSD", "HSE", "HSP", "CYX", "CYM", "ASH", "GLH", "LYN", "ARN"};
 
 std::string_view trimmed(std::string_view text) {
   std::size_t begin = text.find_first_not_of(" \t");
@@ -47,100 +37,206 @@ bool startsRecord(std::string_view line, std::string_view name) {
   return true;
 }
 
+bool sameInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i], d = b[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+    if (c != d) return false;
+  }
+  return true;
+}
+
 struct CoordinateColumns {
   const char* name;
   std::size_t first, last;
 };
 constexpr CoordinateColumns COORDINATES[3] = {{"X", 31, 38}, {"Y", 39, 46}, {"Z", 47, 54}};
 
+// The residue being read: the atom records of one chain, residue number and
+// insertion code (columns 22-27), one after the other.
+struct Residue {
+  std::string key;  // columns 22-27 as they stand
+  std::string chain;
+  bool polymer = false;  // one of its records is ATOM
+  int atom = -1;         // the place of its traced atom in the list, -1 if none yet
+  std::int64_t line = 0;
+  std::string record;  // the traced atom's line
+};
+
+class PdbReader {
+ public:
+  PdbReader(const std::string& inputName, const TraceChoices& choices, ConvertedInput& model,
+            ConversionProblems& problems)
+      : name_(inputName), choices_(choices), trace_(model, choices), problems_(problems) {}
+
+  bool take(std::string_view line, std::int64_t number);
+  bool finish();
+
+ private:
+  bool inWantedModel() const { return model_ == (choices_.model > 0 ? choices_.model : 1); }
+  void endResidue();
+  void endRun();
+  void traceResidue(const Residue& residue);
+  void fault(std::int64_t line, const std::string& text) {
+    problems_.push_back(problemAt(name_, line, text));
+  }
+
+  const std::string& name_;
+  const TraceChoices& choices_;
+  PolymerTrace trace_;
+  ConversionProblems& problems_;
+  std::int64_t model_ = 1;   // the model being read (from 1)
+  bool modelBegun_ = false;  // by a MODEL record or an atom record
+  bool wantedSeen_ = false;
+  bool open_ = false;  // residue_ holds a residue
+  Residue residue_;
+  // The chain of the last ATOM residue while its run goes on, and the
+  // HETATM residues after it that wait for the run's next ATOM residue.
+  bool inRun_ = false;
+  std::string runChain_;
+  std::vector<Residue> waiting_;
+};
+
+bool PdbReader::take(std::string_view line, std::int64_t number) {
+  if (startsRecord(line, "ENDMDL")) {
+    endRun();
+    return !inWantedModel();
+  }
+  if (startsRecord(line, "END")) {
+    endRun();
+    return false;
+  }
+  if (startsRecord(line, "MODEL")) {
+    endRun();
+    if (modelBegun_) {
+      if (inWantedModel()) return false;  // the wanted model ends here, ENDMDL or not
+      ++model_;
+    }
+    modelBegun_ = true;
+    trace_.endChain();
+    return true;
+  }
+  if (startsRecord(line, "TER")) {
+    endRun();
+    return true;
+  }
+  const bool atomRecord = startsRecord(line, "ATOM");
+  if (!atomRecord && !startsRecord(line, "HETATM")) return true;
+  modelBegun_ = true;
+  if (!inWantedModel()) return true;
+  wantedSeen_ = true;
+  std::string_view key = columns(line, 22, 27);
+  if (!open_ || key != residue_.key) {
+    endResidue();
+    open_ = true;
+    residue_.key.assign(key);
+    residue_.chain.assign(trimmed(columns(line, 22, 22)));
+    residue_.polymer = false;
+    residue_.atom = -1;
+  }
+  if (atomRecord) residue_.polymer = true;
+  std::string_view atomName = trimmed(columns(line, 13, 16));
+  const int atom = trace_.atomIndex(atomName);
+  if (atom >= 0 && (residue_.atom < 0 || atom < residue_.atom) &&
+      !sameInAnyCase(atomName, trimmed(columns(line, 18, 20)))) {
+    residue_.atom = atom;
+    residue_.line = number;
+    residue_.record.assign(line);
+  }
+  return true;
+}
+
+// A residue is complete: an ATOM residue is traced after the HETATM
+// residues that lie between it and the ATOM residue before it in its chain;
+// a HETATM residue waits for the next ATOM residue of its chain's run.
+void PdbReader::endResidue() {
+  if (!open_) return;
+  open_ = false;
+  if (residue_.polymer) {
+    if (inRun_ && residue_.chain == runChain_) {
+      for (const Residue& inside : waiting_) traceResidue(inside);
+    }
+    waiting_.clear();
+    inRun_ = true;
+    runChain_ = residue_.chain;
+    traceResidue(residue_);
+  } else if (inRun_ && residue_.chain == runChain_ && residue_.atom >= 0) {
+    waiting_.push_back(residue_);
+  }
+}
+
+// A TER, MODEL, ENDMDL or END record, or the file's end: the chain's run
+// ends, and the HETATM residues after its last ATOM residue are not of it.
+void PdbReader::endRun() {
+  endResidue();
+  waiting_.clear();
+  inRun_ = false;
+  trace_.endChain();
+}
+
+void PdbReader::traceResidue(const Residue& residue) {
+  if (residue.atom < 0) return;
+  if (!trace_.tracesChain(residue.chain)) {
+    trace_.endChain();
+    return;
+  }
+  const std::string_view line = residue.record;
+  std::string_view number = trimmed(columns(line, 23, 26));
+  if (!readWholeNumber(number)) {
+    fault(residue.line, "the residue number (columns 23-26) is not a whole number: '" +
+                            std::string(number) + "'");
+    return;
+  }
+  if (line.size() < COORDINATES[2].last) {
+    fault(residue.line, "the line ends at column " + std::to_string(line.size()) +
+                            ", before the Z coordinate does (column 54)");
+    return;
+  }
+  DotField fields[3];
+  for (int i = 0; i < 3; ++i) {
+    const CoordinateColumns& c = COORDINATES[i];
+    std::string_view text = trimmed(columns(line, c.first, c.last));
+    std::optional<double> value = readDecimal(text);
+    if (!value || !(std::abs(*value) < VALUE_LIMIT)) {
+      fault(residue.line, std::string("the ") + c.name + " coordinate (columns " +
+                              std::to_string(c.first) + "-" + std::to_string(c.last) +
+                              ") is not a number: '" + std::string(text) + "'");
+      return;
+    }
+    fields[i] = {dotFieldText(text, *value), *value};
+  }
+  if (problems_.empty()) trace_.add(residue.chain, residue.atom, fields[0], fields[1], fields[2]);
+}
+
+bool PdbReader::finish() {
+  endRun();
+  if (!problems_.empty()) return false;
+  if (choices_.model > 0 && !wantedSeen_) {
+    fault(0, "no model " + std::to_string(choices_.model) + " in the file");
+    return false;
+  }
+  if (trace_.count() == 0) {
+    fault(0, trace_.nothingTracedText());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool isAminoAcid(std::string_view name) {
-  name = trimmed(name);
-  if (name.size() != 3) return false;
-  char upper[3];
-  for (int i = 0; i < 3; ++i) {
-    char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  std::string_view key(upper, 3);
-  return std::find(AMINO_ACIDS.begin(), AMINO_ACIDS.end(), key) != AMINO_ACIDS.end();
-}
-
-void CalphaTrace::add(std::string_view chain, std::int64_t number, std::string_view insertion,
-                      const DotField& x, const DotField& y, const DotField& z) {
-  bool sameChain = hasPrevious_ && chain == chain_;
-  if (sameChain && number == number_ && insertion == insertion_) return;  // alternate location
-  const bool next = number_ != INT64_MAX && number == number_ + 1;
-  bool gap = sameChain && number != number_ && !next;
-  if (!sameChain || gap || terPending_) builder_.breakStrand(chain);
-  terPending_ = false;
-  hasPrevious_ = true;
-  chain_.assign(chain);
-  number_ = number;
-  insertion_.assign(insertion);
-  builder_.addDot(x, y, z, radius_);
-  ++count_;
-}
-
-bool readPdb(LineSource& in, const std::string& inputName, std::string_view atomRadius,
+bool readPdb(LineSource& in, const std::string& inputName, const TraceChoices& trace,
              ConvertedInput& model, ConversionProblems& problems) {
-  CalphaTrace trace(model, atomRadius);
-  bool read = forEachLine(in, [&](std::string_view line, std::int64_t number) {
-    if (startsRecord(line, "ENDMDL") || startsRecord(line, "END")) return false;
-    if (startsRecord(line, "TER")) {
-      trace.endChain();
-      return true;
-    }
-    if (!startsRecord(line, "ATOM") && !startsRecord(line, "HETATM")) return true;
-    if (trimmed(columns(line, 13, 16)) != "CA" || !isAminoAcid(columns(line, 18, 20))) {
-      return true;
-    }
-    std::string_view residue = trimmed(columns(line, 23, 26));
-    std::optional<std::int64_t> residueNumber = readWholeNumber(residue);
-    if (!residueNumber) {
-      problems.push_back(problemAt(inputName, number,
-                                   "the residue number (columns 23-26) is not a whole number: '" +
-                                       std::string(residue) + "'"));
-      return true;
-    }
-    if (line.size() < COORDINATES[2].last) {
-      problems.push_back(problemAt(inputName, number,
-                                   "the line ends at column " + std::to_string(line.size()) +
-                                       ", before the Z coordinate does (column 54)"));
-      return true;
-    }
-    DotField fields[3];
-    for (int i = 0; i < 3; ++i) {
-      const CoordinateColumns& c = COORDINATES[i];
-      std::string_view text = trimmed(columns(line, c.first, c.last));
-      std::optional<double> value = readDecimal(text);
-      if (!value || !(std::abs(*value) < VALUE_LIMIT)) {
-        problems.push_back(problemAt(inputName, number,
-                                     std::string("the ") + c.name + " coordinate (columns " +
-                                         std::to_string(c.first) + "-" + std::to_string(c.last) +
-                                         ") is not a number: '" + std::string(text) + "'"));
-        return true;
-      }
-      fields[i] = {dotFieldText(text, *value), *value};
-    }
-    std::string_view chain = trimmed(columns(line, 22, 22));
-    std::string_view insertion = trimmed(columns(line, 27, 27));
-    trace.add(chain, *residueNumber, insertion, fields[0], fields[1], fields[2]);
-    return true;
-  });
+  PdbReader reader(inputName, trace, model, problems);
+  bool read = forEachLine(
+      in, [&](std::string_view line, std::int64_t number) { return reader.take(line, number); });
   if (!read) {
     model.readError = true;
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }
-  if (!problems.empty()) return false;
-  if (trace.count() == 0) {
-    problems.push_back(problemAt(
-        inputName, 0, "no C-alpha atom (atom CA of an amino-acid residue) in the first model"));
-    return false;
-  }
-  return true;
+  return reader.finish();
 }
 
 }  // namespace huva

@@ -16,16 +16,25 @@ OutputStream OutputStream::inMemory() {
   return stream;
 }
 
+OutputStream OutputStream::toSink(ByteSink& sink, std::size_t capacity) {
+  OutputStream stream;
+  stream.sink_ = &sink;
+  stream.buffer_.resize(capacity < 512 ? 512 : capacity);
+  return stream;
+}
+
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : fd_(other.fd_),
       ownsFd_(other.ownsFd_),
       toMemory_(other.toMemory_),
+      sink_(other.sink_),
       failed_(other.failed_),
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
       nonFinite_(other.nonFinite_),
       memory_(std::move(other.memory_)),
       repaint_(std::move(other.repaint_)),
+      start_(std::move(other.start_)),
       numbers_(std::move(other.numbers_)),
       pipeline_(std::move(other.pipeline_)) {
   other.fd_ = -1;
@@ -34,7 +43,7 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
 }
 
 OutputStream::~OutputStream() {
-  if (fd_ >= 0 || toMemory_) flush();
+  if (fd_ >= 0 || toMemory_ || sink_ != nullptr) flush();
   pipeline_.reset();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
@@ -52,6 +61,14 @@ void OutputStream::useThreads(int threads) {
 // copy and no allocation.
 void OutputStream::handOnBlock() {
   if (used_ == 0 && numbers_.empty()) return;
+  // The start runs here, on this thread, before the block's first byte can
+  // reach the descriptor; once it failed, nothing is handed on.
+  if (start_) startNow();
+  if (failed_) {
+    used_ = 0;
+    numbers_.clear();
+    return;
+  }
   OutputBlock* block = pipeline_->freeBlock();
   std::swap(block->text, buffer_);
   std::swap(block->numbers, numbers_);
@@ -84,6 +101,8 @@ void OutputStream::drain() {
   if (used_ == 0) return;
   if (toMemory_) {
     memory_.append(buffer_.data(), used_);
+  } else if (sink_ != nullptr) {
+    if (!failed_) sink_->take(std::string_view(buffer_.data(), used_));
   } else if (repaint_) {
     repaint_->take(std::string_view(buffer_.data(), used_));
     RepaintFilter::Clock::time_point now = RepaintFilter::Clock::now();
@@ -97,7 +116,17 @@ void OutputStream::drain() {
   used_ = 0;
 }
 
+bool OutputStream::startNow() {
+  if (start_) {
+    std::function<bool()> start = std::move(start_);
+    start_ = nullptr;
+    if (!failed_ && !start()) failed_ = true;
+  }
+  return !failed_;
+}
+
 void OutputStream::send(const char* bytes, std::size_t count) {
+  if (count > 0 && start_) startNow();
   while (count > 0 && !failed_) {
     ssize_t n = ::write(fd_, bytes, count);
     if (n < 0 && errno == EINTR) continue;
@@ -126,6 +155,7 @@ bool OutputStream::flush() {
 bool OutputStream::close() {
   flush();
   pipeline_.reset();
+  startNow();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
@@ -135,6 +165,7 @@ bool OutputStream::close() {
 }
 
 void OutputStream::discard() {
+  start_ = nullptr;
   used_ = 0;
   numbers_.clear();
   failed_ = true;

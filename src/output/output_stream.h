@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,15 @@
 
 namespace huva {
 
-// A buffered byte stream written either to a file descriptor or to memory.
+// Where a stream that writes neither to a descriptor nor to memory hands its
+// bytes on (a form that wraps another form's bytes in its own file).
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void take(std::string_view bytes) = 0;
+};
+
+// A buffered byte stream written to a file descriptor, to memory or to a sink.
 // Writes never fail on the spot: the first failed system write is remembered,
 // later output is dropped, and `flush()` tells the caller.
 //
@@ -28,6 +37,8 @@ class OutputStream {
   explicit OutputStream(int fd, std::size_t capacity = 1 << 16, bool ownsFd = false);
   // Collects everything in memory; `contents()` returns it.
   static OutputStream inMemory();
+  // Hands every buffered run to `sink` (not owned); descriptor() is -1.
+  static OutputStream toSink(ByteSink& sink, std::size_t capacity = 1 << 16);
   ~OutputStream();
 
   OutputStream(const OutputStream&) = delete;
@@ -89,6 +100,15 @@ class OutputStream {
     return at + length;
   }
 
+  // Runs `start` once, just before the first byte reaches the descriptor
+  // (at `close` if none does); its false counts as a failed write.
+  // `discard` drops it unrun. An output written in place is emptied so,
+  // only once its scene has passed every check.
+  void startBeforeFirstByte(std::function<bool()> start) { start_ = std::move(start); }
+  // Runs a start still due now, for a writer about to write at the
+  // descriptor itself; false once any write has failed.
+  bool startNow();
+
   // The NaNs and infinities the number writers were handed: they write no
   // text, and a run that finds any keeps nothing of what it wrote.
   void countNonFinite(std::uint64_t count) { nonFinite_ += count; }
@@ -101,6 +121,9 @@ class OutputStream {
   // Drops the buffered bytes and everything written later, as after a
   // failed write; the descriptor stays as it is.
   void discard();
+  // From now on writes to `fd` instead, the buffered bytes too; for a
+  // stream that owns no descriptor (the console).
+  void sendTo(int fd) { fd_ = fd; }
   // True when the descriptor is a terminal.
   bool isTerminal() const;
   // On a terminal, shortens repainted rows (see RepaintFilter) so that the
@@ -130,12 +153,14 @@ class OutputStream {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool toMemory_ = false;
+  ByteSink* sink_ = nullptr;
   bool failed_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t nonFinite_ = 0;
   std::string memory_;
   std::unique_ptr<RepaintFilter> repaint_;
+  std::function<bool()> start_;
   // Threaded: the numbers of the buffer still to be written into it.
   std::vector<DeferredNumber> numbers_;
   std::unique_ptr<BlockPipeline> pipeline_;

@@ -18,7 +18,7 @@
 #include "client_run.h"
 #include "mesh_case.h"
 #include "picture.h"
-#include "povray_run.h"
+#include "scene_picture.h"
 #include "run_program.h"
 #include "silhouette.h"
 
@@ -30,35 +30,6 @@ namespace {
 constexpr int WIDTH = 320, HEIGHT = 240;  // the file camera's 4:3
 constexpr double SILHOUETTE_SHARE = 0.02;
 constexpr double LEAST_BRIGHTNESS_SHARE = 0.5;
-
-const std::string SCENE_BACKGROUND = "background { color rgb <0.85, 0.87, 0.9> }";
-
-bool isGreen(const Picture& p, std::size_t pixel) {
-  return p.rgb[3 * pixel] == 0 && static_cast<unsigned char>(p.rgb[3 * pixel + 1]) == 255 &&
-         p.rgb[3 * pixel + 2] == 0;
-}
-
-// White where the model covers the pixel, black elsewhere.
-Picture silhouetteOf(const Picture& p) {
-  Picture s = p;
-  for (std::size_t i = 0; i < s.rgb.size() / 3; ++i) {
-    const char v = isGreen(p, i) ? 0 : static_cast<char>(255);
-    s.rgb[3 * i] = s.rgb[3 * i + 1] = s.rgb[3 * i + 2] = v;
-  }
-  return s;
-}
-
-// The mean of the three channels over the model's pixels.
-double meanBrightness(const Picture& p) {
-  double sum = 0.0;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < p.rgb.size() / 3; ++i) {
-    if (isGreen(p, i)) continue;
-    for (int c = 0; c < 3; ++c) sum += static_cast<unsigned char>(p.rgb[3 * i + c]);
-    ++count;
-  }
-  return count == 0 ? 0.0 : sum / (3.0 * static_cast<double>(count));
-}
 
 struct Seen {
   Overlap overlap;
@@ -72,14 +43,8 @@ void see(const std::string& dotFile, const std::vector<std::string>& options, Se
          void (*alter)(std::string&) = nullptr) {
   TempDir dir;
   const fs::path dots = dotFilePath(dotFile);
-  std::vector<std::string> scene = options;
-  scene.push_back("/w");
-  ASSERT_NO_FATAL_FAILURE(convert(dir.path(), dots, scene, "scene.pov"));
-  std::string text = readFile(dir.path() / "scene.pov");
-  const std::size_t at = text.find(SCENE_BACKGROUND);
-  ASSERT_NE(std::string::npos, at) << "the scene's background has changed";
-  text.replace(at, SCENE_BACKGROUND.size(), "background { color rgb <0, 1, 0> }");
-  writeFile(dir.path() / "scene.pov", text);
+  std::optional<Picture> traced;
+  ASSERT_NO_FATAL_FAILURE(renderSceneOnGreen(dir.path(), dots, options, WIDTH, HEIGHT, traced));
 
   std::vector<std::string> mesh = options;
   mesh.insert(mesh.end(), {"/r", "64"});
@@ -96,18 +61,12 @@ void see(const std::string& dotFile, const std::vector<std::string>& options, Se
                                   true);
   ASSERT_TRUE(blender.started) << "blender could not be run; install it (apt-get install blender)";
   ASSERT_EQ(0, blender.status) << lastLines(blender.output, 30);
-  PovrayRun povray = renderPpm(dir.path(), "scene.pov", "povray.ppm", WIDTH, HEIGHT);
-  ASSERT_TRUE(povray.started) << "povray could not be run; install it (apt-get install povray)";
-  ASSERT_EQ(0, povray.status) << povray.output;
-  ASSERT_EQ("", parseComplaints(povray.output));
-
-  std::optional<Picture> traced = decodePpm(readFile(dir.path() / "povray.ppm"));
   std::optional<Picture> imported = decodePpm(readFile(dir.path() / "blender.ppm"));
-  ASSERT_TRUE(traced && imported) << "a picture is missing or unreadable";
+  ASSERT_TRUE(imported) << "Blender's picture is missing or unreadable";
   ASSERT_EQ(traced->rgb.size(), imported->rgb.size());
-  seen.overlap = compareSilhouettes(mirrored(silhouetteOf(*imported)), silhouetteOf(*traced));
-  seen.povrayBrightness = meanBrightness(*traced);
-  seen.blenderBrightness = meanBrightness(*imported);
+  seen.overlap = compareSilhouettes(mirrored(silhouetteOnGreen(*imported)), silhouetteOnGreen(*traced));
+  seen.povrayBrightness = meanBrightnessOnGreen(*traced);
+  seen.blenderBrightness = meanBrightnessOnGreen(*imported);
   std::printf("%s: %zu of %zu covered pixels differ (%.3f%%); brightness %.1f in Blender, %.1f "
               "in POV-Ray\n",
               dotFile.c_str(), seen.overlap.differing, seen.overlap.coveredByEither,

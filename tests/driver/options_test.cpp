@@ -87,7 +87,7 @@ TEST(OptionsTest, EverySpellingOfEveryRule) {
       {{"/o", "/w"},
        [](auto& o) { return !o.scene.wholeScene && o.scene.form == "povray"; },
        "value taken whole"},
-      {{}, [](auto& o) { return o.atomRadius == "1.9"; }, "atom radius default"},
+      {{}, [](auto& o) { return o.atomRadius == "1.0"; }, "atom radius default"},
       {{"/a", "2.5"}, [](auto& o) { return o.atomRadius == "2.5"; }, "atom radius separate"},
       {{"-A", "3"}, [](auto& o) { return o.atomRadius == "3"; }, "atom radius separate"},
       {{"/a1.5e1"}, [](auto& o) { return o.atomRadius == "1.5e1"; }, "atom radius attached"},
@@ -218,6 +218,23 @@ TEST(OptionsTest, LongOptionsSeparateAndAttached) {
       {{"/i", "x.huv"},
        [](auto& o) { return chosenInputKind(o) == InputKind::DOTS; },
        "the name without --kind"},
+      {{"/p"},
+       [](auto& o) {
+         return o.trace.atoms == std::vector<std::string>{"CA", "P"} && o.trace.chains.empty() &&
+                o.trace.model == 0;
+       },
+       "trace defaults"},
+      {{"--atoms", "C4',P", "--chains=A,b,10", "--model", "12"},
+       [](auto& o) {
+         return o.trace.atoms == std::vector<std::string>{"C4'", "P"} &&
+                o.trace.chains == std::vector<std::string>{"A", "b", "10"} && o.trace.model == 12;
+       },
+       "atoms, chains, model"},
+      {{"--model=3", "--model", "007", "--chains", "B", "--chains=C"},
+       [](auto& o) {
+         return o.trace.model == 7 && o.trace.chains == std::vector<std::string>{"C"};
+       },
+       "later model and chains win"},
   };
   for (const RuleCase& c : cases)
     EXPECT_TRUE(c.holds(parsed(c.args))) << c.what << ": " << c.args.front();
@@ -261,6 +278,20 @@ TEST(OptionsTest, LongOptionRefusalsAndUnknownSpellings) {
       {{"--threads", " 2"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
       {{"--threads"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
       {{"--threads", "0", "--min-radius", "x"}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
+      {{"--atoms", ""}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
+      {{"--atoms", "CA,"}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
+      {{"--atoms", "CA,,P"}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
+      {{"--atoms", "C A"}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
+      {{"--chains", ",A"}, ParseOutcome::LONG_OPTION_VALUE, "chains"},
+      {{"--chains=A\tB"}, ParseOutcome::LONG_OPTION_VALUE, "chains"},
+      {{"--model", "0"}, ParseOutcome::LONG_OPTION_VALUE, "model"},
+      {{"--model", "-1"}, ParseOutcome::LONG_OPTION_VALUE, "model"},
+      {{"--model", "+1"}, ParseOutcome::LONG_OPTION_VALUE, "model"},
+      {{"--model", "1.0"}, ParseOutcome::LONG_OPTION_VALUE, "model"},
+      {{"--model", "99999999999999999999"}, ParseOutcome::LONG_OPTION_VALUE, "model"},
+      {{"--model"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--kind", "x", "--model", "0", "--atoms", ","}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
+      {{"--kind", "x", "--model", "0"}, ParseOutcome::LONG_OPTION_VALUE, "model"},
       // Checked right after the atom radius, in the table's order, before
       // the combinations that depend on the form or the input's kind.
       {{"--min-radius", "x", "--scale", "0", "--kind", "x"},

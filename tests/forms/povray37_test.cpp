@@ -273,8 +273,7 @@ TEST(Povray37Writer, ConnectorsAreOpenAndCarryTheTransformLines) {
       "         translate < transx2, transy2, transz2 >\n"
       "         texture { YourTexture }\n"
       "      }\n";
-  ConeEnds ends = taperEnds(*computeTaper(B.radius, C.radius, taperSegment.length), taperSegment,
-                            degreesToRadians());
+  ConeEnds ends = taperEnds(*computeTaper(B.radius, C.radius, taperSegment.length), taperSegment);
   char coneLine[200];
   std::snprintf(coneLine, sizeof coneLine,
                 "         <%.2f, %.2f, %.2f>, %.2f, <%.2f, %.2f, %.2f>, %.2f\n", ends.base.x,

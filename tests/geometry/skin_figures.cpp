@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     huva::StringLineSource source(dots);
     huva::ConvertedInput model;
     huva::ConversionProblems problems;
-    if (!huva::convertInput(kind, source, argv[1], "1.9", 0, model, problems)) {
+    if (!huva::convertInput(kind, source, argv[1], huva::TraceChoices{}, 0, model, problems)) {
       std::fprintf(stderr, "cannot convert %s\n", argv[1]);
       return 1;
     }
@@ -53,5 +53,10 @@ int main(int argc, char** argv) {
       (unsigned long long)f.outside, f.worstOutside, (unsigned long long)f.inside,
       (unsigned long long)f.unpairedEdges, (unsigned long long)f.degenerate,
       (unsigned long long)f.shells, (unsigned long long)f.shellsWithoutVolume);
+  for (const auto& [strand, hidden] : f.hiddenByStrand) {
+    std::printf("strand %lld: %llu hidden\n", (long long)strand, (unsigned long long)hidden);
+  }
+  for (const huva::Vec3& p : f.outsideAt) std::printf("outside: %g %g %g\n", p.x, p.y, p.z);
+  for (const huva::Vec3& p : f.insideAt) std::printf("inside: %g %g %g\n", p.x, p.y, p.z);
   return 0;
 }

@@ -37,10 +37,14 @@ void Solid::addRoundCone(const DotPoint& a, const DotPoint& b) {
   p.ra = std::fabs(a.radius);
   p.rb = std::fabs(b.radius);
   if (p.ra == 0 && p.rb == 0) return;
-  p.low = {std::min(p.a.x - p.ra, p.b.x - p.rb), std::min(p.a.y - p.ra, p.b.y - p.rb),
-           std::min(p.a.z - p.ra, p.b.z - p.rb)};
-  p.high = {std::max(p.a.x + p.ra, p.b.x + p.rb), std::max(p.a.y + p.ra, p.b.y + p.rb),
-            std::max(p.a.z + p.ra, p.b.z + p.rb)};
+  // The box, with room for the rounding of the vertices on its surface.
+  const double room = 1e-6 * (std::max({std::fabs(p.a.x), std::fabs(p.a.y), std::fabs(p.a.z),
+                                        std::fabs(p.b.x), std::fabs(p.b.y), std::fabs(p.b.z)}) +
+                              std::max(p.ra, p.rb));
+  p.low = {std::min(p.a.x - p.ra, p.b.x - p.rb) - room, std::min(p.a.y - p.ra, p.b.y - p.rb) - room,
+           std::min(p.a.z - p.ra, p.b.z - p.rb) - room};
+  p.high = {std::max(p.a.x + p.ra, p.b.x + p.rb) + room, std::max(p.a.y + p.ra, p.b.y + p.rb) + room,
+            std::max(p.a.z + p.ra, p.b.z + p.rb) + room};
   pieces_.push_back(p);
 }
 
@@ -51,6 +55,7 @@ std::int64_t Solid::cellKey(std::int64_t x, std::int64_t y, std::int64_t z) cons
 void Solid::index() {
   keys_.clear();
   entries_.clear();
+  large_.clear();
   if (pieces_.empty()) return;
   double extent = 0;
   origin_ = pieces_[0].low;
@@ -66,6 +71,13 @@ void Solid::index() {
     const auto lo = [&](double v, double o) {
       return static_cast<std::int64_t>(std::floor((v - o) / cell_));
     };
+    const double cells = (std::floor((p.high.x - p.low.x) / cell_) + 1) *
+                         (std::floor((p.high.y - p.low.y) / cell_) + 1) *
+                         (std::floor((p.high.z - p.low.z) / cell_) + 1);
+    if (!(cells <= 4096)) {
+      large_.push_back(i);  // looked at for every point
+      continue;
+    }
     for (std::int64_t x = lo(p.low.x, origin_.x); x <= lo(p.high.x, origin_.x); ++x) {
       for (std::int64_t y = lo(p.low.y, origin_.y); y <= lo(p.high.y, origin_.y); ++y) {
         for (std::int64_t z = lo(p.low.z, origin_.z); z <= lo(p.high.z, origin_.z); ++z) {
@@ -109,17 +121,40 @@ double Solid::distance(const Piece& piece, const Vec3& p) {
   return (std::sqrt(x2 * a2 * il2) + y * rr) * il2 - piece.ra;
 }
 
-double Solid::depth(const Vec3& p, double& radius) const {
-  radius = 0.0;
+double Solid::sizeNear(const Vec3& p) const {
+  double size = 0.0;
+  for (std::uint32_t index : candidatesAt(p)) {
+    const Piece& piece = pieces_[index];
+    size = std::max({size, std::fabs(piece.a.x), std::fabs(piece.a.y), std::fabs(piece.a.z),
+                     std::fabs(piece.b.x), std::fabs(piece.b.y), std::fabs(piece.b.z),
+                     piece.ra, piece.rb});
+  }
+  return size;
+}
+
+std::vector<std::uint32_t> Solid::candidatesAt(const Vec3& p) const {
   const auto cell = [&](double v, double o) {
     return static_cast<std::int64_t>(std::floor((v - o) / cell_));
   };
   const std::int64_t key =
       cellKey(cell(p.x, origin_.x), cell(p.y, origin_.y), cell(p.z, origin_.z));
   const auto range = std::equal_range(keys_.begin(), keys_.end(), key);
-  double best = DBL_MAX;
+  std::vector<std::uint32_t> candidates(large_);
   for (auto it = range.first; it != range.second; ++it) {
-    const Piece& piece = pieces_[entries_[static_cast<std::size_t>(it - keys_.begin())]];
+    candidates.push_back(entries_[static_cast<std::size_t>(it - keys_.begin())]);
+  }
+  return candidates;
+}
+
+double Solid::depth(const Vec3& p, double& radius) const {
+  radius = 0.0;
+  double best = DBL_MAX;
+  for (std::uint32_t index : candidatesAt(p)) {
+    const Piece& piece = pieces_[index];
+    if (p.x < piece.low.x || p.y < piece.low.y || p.z < piece.low.z || p.x > piece.high.x ||
+        p.y > piece.high.y || p.z > piece.high.z) {
+      continue;
+    }
     const double d = distance(piece, p);
     if (d < best) {
       best = d;
@@ -235,13 +270,18 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
     for (const Vec3& p : s.positions) {
       double radius;
       const double d = solid.depth(p, radius);
+      // The rounding of the stored floats, and of the doubles they come
+      // from at the size of the pieces around (a cone's tip near 0, say).
       const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-      const double tolerance = scale * 0x1p-21 + radius * 1e-9;
+      const double tolerance = scale * 0x1p-21 + solid.sizeNear(p) * 1e-12 + radius * 1e-9;
       if (d > tolerance) {
         ++f.outside;
+        if (f.outsideAt.size() < 16) f.outsideAt.push_back(p);
         f.worstOutside = std::max(f.worstOutside, d / radius);
       } else if (d < -tolerance) {
         ++f.inside;
+        if (f.insideAt.size() < 16) f.insideAt.push_back(p);
+        f.worstInside = std::max(f.worstInside, -d / radius);
       }
     }
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;
@@ -264,7 +304,10 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
           {magnitude(minus(a, centre)), magnitude(minus(b, centre)), magnitude(minus(c, centre))});
       const double flat = spread >= radius ? radius : radius - std::sqrt(radius * radius - spread * spread);
       const double scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-      if (d < -(0.01 * radius + flat + scale * 0x1p-21)) ++f.hidden;
+      if (d < -(0.01 * radius + flat + scale * 0x1p-21)) {
+        ++f.hidden;
+        ++f.hiddenByStrand[s.number];
+      }
     }
     for (const auto& [edge, count] : directed) {
       const auto back = directed.find({edge.second, edge.first});

@@ -11,6 +11,7 @@
 // whether its triangles pair up along every edge, each edge once each way
 // by vertex number, how many shells it has, and its enclosed volume.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class Solid {
   // radius of the piece nearest to it; a large positive distance when no
   // piece's box holds `p`.
   double depth(const Vec3& p, double& radius) const;
+  // The largest coordinate or radius of the pieces around `p`.
+  double sizeNear(const Vec3& p) const;
   std::size_t pieces() const { return pieces_.size(); }
 
  private:
@@ -42,6 +45,7 @@ class Solid {
     Vec3 low, high;
   };
   static double distance(const Piece& piece, const Vec3& p);
+  std::vector<std::uint32_t> candidatesAt(const Vec3& p) const;
   std::int64_t cellKey(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
   std::vector<Piece> pieces_;
@@ -49,6 +53,7 @@ class Solid {
   Vec3 origin_;
   std::vector<std::int64_t> keys_;            // sorted cell keys, one per entry
   std::vector<std::uint32_t> entries_;        // the piece of each key
+  std::vector<std::uint32_t> large_;          // pieces too large for the grid
 };
 
 struct SkinFigures {
@@ -59,10 +64,14 @@ struct SkinFigures {
   std::uint64_t outside = 0;         // vertices off the surface, outside the solid
   std::uint64_t inside = 0;          // vertices inside the solid (where pieces overlap)
   double worstOutside = 0;           // the farthest, as a share of the local radius
+  double worstInside = 0;            // the deepest, as a share of the local radius
   std::uint64_t unpairedEdges = 0;   // directed edges not used exactly once each way
   std::uint64_t degenerate = 0;      // triangles with a repeated corner
   std::uint64_t shells = 0;          // connected pieces of surface, over all strands
   std::uint64_t shellsWithoutVolume = 0;  // strands whose volume is not positive
+  std::vector<Vec3> insideAt;
+  std::vector<Vec3> outsideAt;  // the first few vertices outside
+  std::map<std::int64_t, std::uint64_t> hiddenByStrand;        // the first few vertices inside
   double hiddenShare() const { return triangles ? double(hidden) / double(triangles) : 0.0; }
 };
 

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "input/converted_input.h"
+#include "input/string_line_source.h"
 #include "skin_probe.h"
 
 namespace huva::testing {
@@ -26,15 +30,27 @@ std::string readText(const std::string& path) {
 
 // A random walk of `dots` dots with bends up to `sharpest` degrees and
 // radii from 0.3 to 1: a dot is kept only where it stays clear of all but
-// the last dot. `roomy`: the steps are long enough for the cut where two
-// cones cross (r tan(bend / 2) along each), so distant parts never meet;
-// else as short as 0.4 beyond the radii's difference, and the strand folds.
+// the last two. `roomy`: the steps are long enough for the cut where two
+// cones cross (r tan(bend / 2) along each) and connectors keep clear of
+// dots, so distant parts never meet; else steps are as short as 0.4 beyond
+// the radii's difference, and the strand folds.
+struct Dot {
+  double x, y, z, r;
+};
+
+// The distance of p from the segment from a to b.
+double segmentDistance(const Dot& p, const Dot& a, const Dot& b) {
+  const double bx = b.x - a.x, by = b.y - a.y, bz = b.z - a.z;
+  const double px = p.x - a.x, py = p.y - a.y, pz = p.z - a.z;
+  const double l2 = bx * bx + by * by + bz * bz;
+  const double t = l2 > 0 ? std::clamp((px * bx + py * by + pz * bz) / l2, 0.0, 1.0) : 0.0;
+  const double dx = px - t * bx, dy = py - t * by, dz = pz - t * bz;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 std::string randomWalk(unsigned seed, int dots, double sharpest, bool roomy = true) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  struct Dot {
-    double x, y, z, r;
-  };
   std::vector<Dot> walk{{0, 0, 0, 0.6}};
   double dx = 1, dy = 0, dz = 0;
   int tries = 0;
@@ -53,15 +69,23 @@ std::string randomWalk(unsigned seed, int dots, double sharpest, bool roomy = tr
     const double nz = c * dz + s * (std::cos(turn) * uz + std::sin(turn) * vz);
     const Dot& last = walk.back();
     const double r = 0.3 + 0.7 * unit(random);
-    const double room = roomy ? 1.2 * (last.r + r) * std::tan(sharpest * M_PI / 360) : 0.4;
+    const double room = roomy ? 1.2 * (last.r + r) * std::tan(sharpest * M_PI / 360) + 1.0 : 0.4;
     const double step = std::fabs(last.r - r) + room + 2.0 * unit(random);
     const Dot next{last.x + step * nx, last.y + step * ny, last.z + step * nz, r};
+    // Clear of every connector but the last two, and the new connector
+    // clear of every dot but the last two; a folding walk only keeps its
+    // dots apart from all but the last two.
     bool clear = true;
-    for (std::size_t i = 0; i + 1 < walk.size(); ++i) {
-      const Dot& o = walk[i];
-      const double d = std::sqrt((o.x - next.x) * (o.x - next.x) + (o.y - next.y) * (o.y - next.y) +
-                                 (o.z - next.z) * (o.z - next.z));
-      if (d < 1.5 * (o.r + next.r) + 0.5) clear = false;
+    for (std::size_t i = 0; i + 3 < walk.size() && clear && roomy; ++i) {
+      const double gap = 1.5 * (std::max(walk[i].r, walk[i + 1].r) + next.r) + 0.5;
+      if (segmentDistance(next, walk[i], walk[i + 1]) < gap) clear = false;
+    }
+    for (std::size_t i = 0; i + 2 < walk.size() && clear; ++i) {
+      const double gap = 1.5 * (walk[i].r + std::max(last.r, next.r)) + 0.5;
+      if ((roomy ? segmentDistance(walk[i], last, next) : segmentDistance(walk[i], next, next)) <
+          gap) {
+        clear = false;
+      }
     }
     if (!clear) continue;
     walk.push_back(next);
@@ -104,9 +128,11 @@ class Skins : public ::testing::TestWithParam<SkinCase> {};
 TEST_P(Skins, AreClosedOnTheSurfaceAndHideLittle) {
   const SkinCase& c = GetParam();
   const SkinFigures f = probeSkins(c.dots, settingsOf(c), c.apart);
-  std::printf("%s: %llu triangles, %.2f%% hidden, %llu vertices inside\n", c.name.c_str(),
-              static_cast<unsigned long long>(f.triangles), 100 * f.hiddenShare(),
-              static_cast<unsigned long long>(f.inside));
+  std::printf("%s: %llu triangles, %.2f%% hidden, %llu vertices inside (deepest %.2g of the "
+              "radius)\n",
+              c.name.c_str(), static_cast<unsigned long long>(f.triangles), 100 * f.hiddenShare(),
+              static_cast<unsigned long long>(f.inside), f.worstInside);
+  if (std::getenv("HUVA_SKIN_DOTS")) std::fputs(c.dots.c_str(), stderr);
   ASSERT_GT(f.triangles, 0u);
   EXPECT_EQ(0u, f.unpairedEdges);
   EXPECT_EQ(0u, f.degenerate);
@@ -115,6 +141,7 @@ TEST_P(Skins, AreClosedOnTheSurfaceAndHideLittle) {
   if (c.clean) {
     EXPECT_LE(f.hiddenShare(), c.mostHidden);
     EXPECT_EQ(f.strands, f.shells);
+    EXPECT_EQ(0u, f.inside) << "deepest " << f.worstInside << " of the radius";
   }
 }
 
@@ -163,8 +190,63 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         // A dot inside its neighbour, a repeated dot, a radius of 0 and a
         // negative one: the text forms' pieces, each closed.
+        // A cone to a tip at the first dot, closed by /c back into it.
+        SkinCase{"tip_closed", "0 0 0 0\n3 0 0 1\n3 4 0 2\n", true, false, 24, false},
         SkinCase{"degenerate", "0 0 0 1\n0 0 0.0 2\n0 0 0.5 0.2\n0 0 4 0\n0 3 4 -1\n",
                  false, false, 24, false}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace huva::testing
+
+namespace huva::testing {
+namespace {
+
+// Strands that overlap, measured against the whole model's solid: a branch
+// that starts inside a dot of an earlier strand starts with a flat disc
+// there, so only where skins pass through each other is anything hidden.
+struct ManyStrandsCase {
+  std::string name;
+  std::string file;
+  double mostHidden;
+};
+
+void PrintTo(const ManyStrandsCase& c, std::ostream* out) { *out << c.name; }
+
+class ManyStrands : public ::testing::TestWithParam<ManyStrandsCase> {};
+
+TEST_P(ManyStrands, HideLittleOfTheModel) {
+  const ManyStrandsCase& c = GetParam();
+  std::string dots = readText(std::string(HUVA_EXAMPLES_DIR) + "/" + c.file);
+  SceneSettings settings;
+  settings.form = "ply-binary";
+  settings.multipleComposites = true;
+  const InputKind kind = inputKindOf(c.file);
+  if (kind != InputKind::DOTS) {
+    StringLineSource source(dots);
+    ConvertedInput model;
+    ConversionProblems problems;
+    ASSERT_TRUE(convertInput(kind, source, c.file, TraceChoices{}, 0, model, problems));
+    dots = model.dots;
+  }
+  const SkinFigures f = probeSkins(dots, settings);
+  std::printf("%s: %llu triangles in %llu strands, %.2f%% hidden\n", c.name.c_str(),
+              static_cast<unsigned long long>(f.triangles),
+              static_cast<unsigned long long>(f.strands), 100 * f.hiddenShare());
+  EXPECT_EQ(0u, f.unpairedEdges);
+  EXPECT_EQ(0u, f.outside);
+  EXPECT_EQ(f.strands, f.shells);
+  EXPECT_LE(f.hiddenShare(), c.mostHidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ManyStrands,
+    ::testing::Values(ManyStrandsCase{"tree", "tree.huv", 0.05},
+                      ManyStrandsCase{"protein", "1hpv.pdb", 0.05},
+                      // The neurites start on the soma's surface, half their
+                      // first cap inside it, and their branches' cones cover
+                      // parts of the caps they grow from: a fifth is hidden.
+                      ManyStrandsCase{"neuron", "neuron.swc", 0.22}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -15,10 +15,11 @@ using namespace std::string_view_literals;
 #define SKIP_WITHOUT_MMCIF() \
   if (!canReadMmcif()) GTEST_SKIP() << "built without mmCIF input (-DHUVA_MMCIF=OFF)"
 
-Conversion convertMmcif(const std::string& text) {
-  return convertText(text, [](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
-    return readMmcif(in, "test.cif", "1.9", model, problems);
-  });
+Conversion convertMmcif(const std::string& text, const TraceChoices& choices = {}) {
+  return convertText(text,
+                     [&](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
+                       return readMmcif(in, "test.cif", choices, model, problems);
+                     });
 }
 
 const std::string HEAD =
@@ -42,8 +43,9 @@ const std::string HEAD =
     "_atom_site.pdbx_PDB_model_num\n";
 
 // The chain and residue number are the author's (auth_asym_id, auth_seq_id),
-// not the label ones; alternate locations, insertion codes, gaps, hetero
-// groups and later models as in a PDB file.
+// not the label ones; alternate locations, insertion codes, a 7.6 Å gap and
+// later models as in a PDB file; the polymer's rows are those with a
+// label_seq_id (the modified residue MSE, not the calcium ion).
 TEST(MmcifReaderTest, TheCalphaTraceByTheAuthorsNumbers) {
   SKIP_WITHOUT_MMCIF();
   std::string text = HEAD +
@@ -61,9 +63,9 @@ TEST(MmcifReaderTest, TheCalphaTraceByTheAuthorsNumbers) {
   Conversion c = convertMmcif(text);
   ASSERT_TRUE(c.ok) << c.problems.front();
   EXPECT_EQ(
-      "1.000 2.000 3.000 1.9\n4.800 2.000 3.000 1.9\n8.600 2.000 3.000 1.9\n1.24e1 2.000 3.000 "
-      "1.9\n"
-      "\n20.000 2.000 3.000 1.9\n\n0.000 9.000 3.000 1.9\n",
+      "1.000 2.000 3.000 1.0\n4.800 2.000 3.000 1.0\n8.600 2.000 3.000 1.0\n1.24e1 2.000 3.000 "
+      "1.0\n"
+      "\n20.000 2.000 3.000 1.0\n\n0.000 9.000 3.000 1.0\n",
       c.model.dots);
   EXPECT_EQ((std::vector<std::string>{"P", "P", "Q"}), c.model.strandKeys);
 }
@@ -77,7 +79,7 @@ TEST(MmcifReaderTest, Faults) {
       {HEAD + "ATOM 1 C CA . ALA A 1 ? 1.0 ? 3.0 1 A 1\n",
        "test.cif: row 1 of _atom_site (the loop of line 3): Cartn_y is not a number: '?'"},
       {HEAD + "ATOM 1 C N . ALA A 1 ? 1.0 2.0 3.0 1 A 1\n",
-       "test.cif: no C-alpha atom (atom CA of an amino-acid residue) in the first model"},
+       "test.cif: no atom CA or P of a polymer residue in the first model"},
       {"data_TEST\n_cell.length_a 10\n", "test.cif: no _atom_site table with coordinates"},
       {"data_TEST\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n",
        "test.cif, line 2: not readable as mmCIF: Wrong number of values in the loop"},
@@ -91,8 +93,8 @@ TEST(MmcifReaderTest, Faults) {
   }
 }
 
-// Residue numbers at the ends of 64 bits: the largest is followed by the
-// one before it, not by the smallest, which starts a new strand.
+// Residue numbers at the ends of 64 bits play no part: atoms 1 Å apart are
+// one strand, whatever their numbers.
 TEST(MmcifReaderTest, ResidueNumbersAtTheEndsOf64Bits) {
   SKIP_WITHOUT_MMCIF();
   Conversion c = convertMmcif(HEAD +
@@ -101,8 +103,41 @@ TEST(MmcifReaderTest, ResidueNumbersAtTheEndsOf64Bits) {
                               "ATOM 3 C CA . ALA A 3 ? 3.0 0.0 0.0 -9223372036854775808 A 1\n"
                               "ATOM 4 C CA . ALA A 4 ? 4.0 0.0 0.0 -9223372036854775807 A 1\n");
   ASSERT_TRUE(c.ok) << c.problems.front();
-  EXPECT_EQ("1.0 0.0 0.0 1.9\n2.0 0.0 0.0 1.9\n\n3.0 0.0 0.0 1.9\n4.0 0.0 0.0 1.9\n",
-            c.model.dots);
+  EXPECT_EQ("1.0 0.0 0.0 1.0\n2.0 0.0 0.0 1.0\n3.0 0.0 0.0 1.0\n4.0 0.0 0.0 1.0\n", c.model.dots);
+}
+
+// A nucleic acid by its P atoms; --model by pdbx_PDB_model_num; --chains by
+// auth_asym_id; --atoms; a missing model said so.
+TEST(MmcifReaderTest, NucleotidesModelsAndChains) {
+  SKIP_WITHOUT_MMCIF();
+  const std::string rows = HEAD +
+                           "ATOM 1 O O5' . DA A 1 ? 0.0 0.0 0.0 1 R 1\n"
+                           "ATOM 2 P P . DG A 2 ? 2.0 0.0 0.0 2 R 1\n"
+                           "ATOM 3 P P . DC A 3 ? 8.5 0.0 0.0 3 R 1\n"
+                           "ATOM 4 C CA . ALA B 1 ? 0.0 9.0 0.0 1 S 1\n"
+                           "ATOM 5 C CB . ALA B 1 ? 1.0 9.0 0.0 1 S 1\n"
+                           "ATOM 6 P P . DG A 2 ? 2.0 5.0 0.0 2 R 7\n"
+                           "ATOM 7 P P . DC A 3 ? 8.5 5.0 0.0 3 R 7\n";
+  Conversion c = convertMmcif(rows);
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ("2.0 0.0 0.0 1.0\n8.5 0.0 0.0 1.0\n\n0.0 9.0 0.0 1.0\n", c.model.dots);
+  EXPECT_EQ((std::vector<std::string>{"R", "S"}), c.model.strandKeys);
+  EXPECT_TRUE(c.model.tracedOtherAtoms);
+  TraceChoices choices;
+  choices.model = 7;
+  c = convertMmcif(rows, choices);
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ("2.0 5.0 0.0 1.0\n8.5 5.0 0.0 1.0\n", c.model.dots);
+  choices.model = 0;
+  choices.chains = {"S"};
+  choices.atoms = {"CB", "CA"};
+  c = convertMmcif(rows, choices);
+  ASSERT_TRUE(c.ok) << c.problems.front();
+  EXPECT_EQ("1.0 9.0 0.0 1.0\n", c.model.dots);
+  choices = {};
+  choices.model = 2;
+  c = convertMmcif(rows, choices);
+  EXPECT_EQ((ConversionProblems{"test.cif: no model 2 in the file"}), c.problems);
 }
 
 // A byte CIF does not allow is reported as the character it is, on its

@@ -13,9 +13,10 @@ namespace {
 using namespace std::string_view_literals;
 
 Conversion convertSwc(const std::string& text) {
-  return convertText(text, [&](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
-    return readSwc(in, "cell.swc", text.size(), model, problems);
-  });
+  return convertText(text,
+                     [&](LineSource& in, ConvertedInput& model, ConversionProblems& problems) {
+                       return readSwc(in, "cell.swc", text.size(), model, problems);
+                     });
 }
 
 // A one-point soma (1) with two branches, the first of which forks at

@@ -1,29 +1,53 @@
-# The C-alpha trace of a PDB file as a dot file, written without HUVA's
-# code for the program tests to compare with: atom CA of the amino-acid
-# residues of the first model, the first alternate location of a residue
-# only; a blank line where the chain changes, after a TER record, or where
-# the residue numbers jump. Usage: awk -v radius=1.9 -f calpha_trace.awk FILE
-BEGIN {
-  n = split("ALA ARG ASN ASP CYS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL " \
-            "UNK ASX GLX SEC PYL MSE SEP TPO PTR HYP MLY M3L CSO CSD CME OCS KCX LLP PCA CSS " \
-            "HYL NLE HID HIE HIP HSD HSE HSP CYX CYM ASH GLH LYN ARN", names, " ")
-  for (i = 1; i <= n; i++) amino[names[i]] = 1
-  if (radius == "") radius = "1.9"
+# The trace of a PDB file's polymer as a dot file, written without HUVA's
+# code for the program tests to compare with: of every residue of the first
+# model (a second MODEL record, ENDMDL or END ends it), atom CA, or P where
+# it has no CA, the first alternate location only, never an atom named as
+# its residue (a calcium ion); ATOM residues, and HETATM residues between
+# two ATOM residues of their chain's run. A blank line where the chain
+# changes, after a TER record, and where two consecutive traced atoms lie
+# farther apart than 4.2 (two CA) or 7.5. Usage:
+#   awk -v radius=1.0 -f calpha_trace.awk FILE
+BEGIN { if (radius == "") radius = "1.0" }
+function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+# Ends the residue being read: an ATOM residue is traced after the HETATM
+# residues waiting in its run; a HETATM residue waits.
+function endResidue(   i) {
+  if (!open) return
+  open = 0
+  if (polymer) {
+    if (inRun && chain == runChain) for (i = 1; i <= waiting; i++) emit(wChain[i], wAtom[i], wLine[i])
+    waiting = 0; inRun = 1; runChain = chain
+    if (best != "") emit(chain, best, bestLine)
+  } else if (inRun && chain == runChain && best != "") {
+    waiting++; wChain[waiting] = chain; wAtom[waiting] = best; wLine[waiting] = bestLine
+  }
+}
+function endRun() { endResidue(); waiting = 0; inRun = 0; breakNext = 1 }
+function emit(c, atom, line,   x, y, z, d, limit) {
+  x = trim(substr(line, 31, 8)); y = trim(substr(line, 39, 8)); z = trim(substr(line, 47, 8))
+  if (seen && !breakNext && c == lastChain) {
+    limit = (atom == "CA" && lastAtom == "CA") ? 4.2 : 7.5
+    d = (x - lx) * (x - lx) + (y - ly) * (y - ly) + (z - lz) * (z - lz)
+    if (d > limit * limit) print ""
+  } else if (seen) print ""
+  print x, y, z, radius
+  seen = 1; breakNext = 0; lastChain = c; lastAtom = atom; lx = x; ly = y; lz = z
 }
 { sub(/\r$/, "") }
-/^ENDMDL/ || /^END *$/ { exit }
-/^TER/ { ter = 1; next }
+/^ENDMDL/ || /^END *$/ { endRun(); exit }
+/^MODEL / { endRun(); if (begun) exit; begun = 1; next }
+/^TER/ { endRun(); next }
 /^ATOM  / || /^HETATM/ {
-  name = substr($0, 13, 4); gsub(/ /, "", name)
-  residue = toupper(substr($0, 18, 3)); gsub(/ /, "", residue)
-  if (name != "CA" || !(residue in amino)) next
-  chain = substr($0, 22, 1); number = substr($0, 23, 4) + 0; insertion = substr($0, 27, 1)
-  if (seen && chain == lastChain && number == lastNumber && insertion == lastInsertion) next
-  if (seen && (chain != lastChain || ter || (number != lastNumber && number != lastNumber + 1)))
-    print ""
-  x = substr($0, 31, 8); y = substr($0, 39, 8); z = substr($0, 47, 8)
-  gsub(/ /, "", x); gsub(/ /, "", y); gsub(/ /, "", z)
-  print x, y, z, radius
-  seen = 1; ter = 0
-  lastChain = chain; lastNumber = number; lastInsertion = insertion
+  begun = 1
+  key = substr($0, 22, 6)
+  if (!open || key != residueKey) {
+    endResidue()
+    open = 1; residueKey = key; chain = trim(substr($0, 22, 1)); polymer = 0; best = ""
+  }
+  if (/^ATOM  /) polymer = 1
+  name = trim(substr($0, 13, 4))
+  if (name == toupper(trim(substr($0, 18, 3)))) next
+  if (name == "CA" && best != "CA") { best = "CA"; bestLine = $0 }
+  else if (name == "P" && best == "") { best = "P"; bestLine = $0 }
 }
+END { endRun() }

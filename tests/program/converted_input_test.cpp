@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "mesh_reader.h"
 #include "run_program.h"
 #include "subprocess.h"
 
@@ -28,11 +30,14 @@ using namespace std::string_view_literals;
 
 const fs::path PYMOL_DATA = "/usr/share/pymol";
 // The pymol-data PDB files that hold C-alpha atoms, and those that hold none.
+// names.pdb is a fragment of RNA, traced by its P atoms; odd01.pdb's one
+// residue has its CA in a HETATM record.
 const char* const PROTEINS[] = {
-    "data/tut/1hpv.pdb", "data/demo/1tii.pdb",       "data/demo/il2.pdb",  "data/demo/pept.pdb",
-    "test/dat/3al1.pdb", "test/dat/helix_amber.pdb", "test/dat/odd02.pdb", "test/dat/tiny.pdb"};
-const char* const WITHOUT_CALPHA[] = {"test/dat/water.pdb", "test/dat/names.pdb",
-                                      "test/dat/odd01.pdb", "test/dat/small02.pdb"};
+    "data/tut/1hpv.pdb",  "data/demo/1tii.pdb",       "data/demo/il2.pdb",  "data/demo/pept.pdb",
+    "test/dat/3al1.pdb",  "test/dat/helix_amber.pdb", "test/dat/odd02.pdb", "test/dat/tiny.pdb",
+    "test/dat/names.pdb", "test/dat/odd01.pdb"};
+const char* const WITHOUT_CALPHA[] = {"test/dat/water.pdb", "data/chempy/water.pdb",
+                                      "test/dat/small02.pdb"};
 
 std::string commandOutput(const std::string& command, int& status) {
   const Spawned ended = runShell(command);
@@ -86,22 +91,93 @@ TEST(ConvertedInputTest, PymolProteinsGiveTheSceneOfTheirTrace) {
     SCOPED_TRACE(name);
     TempDir dir;
     fs::copy_file(PYMOL_DATA / name, dir.path() / "protein.pdb");
-    for (const std::string radius : {"1.9", "2.75"}) {
+    for (const std::string radius : {"1.0", "2.75"}) {
       std::string trace = awkTrace(dir.path() / "protein.pdb", radius);
       ASSERT_FALSE(trace.empty());
       writeFile(dir.path() / "trace.huv", trace);
       std::vector<std::string> options = {"/u"};
-      if (radius != "1.9") options.insert(options.end(), {"/a", radius});
+      if (radius != "1.0") options.insert(options.end(), {"/a", radius});
       std::string fromPdb = sceneOf(dir.path(), "protein.pdb", options);
       std::string fromTrace = sceneOf(dir.path(), "trace.huv", {"/u", "/m"});
       EXPECT_EQ(fromTrace, fromPdb);
       // One sphere a C-alpha atom, each of the radius.
       std::size_t dots = count(trace, std::string(" ").append(radius).append("\n"));
       EXPECT_EQ(dots, count(fromPdb, "sphere {"));
-      const std::string sixDecimals = radius == "1.9" ? "1.900000" : "2.750000";
-      EXPECT_EQ(dots, count(fromPdb, std::string(">, ").append(sixDecimals).append("\n      }\n")));
+      const std::string sixDecimals = radius == "1.0" ? "1.000000" : "2.750000";
+      // A sphere's centre and radius end its line, which the sphere's brace
+      // follows (or, for a model of one sphere, its texture).
+      std::size_t radii = 0;
+      for (std::size_t at = fromPdb.find(">, " + sixDecimals + "\n"); at != std::string::npos;
+           at = fromPdb.find(">, " + sixDecimals + "\n", at + 1)) {
+        const std::size_t next = fromPdb.find_first_not_of(' ', at + sixDecimals.size() + 4);
+        if (next != std::string::npos && (fromPdb[next] == '}' || fromPdb[next] == 't')) ++radii;
+      }
+      EXPECT_EQ(dots, radii);
     }
   }
+}
+
+// A file of several models, MODEL records without ENDMDL, made from
+// 1hpv.pdb: each model the protein moved 100 Å along x. The first is read,
+// or the n-th by --model; --chains and --atoms choose within it.
+TEST(ConvertedInputTest, OneModelOfAMultiModelFile) {
+  ASSERT_NO_FATAL_FAILURE(requirePymolData());
+  TempDir dir;
+  std::string atoms, models;
+  {
+    std::istringstream lines(readFile(PYMOL_DATA / "data/tut/1hpv.pdb"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0 || line.rfind("TER", 0) == 0)
+        atoms += line + "\n";
+    }
+  }
+  for (int model = 1; model <= 3; ++model) {
+    models += "MODEL     " + std::to_string(model) + "\n";
+    std::istringstream lines(atoms);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.size() >= 54 && line.rfind("TER", 0) != 0) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 100.0 * (model - 1));
+        line.replace(30, 8, x);
+      }
+      models += line + "\n";
+    }
+  }
+  writeFile(dir.path() / "models.pdb", models);
+  writeFile(dir.path() / "first.pdb", atoms);
+  auto trace = [&](std::vector<std::string> options) {
+    options.insert(options.end(), {"/i", "models.pdb", "/o", "models.huv.pov", "/^"});
+    ProgramRun run = runHuvaIn(dir.path(), options);
+    return run.output;
+  };
+  EXPECT_EQ(sceneOf(dir.path(), "first.pdb", {"/u"}), sceneOf(dir.path(), "models.pdb", {"/u"}));
+  EXPECT_NE(std::string::npos, trace({}).find("C-alpha trace: 198 dots in 2 strands."));
+  const std::string second = sceneOf(dir.path(), "models.pdb", {"/u", "--model", "2"});
+  EXPECT_NE(std::string::npos, second.find("<116.")) << "model 2 lies 100 Å along x";
+  EXPECT_EQ(std::string::npos, second.find("<16."));
+  EXPECT_NE(std::string::npos,
+            trace({"--model=3", "--chains", "B"}).find("C-alpha trace: 99 dots in 1 strand."));
+  EXPECT_NE(std::string::npos, trace({"--atoms", "CB,CA"}).find("Atom trace: 198 dots in "));
+  ProgramRun missing = runHuvaIn(dir.path(), {"/i", "models.pdb", "--model", "4", "/^"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_NE(std::string::npos, missing.output.find("\nmodels.pdb: no model 4 in the file\n"))
+      << missing.output;
+}
+
+// A real nucleic acid: pymol-data's RNA fragment names.pdb, traced by its
+// P atoms (its first nucleotide has none), one strand, water left out.
+TEST(ConvertedInputTest, ANucleicAcidByItsPhosphorus) {
+  ASSERT_NO_FATAL_FAILURE(requirePymolData());
+  TempDir dir;
+  fs::copy_file(PYMOL_DATA / "test/dat/names.pdb", dir.path() / "rna.pdb");
+  ProgramRun run = runHuvaIn(dir.path(), {"/i", "rna.pdb", "/o", "rna.pov", "/u", "/^"});
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("\n     Atom trace: 3 dots in 1 strand."))
+      << run.output;
+  const std::string scene = readFile(dir.path() / "rna.pov");
+  EXPECT_NE(std::string::npos, scene.find("<8.059000, 100.752000, 36.556000>, 1.000000"));
 }
 
 TEST(ConvertedInputTest, StrandsBreakWhereChainsChange) {
@@ -158,7 +234,7 @@ TEST(ConvertedInputTest, FaultyFilesLeaveNoOutput) {
        "ATOM      2  CA  GLY A   2       x.000   2.000   3.000\n",
        "\nbroken.pdb, line 2: the X coordinate (columns 31-38) is not a number: 'x.000'"},
       {"none.ent", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n",
-       "\nnone.ent: no C-alpha atom (atom CA of an amino-acid residue) in the first model"},
+       "\nnone.ent: no atom CA or P of a polymer residue in the first model"},
       {"broken.cif", "data_X\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n",
        "\nbroken.cif, line 2: not readable as mmCIF: Wrong number of values in the loop"},
       {"missing.swc", "1 1 0 0 0 1 -1\n2 3 1 0 0 1 5\n",
@@ -263,6 +339,31 @@ TEST(ConvertedInputTest, ColourKeysAreChainsAndSwcTypes) {
   EXPECT_NE(std::string::npos, neuron.find("texture { YourTexture_4 }")) << neuron;
 }
 
+// A .glb names each protein strand's node by its chain, numbered where a
+// chain has several strands; a strand without a chain by its number.
+TEST(ConvertedInputTest, MeshNodesNameTheirChain) {
+  TempDir dir;
+  auto atom = [](char chain, int residue, double x) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "ATOM  %5d  CA  ALA %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           C\n", residue,
+                  chain, residue, x, 0.0, 0.0);
+    return std::string(line);
+  };
+  writeFile(dir.path() / "chains.pdb", atom('A', 1, 0) + atom('A', 2, 3.8) + atom('A', 3, 20) +
+                                           atom('B', 1, 40) + atom(' ', 1, 60) + "END\n");
+  ProgramRun run = runHuvaIn(dir.path(), {"/i", "chains.pdb", "/o", "p.glb", "/n", "P", "/^"});
+  ASSERT_EQ(0, run.status) << run.output;
+  namespace mesh = huva::testing::mesh;
+  const mesh::Glb glb = mesh::readGlb(readFile(dir.path() / "p.glb"));
+  const mesh::Json& nodes = glb.json["nodes"];
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < nodes[0]["children"].size(); ++i) {
+    names.push_back(nodes[nodes[0]["children"][i].integer()]["name"].text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"P_A_1", "P_A_2", "P_B", "P_4"}), names);
+}
+
 TEST(ConvertedInputTest, PdbFilesWithoutCalphaAtoms) {
   ASSERT_NO_FATAL_FAILURE(requirePymolData());
   for (const char* name : WITHOUT_CALPHA) {
@@ -270,7 +371,9 @@ TEST(ConvertedInputTest, PdbFilesWithoutCalphaAtoms) {
     fs::copy_file(PYMOL_DATA / name, dir.path() / "x.pdb");
     ProgramRun run = runHuvaIn(dir.path(), {"/i", "x.pdb", "/o", "scene.pov", "/^"});
     EXPECT_EQ(1, run.status) << name;
-    EXPECT_NE(std::string::npos, run.output.find("x.pdb: no C-alpha atom")) << name;
+    EXPECT_NE(std::string::npos,
+              run.output.find("x.pdb: no atom CA or P of a polymer residue in the first model"))
+        << name;
   }
 }
 

@@ -38,7 +38,7 @@ namespace {
 const std::string FINENESS_REFUSAL =
     "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n";
 const std::string MESH_REFUSAL =
-    "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n";
+    "\nSorry, a .glb, .ply, .stl or .html output is a mesh: /u, /v, /w and /x do not apply\n";
 const std::string GLB_LIMIT =
     "\nSorry, the mesh would be larger than the 4 GiB a .glb file can hold; a lower fineness "
     "(/r) makes it smaller\n";
@@ -48,6 +48,9 @@ const std::string PLY_LIMIT =
 const std::string STL_LIMIT =
     "\nSorry, the mesh would have more than the 4294967295 triangles a .stl file can count; a "
     "lower fineness (/r) makes it smaller\n";
+const std::string PAGE_LIMIT =
+    "\nSorry, the page would be larger than the 512 MiB a browser can hold; a lower fineness "
+    "(/r) makes it smaller\n";
 const std::string COORDINATE_LIMIT =
     "\nSorry, the mesh reaches coordinates beyond the 32-bit numbers of a .glb, .ply or .stl "
     "file\n";
@@ -388,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
             "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n"},
         RefusalCase{"/e with an STL, which has no colours",
                     {"/e", "/o", "m.stl"},
-                    "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n"},
+                    "\nSorry, /e needs the /u or /w form, or a .glb, .ply or .html output\n"},
         RefusalCase{
             "/j with a mesh", {"/j", "/o", "m.ply"}, "\nSorry, /j needs the /u or /w form\n"}));
 
@@ -440,6 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, MeshLimits,
                          ::testing::Values(
                              // 2,800 dots at /r 256: about 1.6 MB each, beyond 4 GiB.
                              LimitCase{"glTF beyond 4 GiB", "big.glb", 2800, GLB_LIMIT},
+                             // 280 such dots: a .glb of 430 MB, a page of 573 MB.
+                             LimitCase{"page beyond 512 MiB", "big.html", 280, PAGE_LIMIT},
                              // 66,100 spheres of 32,514 vertices and 65,024 triangles.
                              LimitCase{"PLY beyond 2^31 - 1 vertices", "big.ply", 66100, PLY_LIMIT},
                              LimitCase{"STL beyond 2^32 - 1 triangles", "big.stl", 66100,
@@ -488,6 +493,87 @@ TEST(MeshForms, AGlbWhoseCameraPassesFloat32IsRefused) {
   const mesh::Json& lens = glb.json["cameras"][0]["perspective"];
   EXPECT_TRUE(std::isfinite(static_cast<float>(lens["zfar"].number)));
   EXPECT_LT(lens["znear"].number, lens["zfar"].number);
+}
+
+// ---------------------------------------------------------------- the page
+
+std::string base64Decoded(const std::string& text) {
+  static const std::string ALPHABET =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const std::size_t v = ALPHABET.find(c);
+    if (v == std::string::npos) return "not base64";
+    bits = (bits << 6) | static_cast<std::uint32_t>(v);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes += static_cast<char>((bits >> held) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+// The page carries the very bytes of the .glb the same options write (its
+// base64 streams across the writer's buffers, and ends with the padding the
+// length asks for), and the model's name, escaped, as its title.
+TEST(Page, CarriesTheGlbOfTheSameOptions) {
+  const struct {
+    const char* what;
+    std::string dots;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"strands", STRANDS, {}},
+      {"coloured, apart, fine", STRANDS, {"/e", "/m", "/r", "100"}},
+      {"spheres only, a named model", STRANDS, {"/p", "/n", "<Knot> & \"A\""}},
+      {"no dots", "; nothing\n", {}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.path() / "HUVA.HUV", c.dots);
+    ASSERT_EQ(0, runHuvaIn(dir.path(), withOutput(c.options, "m.glb")).status) << c.what;
+    ProgramRun run = runHuvaIn(dir.path(), withOutput(c.options, "m.HTML"));
+    ASSERT_EQ(0, run.status) << c.what << "\n" << run.output;
+    const std::string page = readFile(dir.path() / "m.HTML");
+    const std::string open = "<script id=\"huva-model\" type=\"model/gltf-binary\">";
+    const std::size_t from = page.find(open);
+    ASSERT_NE(std::string::npos, from) << c.what;
+    const std::size_t to = page.find("</script>", from);
+    const std::string text = page.substr(from + open.size(), to - from - open.size());
+    const std::string glb = readFile(dir.path() / "m.glb");
+    EXPECT_EQ((glb.size() + 2) / 3 * 4, text.size()) << c.what;
+    EXPECT_TRUE(base64Decoded(text) == glb) << c.what;
+    EXPECT_EQ(0u, page.rfind("<!DOCTYPE html>\n", 0)) << c.what;
+    EXPECT_EQ("</html>\n", page.substr(page.size() - 8)) << c.what;
+  }
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "m.html", "/n", "<Knot> & \"A\""}).status);
+  EXPECT_NE(std::string::npos, readFile(dir.path() / "m.html")
+                                   .find("<title>&lt;Knot&gt; &amp; &quot;A&quot;</title>"));
+}
+
+// The page holds the three.js modules it imports and nothing it would fetch:
+// every URL in it is a data: URL.
+TEST(Page, NamesNoUrlButDataUrls) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "m.html"}).status);
+  const std::string page = readFile(dir.path() / "m.html");
+  for (const char* scheme : {"http:", "https:", "file:", "//"}) {
+    EXPECT_EQ(std::string::npos, page.find(std::string("\"") + scheme)) << scheme;
+    EXPECT_EQ(std::string::npos, page.find(std::string("'") + scheme)) << scheme;
+  }
+  for (const char* module : {"\"three\": \"data:text/javascript;base64,",
+                             "\"huva/GLTFLoader.js\": \"data:text/javascript;base64,",
+                             "\"huva/BufferGeometryUtils.js\": \"data:text/javascript;base64,",
+                             "\"huva/OrbitControls.js\": \"data:text/javascript;base64,",
+                             "\"huva/meshopt_decoder.js\": \"data:text/javascript;base64,"}) {
+    EXPECT_NE(std::string::npos, page.find(module)) << module;
+  }
 }
 
 // ---------------------------------------------------------------- admesh

@@ -161,6 +161,22 @@ std::vector<FailureCase> failureCases() {
        {},
        text::testing("HUVA.HUV") + text::READ_ERROR},
   };
+  // The temporary file cannot be made for a reason other than the folder's
+  // permissions or mount: the output is not opened, not written in place.
+  const struct {
+    const char* what;
+    const char* error;
+  } noTemporary[] = {{"no descriptor for the temporary file", "EMFILE"},
+                     {"no room for the temporary file", "ENOSPC"},
+                     {"no quota for the temporary file", "EDQUOT"}};
+  for (const auto& c : noTemporary) {
+    cases.push_back({c.what,
+                     dotLines(50),
+                     {},
+                     {preload(HUVA_FAULT_SHIM), std::string("HUVA_SHIM_MKOSTEMP=") + c.error},
+                     {},
+                     text::CANNOT_OPEN_OUTPUT});
+  }
 #ifndef HUVA_SANITIZED  // the sanitizers bring their own malloc
   cases.push_back({"memory exhausted in the walk",
                    dotLines(50),

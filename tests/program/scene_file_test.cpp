@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -23,6 +25,7 @@
 #include "folder_snapshot.h"
 #include "launch.h"
 #include "run_program.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 namespace text = huva::testing::console;
@@ -33,6 +36,7 @@ using huva::testing::nameOfCase;
 using huva::testing::readFile;
 using huva::testing::runHuvaIn;
 using huva::testing::Running;
+using huva::testing::runShell;
 using huva::testing::snapshot;
 using huva::testing::TempDir;
 using huva::testing::writeFile;
@@ -85,6 +89,31 @@ ino_t inodeOf(const fs::path& path) {
 bool makeDevice(const fs::path& path, unsigned minor) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
 }
+
+constexpr uid_t NOBODY = 65534;
+
+std::string quotedForShell(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs `script` with sh in the folder `dir`, the built program as $0 and
+// the folder as $1; returns sh's exit status, or -1.
+int shell(const fs::path& dir, const std::string& script) {
+  return runShell("cd " + quotedForShell(dir.string()) + " && sh -c " + quotedForShell(script) +
+                  " " + quotedForShell(HUVA_BINARY) + " " + quotedForShell(dir.string()))
+      .status;
+}
+
+// Whether this process may make mount namespaces of its own (root, and a
+// kernel and container that allow it).
+bool canMountPrivately() {
+  return ::geteuid() == 0 && runShell("unshare -m true >/dev/null 2>&1").status == 0;
+}
+
+// A dot beyond float32: every mesh form refuses it after its measuring pass.
+const std::string FAR_DOT = "1e39 0 0 1\n";
 
 // ---------------------------------------------------------------- permission bits
 
@@ -238,7 +267,6 @@ TEST(InPlace, AFifoWhoseReaderQuitsIsAWriteError) {
 // file itself, which a faulty dot file still leaves as it was.
 TEST(InPlace, AWritableFileInAFolderThatIsNot) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  constexpr uid_t NOBODY = 65534;
   TempDir work;
   ::chmod(work.path().c_str(), 0755);
   writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
@@ -268,7 +296,6 @@ TEST(InPlace, AWritableFileInAFolderThatIsNot) {
 // What an open for writing refuses, the rename must not replace.
 TEST(InPlace, AFileTheUserMayNotWriteIsRefusedAsBefore) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  constexpr uid_t NOBODY = 65534;
   TempDir work;
   ::chmod(work.path().c_str(), 0777);
   writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
@@ -280,6 +307,229 @@ TEST(InPlace, AFileTheUserMayNotWriteIsRefusedAsBefore) {
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, run.output);
   EXPECT_EQ(before, snapshot(work.path()));
+}
+
+// A mesh refused for its limits after the measuring pass leaves the file
+// written in place as it was: it is emptied only before the first byte.
+TEST(InPlace, AMeshRefusedForItsLimitsLeavesTheFileAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  for (const char* name : {"out.glb", "out.ply", "out.stl"}) {
+    SCOPED_TRACE(name);
+    TempDir work;
+    ::chmod(work.path().c_str(), 0755);
+    writeFile(work.path() / "HUVA.HUV", FAR_DOT);
+    writeFile(work.path() / name, OLD_SCENE);
+    ::chmod((work.path() / name).c_str(), 0666);
+    const auto before = snapshot(work.path());
+
+    Ended run = launchIn(work.path(), {.args = {"/^", "/o", name}, .user = NOBODY});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("\nSorry, the mesh reaches coordinates beyond"))
+        << run.output;
+    EXPECT_EQ(before, snapshot(work.path()));
+  }
+}
+
+// A folder that refuses new files by its mount (EROFS) or permissions
+// (EACCES, EPERM) is the in-place case: the file keeps its inode and holds
+// exactly the scene a plain run writes, however much longer the old one
+// was, for the text forms and the meshes that write a later part at its
+// place.
+TEST(InPlace, AFolderThatRefusesNewFilesByItsPermissionsOrMount) {
+  const std::string longOld(1 << 20, 'x');
+  for (const char* name : {"scene.pov", "scene.ply", "scene.glb"}) {
+    TempDir plain;
+    writeFile(plain.path() / "HUVA.HUV", dotLines(300));
+    ASSERT_EQ(0, launchIn(plain.path(), {.args = {"/^", "/o", name}}).status);
+    const std::string expected = readFile(plain.path() / name);
+    ASSERT_LT(expected.size(), longOld.size());
+    for (const char* error : {"EROFS", "EACCES", "EPERM"}) {
+      SCOPED_TRACE(std::string(name) + " " + error);
+      TempDir work;
+      writeFile(work.path() / "HUVA.HUV", dotLines(300));
+      writeFile(work.path() / name, longOld);
+      const ino_t inode = inodeOf(work.path() / name);
+      Ended run =
+          launchIn(work.path(), {.args = {"/^", "/o", name},
+                                 .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
+                                                 std::string("HUVA_SHIM_MKOSTEMP=") + error,
+                                                 "ASAN_OPTIONS=verify_asan_link_order=0"}});
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(quietSuccess(name, 300), run.output);
+      EXPECT_TRUE(expected == readFile(work.path() / name)) << "not the plain run's scene";
+      EXPECT_EQ(inode, inodeOf(work.path() / name));
+    }
+  }
+}
+
+// Too few descriptors for the temporary file (ulimit -n 5: the standard
+// streams, the input, the output): an output error, not a write in place,
+// and the old file is as it was.
+TEST(NoTemporaryFile, TooFewDescriptorsIsAnOutputError) {
+#ifdef HUVA_SANITIZED
+  // (The shim's EMFILE case of nothing_lost_test.cpp runs there instead.)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own under ulimit -n 5";
+#endif
+  TempDir work;
+  writeFile(work.path() / "far.huv", FAR_DOT);
+  writeFile(work.path() / "o.glb", OLD_SCENE);
+  const auto before = snapshot(work.path());
+  TempDir captured;
+  const int status = shell(work.path(), "(ulimit -n 5; exec \"$0\" /^ /i far.huv /o o.glb) > " +
+                                            quotedForShell((captured.path() / "console").string()));
+  EXPECT_EQ(1, status);
+  EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, readFile(captured.path() / "console"));
+  EXPECT_EQ(before, snapshot(work.path()));
+}
+
+// No free inode on the output's file system (a tmpfs of four inodes): the
+// output error, status 1, the old file untouched, nothing left there.
+TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "far.huv", FAR_DOT);
+  writeFile(work.path() / "two.huv", TWO_DOTS);
+  fs::create_directory(work.path() / "full");
+  // In a mount namespace of its own: the tmpfs, its old scenes and files
+  // that take its last inodes; each run's console, status and what the
+  // folder then holds are kept outside it.
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount -t tmpfs -o size=1m,nr_inodes=4 none full || exit 99
+    echo old > full/o.glb; echo old > full/o.pov
+    i=0; while touch full/f$i 2>/dev/null; do i=$((i + 1)); done
+    "$0" /^ /i far.huv /o full/o.glb > glb.console; echo $? > glb.status
+    "$0" /^ /i two.huv /o full/o.pov > pov.console; echo $? > pov.status
+    ls -A full > names; cat full/o.glb full/o.pov > kept' "$0")");
+  ASSERT_EQ(0, status);
+  for (const char* form : {"glb", "pov"}) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ("1\n", readFile(work.path() / (std::string(form) + ".status")));
+    EXPECT_EQ(text::CANNOT_OPEN_OUTPUT, readFile(work.path() / (std::string(form) + ".console")));
+  }
+  EXPECT_EQ("old\nold\n", readFile(work.path() / "kept"));
+  EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
+}
+
+// ---------------------------------------------------------------- rename refused
+
+// Another user's writable file in a sticky folder (as /tmp is): the rename
+// over it would be refused, so it is written in place, with the in-place
+// guarantees: a faulty input leaves it alone, no temporary file is left.
+TEST(RenameRefused, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDir work;
+  ::chmod(work.path().c_str(), 01777);
+  writeFile(work.path() / "HUVA.HUV", FAULTY_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  ::chmod((work.path() / "scene.pov").c_str(), 0666);
+  const ino_t inode = inodeOf(work.path() / "scene.pov");
+
+  EXPECT_EQ(1, launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY}).status);
+  EXPECT_EQ(OLD_SCENE, readFile(work.path() / "scene.pov"));
+
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  Ended run = launchIn(work.path(), {.args = {"/^", "/o", "scene.pov"}, .user = NOBODY});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(quietSuccess("scene.pov", 2), run.output);
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+  EXPECT_EQ(inode, inodeOf(work.path() / "scene.pov"));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+}
+
+// An output file that is a bind mount (rename gives EBUSY) is written in
+// place: the file mounted there gets the scene.
+TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  writeFile(work.path() / "real.pov", OLD_SCENE);
+  writeFile(work.path() / "scene.pov", "");
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount --bind real.pov scene.pov || exit 99
+    "$0" /^ /o scene.pov > console; echo $? > status
+    ls -A > names' "$0")");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ("0\n", readFile(work.path() / "status"));
+  EXPECT_EQ(quietSuccess("scene.pov", 2), readFile(work.path() / "console"));
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "real.pov"));
+  EXPECT_EQ("", readFile(work.path() / "scene.pov"));
+  EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
+}
+
+// ---------------------------------------------------------------- standard output
+
+struct StdoutCase {
+  const char* what;
+  std::vector<std::string> options;
+  const char* file;  // the reference run's output name, which chooses the form
+  friend void PrintTo(const StdoutCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class SceneToStandardOutput : public ::testing::TestWithParam<StdoutCase> {};
+
+// `huva /o /dev/stdout | cmp - FILE`: the scene through a pipe is the very
+// scene the same run writes to a file, under every name of standard output
+// (a mesh through a link with its ending); the console goes to standard
+// error then, and nowhere when standard error is the pipe too.
+TEST_P(SceneToStandardOutput, IsTheSceneOfAFileAndTheConsoleGoesToStandardError) {
+  const StdoutCase& c = GetParam();
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  std::string options;
+  for (const std::string& option : c.options) options += " " + option;
+  ASSERT_EQ(0, shell(work.path(), "\"$0\" /^" + options + " /o " + c.file + " > console"));
+  const std::string console = readFile(work.path() / "console");
+  const std::string ending = fs::path(c.file).extension().string();
+  fs::create_symlink("/dev/stdout", work.path() / ("link" + ending));
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                  std::string("/proc/self/fd/1"), "link" + ending}) {
+    if (ending != ".pov" && name[0] == '/') continue;  // the name chooses the form
+    SCOPED_TRACE(name);
+    const std::string run = "\"$0\" /^" + options + " /o " + name;
+    EXPECT_EQ(0,
+              shell(work.path(), "{ " + run + " 2> error; echo $? > status; } | cmp - " + c.file));
+    EXPECT_EQ("0\n", readFile(work.path() / "status"));
+    std::string expected = console;
+    expected.replace(expected.find(c.file), std::strlen(c.file), name);
+    EXPECT_EQ(expected, readFile(work.path() / "error"));
+    EXPECT_EQ(0, shell(work.path(), "{ " + run + " 2>&1; echo $? > status; } | cmp - " + c.file));
+    EXPECT_EQ("0\n", readFile(work.path() / "status"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneToStandardOutput,
+                         ::testing::Values(StdoutCase{"POV-Ray legacy", {}, "scene.pov"},
+                                           StdoutCase{"POV-Ray 3.7", {"/u"}, "scene.pov"},
+                                           StdoutCase{"the complete scene", {"/w"}, "scene.pov"},
+                                           StdoutCase{"Vivid", {"/v"}, "scene.pov"},
+                                           StdoutCase{"Polyray", {"/x"}, "scene.pov"},
+                                           StdoutCase{"binary glTF", {}, "scene.glb"},
+                                           StdoutCase{"PLY", {}, "scene.ply"},
+                                           StdoutCase{"STL", {}, "scene.stl"}),
+                         nameOfCase);
+
+// A socket as standard output cannot be opened again by a name: the scene
+// goes into the standard stream that is it.
+TEST(SceneToStandardOutputSocket, IsTheSceneOfAFile) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  ASSERT_EQ(0, shell(work.path(), "\"$0\" /^ /o scene.pov > /dev/null"));
+  const char* relay =
+      "import socket, subprocess, sys\n"
+      "ours, theirs = socket.socketpair()\n"
+      "run = subprocess.Popen(sys.argv[1:], stdout=theirs)\n"
+      "theirs.close()\n"
+      "sys.stdout.buffer.write(b''.join(iter(lambda: ours.recv(65536), b'')))\n"
+      "sys.exit(run.wait())\n";
+  writeFile(work.path() / "relay.py", relay);
+  if (shell(work.path(), "python3 -c 'import socket' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs python3 to make a socket the standard output";
+  }
+  EXPECT_EQ(0, shell(work.path(),
+                     "{ python3 relay.py \"$0\" /^ /o /dev/stdout 2> error; "
+                     "echo $? > status; } | cmp - scene.pov"));
+  EXPECT_EQ("0\n", readFile(work.path() / "status"));
+  EXPECT_NE(std::string::npos, readFile(work.path() / "error").find(text::THANKS));
 }
 
 // ---------------------------------------------------------------- signals
@@ -322,6 +572,84 @@ TEST_P(EndedBySignal, RemovesTheTemporaryFileAndDiesByTheSignal) {
 
   EXPECT_EQ(GetParam().signal, ended.signal);
   EXPECT_EQ(before, snapshot(work.path()));
+}
+
+// A signal that comes once the new scene is in place finds the run over:
+// status 0, never 143 with the new scene there. The console waits on a
+// full pipe after the rename, so the signal comes exactly then.
+TEST(SignalAfterTheRename, EndsTheRunWithStatus0) {
+  TempDir work;
+  TempDir pipes;
+  writeFile(work.path() / "HUVA.HUV", TWO_DOTS);
+  writeFile(work.path() / "scene.pov", OLD_SCENE);
+  const ino_t oldInode = inodeOf(work.path() / "scene.pov");
+  const fs::path fifo = pipes.path() / "console";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  // Held open for reading and writing, so that the program's open does not
+  // wait, and filled until a write would block.
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string fill(4096, 'x');
+  while (::write(held, fill.data(), fill.size()) > 0) {
+  }
+
+  Running run(work.path(), {.args = {"/^", "/o", "scene.pov"}, .outputInto = fifo});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (inodeOf(work.path() / "scene.pov") == oldInode &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // now on the console's write
+  ::kill(run.pid(), SIGTERM);
+  Ended ended = run.wait();
+  ::close(held);
+
+  EXPECT_EQ(0, ended.signal);
+  EXPECT_EQ(0, ended.status);
+  EXPECT_EQ(sceneOfTwoDots(), readFile(work.path() / "scene.pov"));
+  EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+}
+
+// SIGTERM at moments spread over whole runs, from the start to twice the
+// time a run takes: each run ends with status 0 and the new scene in place, or dies by
+// the signal with the old scene as it was; never a mix, never a leftover.
+TEST(SignalAtAnyMoment, StatusAndSceneAgree) {
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", dotLines(10000));
+  ASSERT_EQ(0, launchIn(work.path(), {.args = {"/^", "/o", "new.pov"}}).status);
+  const std::string newScene = readFile(work.path() / "new.pov");
+  fs::remove(work.path() / "new.pov");
+
+  // How long one whole run takes here, start to end.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, launchIn(work.path(), {.args = {"/^", "/o", "timed.pov"}}).status);
+  const auto whole = std::chrono::steady_clock::now() - started;
+  fs::remove(work.path() / "timed.pov");
+
+  constexpr int RUNS = 80;
+  int completed = 0;
+  int ended = 0;
+  for (int i = 0; i < RUNS; ++i) {
+    writeFile(work.path() / "scene.pov", OLD_SCENE);
+    Running run(work.path(), {.args = {"/^", "/o", "scene.pov"}});
+    std::this_thread::sleep_for(whole * 2 * i / RUNS);
+    ::kill(run.pid(), SIGTERM);
+    Ended result = run.wait();
+    const std::string scene = readFile(work.path() / "scene.pov");
+    if (result.status == 0) {
+      ++completed;
+      EXPECT_EQ(newScene, scene) << "run " << i << ": status 0 without the new scene";
+    } else {
+      ++ended;
+      EXPECT_EQ(SIGTERM, result.signal) << "run " << i;
+      EXPECT_EQ(OLD_SCENE, scene) << "run " << i << ": a failed run without the old scene";
+    }
+    EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()))
+        << "run " << i;
+  }
+  // The moments cover both sides of the end.
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(ended, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,

@@ -207,6 +207,8 @@ TEST(ManPage, NamesEveryOptionOfTheHelp) {
     if (line.empty() || line[0] == ' ' || dashes == std::string::npos) continue;
     std::istringstream names(line.substr(0, dashes));
     for (std::string name; names >> name;) {
+      // Only the option or ending itself, not the value it takes ("K").
+      if (name[0] != '/' && name[0] != '-' && name[0] != '.' && !startsWith(name, "x.")) continue;
       if (!name.empty() && name.back() == ',') name.pop_back();
       if (!name.empty() && name.back() == '#') name.pop_back();
       if (startsWith(name, "x.")) name = name.substr(1);

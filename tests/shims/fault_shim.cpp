@@ -11,9 +11,13 @@
 //                             with EIO instead;
 //   HUVA_SHIM_FAULT=malloc    every malloc fails (only in the variant built
 //                             with HUVA_SHIM_MALLOC).
+// Whatever the count:
+//   HUVA_SHIM_MKOSTEMP=ENAME  every mkostemp fails with that errno (EMFILE,
+//                             ENOSPC, EDQUOT, EACCES, EPERM, EROFS).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -45,9 +49,35 @@ off_t countedSeek(int fd, off_t offset, int whence) {
   return static_cast<off_t>(::syscall(SYS_lseek, fd, offset, whence));
 }
 
+int errnoNamed(const char* name) {
+  static const struct {
+    const char* name;
+    int value;
+  } NAMES[] = {{"EMFILE", EMFILE}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},
+               {"EACCES", EACCES}, {"EPERM", EPERM},   {"EROFS", EROFS}};
+  for (const auto& known : NAMES) {
+    if (std::strcmp(known.name, name) == 0) return known.value;
+  }
+  std::abort();
+}
+
+using Mkostemp = int (*)(char*, int);
+
+int faultyMkostemp(const char* symbol, char* pattern, int flags) {
+  if (const char* fault = std::getenv("HUVA_SHIM_MKOSTEMP")) {
+    errno = errnoNamed(fault);
+    return -1;
+  }
+  auto real = reinterpret_cast<Mkostemp>(::dlsym(RTLD_NEXT, symbol));
+  return real(pattern, flags);
+}
+
 }  // namespace
 
 extern "C" {
+
+int mkostemp(char* pattern, int flags) { return faultyMkostemp("mkostemp", pattern, flags); }
+int mkostemp64(char* pattern, int flags) { return faultyMkostemp("mkostemp64", pattern, flags); }
 
 off_t lseek(int fd, off_t offset, int whence) { return countedSeek(fd, offset, whence); }
 off_t lseek64(int fd, off_t offset, int whence) { return countedSeek(fd, offset, whence); }

@@ -61,14 +61,13 @@
       object {
          quadric {
             Dot
-            scale     < 1.900000  1.900000  1.900000>
             translate < 24.707000  25.677000  48.218000>
          }
          texture { YourTexture }
       }
       object {
          Connector_1
-         scale     < 3.835946  1.900000  1.900000>
+         scale     < 3.835946  1.000000  1.000000>
          rotate    < 0.000000  0.000000  56.344953>
          rotate    < 0.000000 -37.258009  0.000000>
          translate < 24.707000  25.677000  48.218000>
@@ -77,7 +76,6 @@
       object {
          quadric {
             Dot
-            scale     < 1.900000  1.900000  1.900000>
             translate < 26.399000  28.870000  49.505000>
          }
          texture { YourTexture }
@@ -85,7 +83,7 @@
       bounded_by {
          quadric {
             Dot
-            scale < 5.122052  5.122052  5.122052>
+            scale < 3.584776  3.584776  3.584776>
             translate < 25.553000  27.273500  48.861500>
          }
       }
