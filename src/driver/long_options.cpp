@@ -108,6 +108,8 @@ bool setThreads(Options& o, std::string_view value) {
   if (threads < 1 || threads > 64) return false;
   o.threads = threads;
   return true;
+}
+
 // Only a HUVA built with meshoptimizer compresses; another refuses.
 bool setCompress(Options& o, std::string_view) {
 #ifdef HUVA_MESHOPT
