@@ -53,10 +53,9 @@ int inputChanged(OutputStream& console) {
 int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT); }
 
 // Opens the scene file; when it cannot be opened, says so with the usage
-// screen after it.
-// When the scene goes to standard output itself (`/o /dev/stdout` into a
-// pipe), the console goes to standard error, or nowhere if that is the
-// scene too.
+// screen after it. When the scene goes to standard output itself (`/o
+// /dev/stdout` into a pipe), the console goes to standard error, or nowhere
+// if that is the scene too.
 bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
   if (scene.open(outputName)) {
     if (scene.sharesStandardOutput()) {

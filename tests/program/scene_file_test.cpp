@@ -5,6 +5,7 @@
 // signal leaving the old scene and no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -111,6 +112,9 @@ int shell(const fs::path& dir, const std::string& script) {
 bool canMountPrivately() {
   return ::geteuid() == 0 && runShell("unshare -m true >/dev/null 2>&1").status == 0;
 }
+
+// What the scripts below exit with when their mount is not allowed.
+constexpr int CANNOT_MOUNT = 99;
 
 // A dot beyond float32: every mesh form refuses it after its measuring pass.
 const std::string FAR_DOT = "1e39 0 0 1\n";
@@ -400,6 +404,7 @@ TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
     "$0" /^ /i far.huv /o full/o.glb > glb.console; echo $? > glb.status
     "$0" /^ /i two.huv /o full/o.pov > pov.console; echo $? > pov.status
     ls -A full > names; cat full/o.glb full/o.pov > kept' "$0")");
+  if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
   ASSERT_EQ(0, status);
   for (const char* form : {"glb", "pov"}) {
     SCOPED_TRACE(form);
@@ -408,6 +413,29 @@ TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
   }
   EXPECT_EQ("old\nold\n", readFile(work.path() / "kept"));
   EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
+}
+
+// No free block (a tmpfs filled up): the temporary file is made, its writes
+// fail, and the run is the write error it is; the old scene stays.
+TEST(FullFileSystem, NoFreeBlockIsAWriteErrorAndKeepsTheOldScene) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", dotLines(5000));
+  fs::create_directory(work.path() / "full");
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount -t tmpfs -o size=256k none full || exit 99
+    echo old > full/o.pov
+    dd if=/dev/zero of=full/filler bs=4k 2>/dev/null
+    "$0" /^ /o full/o.pov > console; echo $? > status
+    ls -A full > names; cat full/o.pov > kept' "$0")");
+  if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
+  ASSERT_EQ(0, status);
+  EXPECT_EQ("1\n", readFile(work.path() / "status"));
+  const std::string console = readFile(work.path() / "console");
+  EXPECT_EQ(text::WRITE_ERROR,
+            console.substr(console.size() - std::min(console.size(), text::WRITE_ERROR.size())));
+  EXPECT_EQ("old\n", readFile(work.path() / "kept"));
+  EXPECT_EQ("filler\no.pov\n", readFile(work.path() / "names"));
 }
 
 // ---------------------------------------------------------------- rename refused
@@ -448,6 +476,7 @@ TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
     mount --bind real.pov scene.pov || exit 99
     "$0" /^ /o scene.pov > console; echo $? > status
     ls -A > names' "$0")");
+  if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
   ASSERT_EQ(0, status);
   EXPECT_EQ("0\n", readFile(work.path() / "status"));
   EXPECT_EQ(quietSuccess("scene.pov", 2), readFile(work.path() / "console"));
@@ -505,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneToStandardOutput,
                                            StdoutCase{"Polyray", {"/x"}, "scene.pov"},
                                            StdoutCase{"binary glTF", {}, "scene.glb"},
                                            StdoutCase{"PLY", {}, "scene.ply"},
-                                           StdoutCase{"STL", {}, "scene.stl"}),
+                                           StdoutCase{"STL", {}, "scene.stl"},
+                                           StdoutCase{"web page", {}, "scene.html"}),
                          nameOfCase);
 
 // A socket as standard output cannot be opened again by a name: the scene
@@ -647,9 +677,11 @@ TEST(SignalAtAnyMoment, StatusAndSceneAgree) {
     EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()))
         << "run " << i;
   }
-  // The moments cover both sides of the end.
-  EXPECT_GT(completed, 0);
+  // The first moments come before the end. (Most runs here also see the
+  // later ones complete; a loaded machine may not, so that is not asked:
+  // SignalAfterTheRename holds that side.)
   EXPECT_GT(ended, 0);
+  EXPECT_EQ(RUNS, completed + ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
