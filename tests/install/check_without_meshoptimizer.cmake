@@ -1,6 +1,6 @@
 # Configures and builds HUVA as a machine without meshoptimizer would
-# (HUVA_COMPRESS=OFF): it builds, writes the very .glb and page the full
-# build writes, and refuses --compress with its text and status 1, writing
+# (HUVA_COMPRESS=OFF): it builds, writes the very .glb and page a Release
+# build with meshoptimizer writes, and refuses --compress with its text and status 1, writing
 # nothing.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
@@ -25,9 +25,12 @@ foreach(output IN ITEMS m.glb m.html)
   if(NOT status EQUAL 0 OR NOT full_status EQUAL 0)
     message(FATAL_ERROR "${output}: status ${status} without meshoptimizer, ${full_status} with it")
   endif()
+  # Byte for byte when the full build is built alike (a Release build without
+  # sanitizers): another optimisation may round a library function's result
+  # otherwise.
   file(SHA256 ${WORK_DIR}/without-${output} without)
   file(SHA256 ${WORK_DIR}/with-${output} with)
-  if(NOT without STREQUAL with)
+  if(FULL_BUILD STREQUAL "Release" AND NOT without STREQUAL with)
     message(FATAL_ERROR "${output} differs between the builds with and without meshoptimizer")
   endif()
 endforeach()
