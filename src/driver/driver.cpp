@@ -10,6 +10,7 @@
 
 #include "driver/banner.h"
 #include "driver/conversion_report.h"
+#include "driver/file_failure.h"
 #include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/same_file.h"
@@ -39,8 +40,10 @@ int refuse(OutputStream& console, std::string_view message) {
   return EXIT_FAILURE_STATUS;
 }
 
-int readError(OutputStream& console) {
-  return refuse(console, "\nError reading input file\nProgram aborting\n");
+int readError(OutputStream& console, const InputFile& file) {
+  refuse(console, "\nError reading input file\nProgram aborting\n");
+  tellInputFailure(console, "read", file);
+  return EXIT_FAILURE_STATUS;
 }
 
 int inputChanged(OutputStream& console) {
@@ -50,10 +53,9 @@ int inputChanged(OutputStream& console) {
 int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT); }
 
 // Opens the scene file; when it cannot be opened, says so with the usage
-// screen after it.
-// When the scene goes to standard output itself (`/o /dev/stdout` into a
-// pipe), the console goes to standard error, or nowhere if that is the
-// scene too.
+// screen after it. When the scene goes to standard output itself (`/o
+// /dev/stdout` into a pipe), the console goes to standard error, or nowhere
+// if that is the scene too.
 bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
   if (scene.open(outputName)) {
     if (scene.sharesStandardOutput()) {
@@ -124,7 +126,7 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
     return std::nullopt;
   }
   if (!converted && model.readError) {
-    readError(console);
+    readError(console, in);
     return std::nullopt;
   }
   if (!converted) {
@@ -162,12 +164,12 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   console.write("\n     Generating output file: ");
   console.write(outputName);
   std::optional<std::size_t> walkLineSize = measureLongestLine(source);
-  if (!walkLineSize) return readError(console);
+  if (!walkLineSize) return readError(console, file);
   if (*walkLineSize != lineSize) return inputChanged(console);
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
   try {
     if (writeChain(source, lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
-      return watched && watched->changed() ? inputChanged(console) : readError(console);
+      return watched && watched->changed() ? inputChanged(console) : readError(console, file);
     }
   } catch (const FormRefusal& refusal) {
     // A model beyond its form's limits is refused before any byte of it is
@@ -267,12 +269,23 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   if (!file.open(inputName)) {
     console.write("\nError occurred opening input file\n");
     showUsage(console);
+    tellInputFailure(console, "open", file);
     return EXIT_FAILURE_STATUS;
   }
   if (refuseConsoleIntoInput(file, console)) return EXIT_FAILURE_STATUS;
   // The output must never take the input's place.
   if (isSameFile(file, outputName)) {
     return refuse(console, "\nError: the output file is the input file\n");
+  }
+  switch (file.prepare()) {
+    case InputFile::Preparation::READ_FAILED:
+      return readError(console, file);
+    case InputFile::Preparation::GZIP_WITHOUT_ZLIB:
+      return refuse(console,
+                    "\nSorry, the input file is compressed with gzip, and this HUVA was built "
+                    "without zlib to read it: decompress it first (gunzip)\n");
+    case InputFile::Preparation::READY:
+      break;
   }
   InputKind kind = chosenInputKind(options);
   if (kind != InputKind::DOTS) {
@@ -286,13 +299,14 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   // Every pass after the validation must read what the validation read.
   UnchangedInput in(file);
   std::optional<std::size_t> lineSize = measureLongestLine(in);
-  if (!lineSize) return readError(console);
+  if (!lineSize) return readError(console, file);
   switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console,
                           settings.sizes)) {
     case Validation::FAILED:
+      tellLookalike(console, file);
       return EXIT_FAILURE_STATUS;
     case Validation::READ_ERROR:
-      return readError(console);
+      return readError(console, file);
     case Validation::PASSED:
       break;
   }

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/gzip_stream.h"
 #include "input/line_source.h"
 
 namespace huva {
 
-// The dot file, read in large blocks and rewound between passes.
+// The input file, read in large blocks and rewound between passes.
 // Lines are read as C's fgets reads them with a limit: at most limit - 1
 // bytes, up to and including a line feed.
 class InputFile final : public LineSource {
@@ -19,9 +21,22 @@ class InputFile final : public LineSource {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens `name` for reading; false if it cannot be opened.
+  // Opens `name` for reading; false if it cannot be opened (`failure` says
+  // why).
   bool open(const std::string& name);
   int descriptor() const { return fd_; }
+  // The name it was opened by.
+  const std::string& name() const { return name_; }
+
+  enum class Preparation { READY, READ_FAILED, GZIP_WITHOUT_ZLIB };
+  // Makes the opened input one that every pass reads from its first byte:
+  // an input that cannot be read twice (a pipe, a FIFO, a terminal, a
+  // socket) is first copied, once, into an unlinked temporary file, which
+  // then stands in for it; an input that starts with gzip's magic bytes is
+  // then read through zlib, each pass reading the compressed file again.
+  // READ_FAILED when the copy fails (`failure` says why).
+  Preparation prepare();
+  bool compressed() const { return gzip_ != nullptr; }
 
   // Reads one line. On OK, `text` is the line's text, which ends at its first
   // NUL byte (a line feed that is read stays in it); it stays valid until the
@@ -36,15 +51,23 @@ class InputFile final : public LineSource {
   bool rewind() override;
   void close();
 
+  // The system's (or zlib's) reason for the last failure to open, copy or
+  // read the input; empty when none failed.
+  const std::string& failure() const { return failure_; }
+
  private:
   ReadStatus refill();
+  bool spool();
 
   int fd_ = -1;
+  std::unique_ptr<GzipStream> gzip_;
   std::vector<char> block_ = std::vector<char>(1 << 16);
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
   std::string longLine_;
+  std::string failure_;
+  std::string name_;
 };
 
 }  // namespace huva

@@ -168,7 +168,9 @@ bool readAtoms(cif::Document& document, const std::string& inputName, const Trac
         const std::string& text = row[static_cast<std::size_t>(axis)];
         std::optional<double> value = readDecimal(text);
         if (!value || !(std::fabs(*value) < VALUE_LIMIT)) {
-          rowProblem(residueRow, std::string(AXIS_TAGS[axis]) + " is not a number: '" + text + "'");
+          rowProblem(residueRow, std::string(AXIS_TAGS[axis]) +
+                                     (value ? " is out of range: '" : " is not a number: '") +
+                                     text + "'");
           return;
         }
         fields[axis] = {dotFieldText(text, *value), *value};
@@ -248,6 +250,10 @@ bool readMmcif(LineSource& in, const std::string& inputName, const TraceChoices&
     problems.push_back(problemAt(inputName, 0, "the file cannot be read"));
     return false;
   }
+  // gemmi's parser knows line feeds only: the carriage returns that end the
+  // lines of an old Mac file become line feeds.
+  bool known = false;
+  if (lineEndOf(text, known) == '\r') std::replace(text.begin(), text.end(), '\r', '\n');
   // Outside quotes gemmi's parser stops at a NUL or another control
   // character and reports a fault of the table it was in ("Wrong number of
   // values in the loop"): such a byte is reported itself, on its line. A

@@ -202,7 +202,8 @@ void PdbReader::traceResidue(const Residue& residue) {
     if (!value || !(std::abs(*value) < VALUE_LIMIT)) {
       fault(residue.line, std::string("the ") + c.name + " coordinate (columns " +
                               std::to_string(c.first) + "-" + std::to_string(c.last) +
-                              ") is not a number: '" + std::string(text) + "'");
+                              (value ? ") is out of range: '" : ") is not a number: '") +
+                              std::string(text) + "'");
       return;
     }
     fields[i] = {dotFieldText(text, *value), *value};

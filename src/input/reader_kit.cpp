@@ -15,6 +15,12 @@ std::size_t skipDigits(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+char lineEndOf(std::string_view start, bool& known) {
+  std::size_t at = start.find_first_of("\r\n");
+  known = at != std::string_view::npos && at + 1 < start.size();
+  return known && start[at] == '\r' && start[at + 1] != '\n' ? '\r' : '\n';
+}
+
 bool isPlainNumber(std::string_view text) {
   std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t intEnd = skipDigits(text, at);
@@ -33,9 +39,12 @@ bool forEachLine(LineSource& in, const std::function<bool(std::string_view, std:
   };
   std::string_view block;
   ReadStatus status;
+  char lineEnd = '\n';
+  bool endKnown = false;
   while ((status = in.readBlock(block)) == ReadStatus::OK) {
+    if (!endKnown) lineEnd = lineEndOf(block, endKnown);
     while (!block.empty()) {
-      const void* feed = std::memchr(block.data(), '\n', block.size());
+      const void* feed = std::memchr(block.data(), lineEnd, block.size());
       if (feed == nullptr) {
         carried.append(block);
         break;

@@ -15,9 +15,15 @@
 
 namespace huva {
 
+// The line end of a file that starts with `start`: a carriage return when
+// its first line ends in one not followed by a line feed (old Mac files),
+// a line feed otherwise. `known` tells whether `start` showed which.
+char lineEndOf(std::string_view start, bool& known);
+
 // Calls `take` for every line of `in` with its number (from 1), without its
 // line feed and a carriage return before it; a last line without a line
-// feed counts. A line of any length is handed over whole. `take` returns
+// feed counts. In a file whose lines end in carriage returns alone
+// (lineEndOf), those end the lines. A line of any length is handed over whole. `take` returns
 // false to stop early. False on a read error.
 bool forEachLine(LineSource& in,
                  const std::function<bool(std::string_view line, std::int64_t number)>& take);

@@ -165,7 +165,8 @@ bool SwcReader::take(std::string_view line, std::int64_t number) {
     if (i == 3 && plain[i]) break;  // a plain radius is in range; its value is not needed
     std::optional<double> value = readDecimal(field);
     if (!value || !(std::fabs(*value) < VALUE_LIMIT)) {
-      fault(number, std::string("the ") + FIELD_NAMES[2 + i] + " is not a number below 1e150: '" +
+      fault(number, std::string("the ") + FIELD_NAMES[2 + i] +
+                        (value ? " is out of range: '" : " is not a number below 1e150: '") +
                         std::string(field) + "'");
       return true;
     }

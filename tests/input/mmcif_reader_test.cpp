@@ -78,6 +78,8 @@ TEST(MmcifReaderTest, Faults) {
   } cases[] = {
       {HEAD + "ATOM 1 C CA . ALA A 1 ? 1.0 ? 3.0 1 A 1\n",
        "test.cif: row 1 of _atom_site (the loop of line 3): Cartn_y is not a number: '?'"},
+      {HEAD + "ATOM 1 C CA . ALA A 1 ? 1.0 2.0 1e150 1 A 1\n",
+       "test.cif: row 1 of _atom_site (the loop of line 3): Cartn_z is out of range: '1e150'"},
       {HEAD + "ATOM 1 C N . ALA A 1 ? 1.0 2.0 3.0 1 A 1\n",
        "test.cif: no atom CA or P of a polymer residue in the first model"},
       {"data_TEST\n_cell.length_a 10\n", "test.cif: no _atom_site table with coordinates"},

@@ -108,6 +108,9 @@ TEST(PdbReaderTest, FaultsWithTheirLines) {
         "test.pdb, line 3: the Z coordinate (columns 47-54) is not a number: ''",
         "test.pdb, line 4: the line ends at column 50, before the Z coordinate does (column "
         "54)"}},
+      // A number, but beyond what a dot file takes.
+      {"ATOM      1  CA  ALA A   1       1.000  -1e300   3.000\n",
+       {"test.pdb, line 1: the Y coordinate (columns 39-46) is out of range: '-1e300'"}},
       {"ATOM      1  CA  ALA A   X       1.000   2.000   3.000\n",
        {"test.pdb, line 1: the residue number (columns 23-26) is not a whole number: 'X'"}},
       {"HEADER\nATOM      1  N   ALA A   1       1.000   2.000   3.000\nEND\n",

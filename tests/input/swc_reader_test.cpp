@@ -170,7 +170,7 @@ TEST(SwcReaderTest, FaultsWithTheirLines) {
         "cell.swc, line 2: the type is not a whole number: 'x'",
         "cell.swc, line 3: the parent is not a whole number: '-1.5'",
         "cell.swc, line 4: the X coordinate is not a number below 1e150: '1,5'",
-        "cell.swc, line 5: the Z coordinate is not a number below 1e150: '1e400'",
+        "cell.swc, line 5: the Z coordinate is out of range: '1e400'",
         "cell.swc, line 6: the radius is not a number below 1e150: 'nan'"}},
       {"# only a comment\n\n", {"cell.swc: no sample in the file"}},
       // The file's bytes are quoted, those that are not printable ASCII as

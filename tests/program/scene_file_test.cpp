@@ -5,6 +5,7 @@
 // signal leaving the old scene and no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -410,6 +411,28 @@ TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
   EXPECT_EQ(std::string::npos, readFile(work.path() / "names").find(".huva-"));
 }
 
+// No free block (a tmpfs filled up): the temporary file is made, its writes
+// fail, and the run is the write error it is; the old scene stays.
+TEST(FullFileSystem, NoFreeBlockIsAWriteErrorAndKeepsTheOldScene) {
+  if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  TempDir work;
+  writeFile(work.path() / "HUVA.HUV", dotLines(5000));
+  fs::create_directory(work.path() / "full");
+  const int status = shell(work.path(), R"(exec unshare -m sh -c '
+    mount -t tmpfs -o size=256k none full || exit 99
+    echo old > full/o.pov
+    dd if=/dev/zero of=full/filler bs=4k 2>/dev/null
+    "$0" /^ /o full/o.pov > console; echo $? > status
+    ls -A full > names; cat full/o.pov > kept' "$0")");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ("1\n", readFile(work.path() / "status"));
+  const std::string console = readFile(work.path() / "console");
+  EXPECT_EQ(text::WRITE_ERROR,
+            console.substr(console.size() - std::min(console.size(), text::WRITE_ERROR.size())));
+  EXPECT_EQ("old\n", readFile(work.path() / "kept"));
+  EXPECT_EQ("filler\no.pov\n", readFile(work.path() / "names"));
+}
+
 // ---------------------------------------------------------------- rename refused
 
 // Another user's writable file in a sticky folder (as /tmp is): the rename
@@ -505,7 +528,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneToStandardOutput,
                                            StdoutCase{"Polyray", {"/x"}, "scene.pov"},
                                            StdoutCase{"binary glTF", {}, "scene.glb"},
                                            StdoutCase{"PLY", {}, "scene.ply"},
-                                           StdoutCase{"STL", {}, "scene.stl"}),
+                                           StdoutCase{"STL", {}, "scene.stl"},
+                                           StdoutCase{"web page", {}, "scene.html"}),
                          nameOfCase);
 
 // A socket as standard output cannot be opened again by a name: the scene
