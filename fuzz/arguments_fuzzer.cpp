@@ -115,13 +115,14 @@ bool expectedStop(huva::ParseOutcome outcome, const huva::Options& options, std:
       console = "\nSorry, the fineness (/r) must be a whole number from 3 to 256\n";
       return true;
     case huva::ParseOutcome::MESH_WITH_TEXT_FORM:
-      console = "\nSorry, a .glb, .ply or .stl output is a mesh: /u, /v, /w and /x do not apply\n";
+      console =
+          "\nSorry, a .glb, .ply, .stl or .html output is a mesh: /u, /v, /w and /x do not apply\n";
       return true;
     case huva::ParseOutcome::SCENE_WITH_OTHER_FORM:
       console = "\nSorry, /w writes a POV-Ray 3.7 scene and cannot be combined with /v or /x\n";
       return true;
     case huva::ParseOutcome::COLOURS_WITHOUT_FORM:
-      console = "\nSorry, /e needs the /u or /w form, or a .glb or .ply output\n";
+      console = "\nSorry, /e needs the /u or /w form, or a .glb, .ply or .html output\n";
       return true;
     case huva::ParseOutcome::MERGE_WITHOUT_FORM:
       console = "\nSorry, /j needs the /u or /w form\n";

@@ -113,6 +113,9 @@ bool canMountPrivately() {
   return ::geteuid() == 0 && runShell("unshare -m true >/dev/null 2>&1").status == 0;
 }
 
+// What the scripts below exit with when their mount is not allowed.
+constexpr int CANNOT_MOUNT = 99;
+
 // A dot beyond float32: every mesh form refuses it after its measuring pass.
 const std::string FAR_DOT = "1e39 0 0 1\n";
 
@@ -401,6 +404,7 @@ TEST(NoTemporaryFile, NoFreeInodeIsAnOutputError) {
     "$0" /^ /i far.huv /o full/o.glb > glb.console; echo $? > glb.status
     "$0" /^ /i two.huv /o full/o.pov > pov.console; echo $? > pov.status
     ls -A full > names; cat full/o.glb full/o.pov > kept' "$0")");
+  if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
   ASSERT_EQ(0, status);
   for (const char* form : {"glb", "pov"}) {
     SCOPED_TRACE(form);
@@ -424,6 +428,7 @@ TEST(FullFileSystem, NoFreeBlockIsAWriteErrorAndKeepsTheOldScene) {
     dd if=/dev/zero of=full/filler bs=4k 2>/dev/null
     "$0" /^ /o full/o.pov > console; echo $? > status
     ls -A full > names; cat full/o.pov > kept' "$0")");
+  if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
   ASSERT_EQ(0, status);
   EXPECT_EQ("1\n", readFile(work.path() / "status"));
   const std::string console = readFile(work.path() / "console");
@@ -471,6 +476,7 @@ TEST(RenameRefused, ABindMountedFileIsWrittenInPlace) {
     mount --bind real.pov scene.pov || exit 99
     "$0" /^ /o scene.pov > console; echo $? > status
     ls -A > names' "$0")");
+  if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
   ASSERT_EQ(0, status);
   EXPECT_EQ("0\n", readFile(work.path() / "status"));
   EXPECT_EQ(quietSuccess("scene.pov", 2), readFile(work.path() / "console"));
@@ -671,9 +677,11 @@ TEST(SignalAtAnyMoment, StatusAndSceneAgree) {
     EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()))
         << "run " << i;
   }
-  // The moments cover both sides of the end.
-  EXPECT_GT(completed, 0);
+  // The first moments come before the end. (Most runs here also see the
+  // later ones complete; a loaded machine may not, so that is not asked:
+  // SignalAfterTheRename holds that side.)
   EXPECT_GT(ended, 0);
+  EXPECT_EQ(RUNS, completed + ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
