@@ -110,6 +110,17 @@ bool setThreads(Options& o, std::string_view value) {
   return true;
 }
 
+// Only a HUVA built with meshoptimizer compresses; another refuses.
+bool setCompress(Options& o, std::string_view) {
+#ifdef HUVA_MESHOPT
+  o.scene.compressMesh = true;
+  return true;
+#else
+  (void)o;
+  return false;
+#endif
+}
+
 constexpr LongOption LONG_OPTIONS[] = {
     {"atoms", true, "atom names separated by commas", setAtoms,
      "--atoms A,B - trace each PDB or mmCIF residue by the first of A, B it has - default = CA,P"},
@@ -125,6 +136,10 @@ constexpr LongOption LONG_OPTIONS[] = {
      "--min-radius R - raise every radius below R to R, after --scale"},
     {"threads", true, "a whole number from 1 to 64", setThreads,
      "--threads N --- format and write on N threads - default = the cores, at most 8"},
+    {"compress", false,
+     "given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then "
+     "build it again)",
+     setCompress, "--compress --- quantize and meshopt-compress a .glb (or a page's model)"},
 };
 
 }  // namespace

@@ -329,7 +329,11 @@ TEST(OptionsTest, EveryLongOptionNameReachesItsRow) {
     EXPECT_EQ(std::string_view::npos, std::string_view("oinf").find(option.name[0])) << option.name;
     for (char c : option.name) EXPECT_FALSE(c >= 'A' && c <= 'Z') << option.name;
     EXPECT_EQ(std::string_view::npos, option.name.find('=')) << option.name;
-    EXPECT_EQ(option.takesValue, !option.rule.empty()) << option.name;
+    // A value-less option has a rule only when it can be refused (--compress
+    // in a build without meshoptimizer).
+    if (option.takesValue) {
+      EXPECT_FALSE(option.rule.empty()) << option.name;
+    }
     EXPECT_EQ(&option, findLongOption(option.name));
     EXPECT_TRUE(option.help.starts_with("--" + std::string(option.name))) << option.name;
     EXPECT_EQ(
