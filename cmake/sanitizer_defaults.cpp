@@ -1,5 +1,6 @@
 // Default settings of the sanitizer runtimes, linked into checked builds
-// only. ASAN_OPTIONS and UBSAN_OPTIONS in the environment can still change them.
+// only. ASAN_OPTIONS, UBSAN_OPTIONS and TSAN_OPTIONS in the environment can
+// still change them.
 extern "C" {
 
 const char* __asan_default_options() {
@@ -8,4 +9,6 @@ const char* __asan_default_options() {
 }
 
 const char* __ubsan_default_options() { return "halt_on_error=1:exitcode=86:print_stacktrace=1"; }
+
+const char* __tsan_default_options() { return "halt_on_error=1:exitcode=86:second_deadlock_stack=1"; }
 }

@@ -8,6 +8,16 @@
 # sanitizers and coverage instrumentation of the converter's code.
 option(HUVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(HUVA_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
+# HUVA_TSAN: ThreadSanitizer on every target, for the threads that format and
+# write the scene (it cannot be combined with AddressSanitizer).
+option(HUVA_TSAN "Build with ThreadSanitizer" OFF)
+if(HUVA_TSAN AND (HUVA_SANITIZE OR HUVA_FUZZ))
+  message(FATAL_ERROR "HUVA_TSAN cannot be combined with HUVA_SANITIZE or HUVA_FUZZ")
+endif()
+if(HUVA_TSAN)
+  add_compile_options(-fsanitize=thread -g -UNDEBUG)
+  add_link_options(-fsanitize=thread)
+endif()
 
 if(HUVA_SANITIZE OR HUVA_FUZZ)
   set(HUVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
@@ -34,7 +44,7 @@ endif()
 # statuses (0 and 1): built-in defaults give it status 86 and make every
 # report fatal, whatever the environment sets.
 function(huva_sanitizer_defaults target)
-  if(HUVA_SANITIZE OR HUVA_FUZZ)
+  if(HUVA_SANITIZE OR HUVA_FUZZ OR HUVA_TSAN)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
   endif()
 endfunction()

@@ -38,6 +38,8 @@ for dots in "$root"/examples/*.huv "$root"/tests/program/cases/*/in/* "$root"/fu
   done
   # The reading target: a line limit byte, then the file.
   { printf '\x07'; cat "$dots"; } > "$out/reading/seed-$n"
+  # ... and the file as a gzip stream after its magic bytes, for the gzip reading.
+  { printf '\x07'; gzip -c "$dots" | tail -c +3; } > "$out/reading/seed-gz-$n"
   # The validator target: the /m bit, then the file.
   { printf '\x00'; cat "$dots"; } > "$out/validator/seed-$n"
   { printf '\x01'; cat "$dots"; } > "$out/validator/seed-m-$n"

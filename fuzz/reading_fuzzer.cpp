@@ -4,6 +4,10 @@
 // conversions, of a whole text and of a dot line's first field, against
 // strtod (for texts strtod reads the same way).
 //
+// The rest of the file, after gzip's two magic bytes, is also read as a
+// gzip stream: whatever it holds, every pass ends at the same end or fault
+// and hands out the same bytes.
+//
 // The first byte chooses the line limit; the rest is the file.
 #include <cerrno>
 #include <clocale>
@@ -93,6 +97,31 @@ void compareFieldConversion(std::string_view bytes) {
           "the same double as strtod for a field");
 }
 
+// All the bytes one pass over `in` hands out, and how it ended.
+huva::ReadStatus readPass(huva::InputFile& in, std::string& out) {
+  out.clear();
+  std::string_view block;
+  huva::ReadStatus status;
+  while ((status = in.readBlock(block)) == huva::ReadStatus::OK) out.append(block);
+  return status;
+}
+
+void compareGzipPasses(const huva::fuzz::ScratchFolder& folder, std::string_view bytes) {
+  std::string packed = "\x1f\x8b";
+  packed.append(bytes);
+  folder.writeFile("lines.gz", packed);
+  huva::InputFile in;
+  require(in.open((folder.path() / "lines.gz").string()), "the gzip file opens");
+  if (in.prepare() != huva::InputFile::Preparation::READY) return;  // no zlib in this build
+  std::string first, second;
+  huva::ReadStatus firstEnd = readPass(in, first);
+  require(firstEnd != huva::ReadStatus::ERROR || !in.failure().empty(), "a fault says why");
+  require(in.rewind(), "the gzip file rewinds");
+  huva::ReadStatus secondEnd = readPass(in, second);
+  require(firstEnd == secondEnd, "every pass ends alike");
+  require(first == second, "every pass reads the same bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -113,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compareMeasurement(path, bytes);
   compareNumberText(bytes);
   compareFieldConversion(bytes);
+  compareGzipPasses(folder, bytes);
   return 0;
 }

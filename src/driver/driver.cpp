@@ -1,6 +1,8 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <sched.h>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -153,13 +155,25 @@ std::optional<std::size_t> passesDotChecks(StringLineSource& text, const DotSize
   return std::nullopt;
 }
 
+// --threads, or the cores this process may run on, at most 8.
+int threadsOf(const Options& options) {
+  if (options.threads != 0) return options.threads;
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  const int cores = ::sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+  return std::clamp(cores, 1, 8);
+}
+
 // Writes the model of `source`, validated with the line limit `lineSize` and
 // rewound, into `scene` and puts the scene in place. `watched`, when given,
 // tells after a failed read whether the input changed meanwhile.
 int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* watched,
                const SceneSettings& settings, const OutputForm& form, const std::string& outputName,
-               InputFile& file, SceneFile& scene, OutputStream& console) {
+               InputFile& file, SceneFile& scene, int threads, OutputStream& console) {
   if (!scene.begin()) return writeError(console);
+  // The walk stays on this thread and makes every decision; the others
+  // format its numbers and write the scene, in order.
+  scene.stream().useThreads(threads);
 
   console.write("\n     Generating output file: ");
   console.write(outputName);
@@ -243,7 +257,7 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
   return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,
-                    console);
+                    threadsOf(options), console);
 }
 
 }  // namespace
@@ -310,7 +324,8 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     case Validation::PASSED:
       break;
   }
-  return writeModel(in, *lineSize, &in, settings, form, outputName, file, scene, console);
+  return writeModel(in, *lineSize, &in, settings, form, outputName, file, scene,
+                    threadsOf(options), console);
 }
 
 }  // namespace huva

@@ -1,5 +1,6 @@
 #include "driver/long_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -96,6 +97,30 @@ bool setMinRadius(Options& o, std::string_view value) {
   return true;
 }
 
+// 1 to 64, in digits only.
+bool setThreads(Options& o, std::string_view value) {
+  if (value.empty()) return false;
+  int threads = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    threads = std::min(threads * 10 + (c - '0'), 65);
+  }
+  if (threads < 1 || threads > 64) return false;
+  o.threads = threads;
+  return true;
+}
+
+// Only a HUVA built with meshoptimizer compresses; another refuses.
+bool setCompress(Options& o, std::string_view) {
+#ifdef HUVA_MESHOPT
+  o.scene.compressMesh = true;
+  return true;
+#else
+  (void)o;
+  return false;
+#endif
+}
+
 constexpr LongOption LONG_OPTIONS[] = {
     {"atoms", true, "atom names separated by commas", setAtoms,
      "--atoms A,B - trace each PDB or mmCIF residue by the first of A, B it has - default = CA,P"},
@@ -109,6 +134,12 @@ constexpr LongOption LONG_OPTIONS[] = {
      "--scale F  --- multiply every coordinate and radius by F - default = 1"},
     {"min-radius", true, "a number, 0 or above", setMinRadius,
      "--min-radius R - raise every radius below R to R, after --scale"},
+    {"threads", true, "a whole number from 1 to 64", setThreads,
+     "--threads N --- format and write on N threads - default = the cores, at most 8"},
+    {"compress", false,
+     "given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then "
+     "build it again)",
+     setCompress, "--compress --- quantize and meshopt-compress a .glb (or a page's model)"},
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ struct Options {
   // The long options as given: the last text of each, by name.
   std::map<std::string_view, std::string> longValues;
   std::optional<InputKind> inputKind;  // --kind
+  int threads = 0;                      // --threads; 0: the usable cores, at most 8
   // The long option whose value the outcome LONG_OPTION_VALUE refuses.
   const LongOption* refusedLongOption = nullptr;
 };

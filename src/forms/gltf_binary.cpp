@@ -18,10 +18,15 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "forms/house_style.h"
 #include "forms/json_writer.h"
+#ifdef HUVA_MESHOPT
+#include "forms/glb_compression.h"
+#endif
 #include "forms/mesh_writer.h"
 #include "geometry/framing.h"
 #include "scene/palette.h"
@@ -119,10 +124,22 @@ void storeVec3(JsonWriter& json, const float v[3]) {
 class GltfBinaryWriter final : public MeshWriter {
  public:
   GltfBinaryWriter(const SceneSettings& settings, OutputStream& out, GlbCarrier* carrier)
-      : MeshWriter(settings, out, true), carrier_(carrier) {}
+      : MeshWriter(settings, out, true), carrier_(carrier) {
+#ifdef HUVA_MESHOPT
+    compressed_ = settings.compressMesh;
+#endif
+  }
+  ~GltfBinaryWriter() override {
+    if (spill_ != nullptr) std::fclose(spill_);
+  }
 
  protected:
   void checkLimits() override {
+    if (compressed_) {
+      // The compressed sizes are known at the end, before the first byte.
+      if (!strands().empty()) placeCamera();
+      return;
+    }
     vertexBytes_ = totalVertices() * VERTEX_BYTES;
     binBytes_ = vertexBytes_ + totalTriangles() * TRIANGLE_BYTES;
     // Before the document is made: it could be large itself.
@@ -138,12 +155,36 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void startFile() override {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      spill_ = std::tmpfile();
+      if (spill_ == nullptr) throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
+      compressor_ = std::make_unique<GlbCompressor>(spill_);
+      nextStrand_ = 0;
+      return;
+    }
+#endif
     if (carrier_ != nullptr) carrier_->begin();
     writeHeaders();
     if (!strands().empty()) indices_.start(out(), vertexBytes_);
   }
 
+#ifdef HUVA_MESHOPT
+  void startStrandData(const StrandMesh& strand) override {
+    if (compressed_) compressor_->startStrand(nextStrand_++, strand.box);
+  }
+  void endStrandData(const StrandMesh&) override {
+    if (compressed_) compressor_->endStrand();
+  }
+#endif
+
   void writePart(const MeshPart& part, std::uint64_t firstVertex, std::uint64_t) override {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      compressor_->addPart(part, firstVertex);
+      return;
+    }
+#endif
     const std::size_t vertices = part.newVertices();
     const std::size_t earlier = part.earlier.size();
     char* at = out().reserve(vertices * VERTEX_BYTES);
@@ -172,6 +213,12 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void finishFile() override {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      finishCompressedFile();
+      return;
+    }
+#endif
     if (!strands().empty()) indices_.finish();
   }
 
@@ -186,6 +233,40 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
  private:
+#ifdef HUVA_MESHOPT
+  // The whole compressed file, now that its runs' sizes are known: nothing
+  // of it has been written yet, so the limits still come first.
+  void finishCompressedFile() {
+    if (compressor_->failed() || std::fflush(spill_) != 0) {
+      throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
+    }
+    binBytes_ = compressor_->bytes();
+    if (binBytes_ > GLB_LIMIT) throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
+    makeDocument();
+    fileBytes_ = 12 + 8 + json_.size() + 8 + binBytes_;
+    if (fileBytes_ > GLB_LIMIT) throw FormRefusal{std::string(SIZE_LIMIT_TEXT)};
+    if (carrier_ != nullptr) {
+      carrier_->prepare(fileBytes_, &view_);
+      carrier_->begin();
+    }
+    writeHeaders();
+    std::rewind(spill_);
+    std::vector<char> chunk(1 << 20);
+    std::size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), spill_)) > 0) {
+      out().write(std::string_view(chunk.data(), n));
+    }
+    const bool failed = std::ferror(spill_) != 0;
+    std::fclose(spill_);
+    spill_ = nullptr;
+    if (failed) throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
+  }
+
+  // The compressed primitives, each with three buffer views and three
+  // accessors, in the order of their strands.
+  const std::vector<CompressedPrimitive>& primitives() const { return compressor_->primitives(); }
+#endif
+
   void writeHeaders() {
     char head[20];
     char* at = head;
@@ -299,7 +380,18 @@ class GltfBinaryWriter final : public MeshWriter {
     json.key("extensionsUsed");
     json.beginArray();
     json.string("KHR_lights_punctual");
+    if (compressed_) {
+      json.string("KHR_mesh_quantization");
+      json.string("EXT_meshopt_compression");
+    }
     json.endArray();
+    if (compressed_) {
+      json.key("extensionsRequired");
+      json.beginArray();
+      json.string("KHR_mesh_quantization");
+      json.string("EXT_meshopt_compression");
+      json.endArray();
+    }
     json.key("extensions");
     json.beginObject();
     json.key("KHR_lights_punctual");
@@ -385,6 +477,21 @@ class GltfBinaryWriter final : public MeshWriter {
       json.beginObject();
       json.member("name", strandName(list[i]));
       json.memberInteger("mesh", i);
+#ifdef HUVA_MESHOPT
+      if (compressed_) {
+        // The quantized positions turned back into the model's numbers.
+        const Quantization q = quantizationOf(list[i].box);
+        double translation[3], scale[3];
+        for (int a = 0; a < 3; ++a) {
+          translation[a] = asStored(q.translation[a]);
+          scale[a] = asStored(q.scale[a]);
+        }
+        json.key("translation");
+        json.numbers(translation, 3);
+        json.key("scale");
+        json.numbers(scale, 3);
+      }
+#endif
       json.endObject();
     }
     json.endArray();
@@ -434,6 +541,12 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void writeMeshes(JsonWriter& json) {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      writeCompressedMeshes(json);
+      return;
+    }
+#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("meshes");
     json.beginArray();
@@ -458,7 +571,154 @@ class GltfBinaryWriter final : public MeshWriter {
     json.endArray();
   }
 
+#ifdef HUVA_MESHOPT
+  void writeCompressedMeshes(JsonWriter& json) {
+    const std::vector<StrandMesh>& list = strands();
+    const std::vector<CompressedPrimitive>& all = primitives();
+    json.key("meshes");
+    json.beginArray();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      json.beginObject();
+      json.member("name", strandName(list[i]));
+      json.key("primitives");
+      json.beginArray();
+      for (; next < all.size() && all[next].strand == i; ++next) {
+        json.beginObject();
+        json.key("attributes");
+        json.beginObject();
+        json.memberInteger("POSITION", 3 * next);
+        json.memberInteger("NORMAL", 3 * next + 1);
+        json.endObject();
+        json.memberInteger("indices", 3 * next + 2);
+        json.memberInteger("material", materialOf_[i]);
+        json.memberInteger("mode", 4);
+        json.endObject();
+      }
+      json.endArray();
+      json.endObject();
+    }
+    json.endArray();
+  }
+
+  // The compressed chunk, and the buffer the decoder fills (it has no bytes
+  // in the file).
+  void writeCompressedBuffers(JsonWriter& json) {
+    json.key("buffers");
+    json.beginArray();
+    json.beginObject();
+    json.memberInteger("byteLength", binBytes_);
+    json.endObject();
+    std::uint64_t decoded = 0;
+    for (const CompressedPrimitive& p : primitives()) decoded += decodedBytes(p);
+    json.beginObject();
+    json.memberInteger("byteLength", decoded);
+    json.key("extensions");
+    json.beginObject();
+    json.key("EXT_meshopt_compression");
+    json.beginObject();
+    json.key("fallback");
+    json.boolean(true);
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endArray();
+  }
+
+  static std::uint64_t indexBytes(const CompressedPrimitive& p) {
+    return (std::uint64_t{p.indices} * 2 + 3) / 4 * 4;
+  }
+  static std::uint64_t decodedBytes(const CompressedPrimitive& p) {
+    return std::uint64_t{p.vertices} * (8 + 4) + indexBytes(p);
+  }
+
+  void writeCompressedBufferViews(JsonWriter& json) {
+    json.key("bufferViews");
+    json.beginArray();
+    std::uint64_t at = 0;
+    for (const CompressedPrimitive& p : primitives()) {
+      const struct {
+        const CompressedRun& run;
+        std::uint64_t stride, count, length;
+        const char* mode;
+        int target;
+      } views[3] = {{p.positions, 8, p.vertices, std::uint64_t{p.vertices} * 8, "ATTRIBUTES", 34962},
+                    {p.normals, 4, p.vertices, std::uint64_t{p.vertices} * 4, "ATTRIBUTES", 34962},
+                    {p.triangles, 2, p.indices, std::uint64_t{p.indices} * 2, "TRIANGLES", 34963}};
+      for (const auto& v : views) {
+        json.beginObject();
+        json.memberInteger("buffer", 1);
+        json.memberInteger("byteOffset", at);
+        json.memberInteger("byteLength", v.length);
+        if (v.target == 34962) json.memberInteger("byteStride", v.stride);
+        json.memberInteger("target", v.target);
+        json.key("extensions");
+        json.beginObject();
+        json.key("EXT_meshopt_compression");
+        json.beginObject();
+        json.memberInteger("buffer", 0);
+        json.memberInteger("byteOffset", v.run.offset);
+        json.memberInteger("byteLength", v.run.length);
+        json.memberInteger("byteStride", v.stride);
+        json.memberInteger("count", v.count);
+        json.member("mode", v.mode);
+        json.endObject();
+        json.endObject();
+        json.endObject();
+        at += (v.length + 3) / 4 * 4;
+      }
+    }
+    json.endArray();
+  }
+
+  // Positions as unsigned 16-bit numbers, normals as normalized bytes
+  // (KHR_mesh_quantization), indices of 16 bits.
+  void writeCompressedAccessors(JsonWriter& json) {
+    json.key("accessors");
+    json.beginArray();
+    std::uint64_t view = 0;
+    for (const CompressedPrimitive& p : primitives()) {
+      json.beginObject();
+      json.memberInteger("bufferView", view);
+      json.memberInteger("componentType", 5123);
+      json.memberInteger("count", p.vertices);
+      json.member("type", "VEC3");
+      const double low[3] = {static_cast<double>(p.low[0]), static_cast<double>(p.low[1]),
+                             static_cast<double>(p.low[2])};
+      const double high[3] = {static_cast<double>(p.high[0]), static_cast<double>(p.high[1]),
+                              static_cast<double>(p.high[2])};
+      json.key("min");
+      json.numbers(low, 3);
+      json.key("max");
+      json.numbers(high, 3);
+      json.endObject();
+      json.beginObject();
+      json.memberInteger("bufferView", view + 1);
+      json.memberInteger("componentType", 5120);
+      json.key("normalized");
+      json.boolean(true);
+      json.memberInteger("count", p.vertices);
+      json.member("type", "VEC3");
+      json.endObject();
+      json.beginObject();
+      json.memberInteger("bufferView", view + 2);
+      json.memberInteger("componentType", 5123);
+      json.memberInteger("count", p.indices);
+      json.member("type", "SCALAR");
+      json.endObject();
+      view += 3;
+    }
+    json.endArray();
+  }
+#endif
+
   void writeBuffers(JsonWriter& json) {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      writeCompressedBuffers(json);
+      return;
+    }
+#endif
     json.key("buffers");
     json.beginArray();
     json.beginObject();
@@ -470,6 +730,12 @@ class GltfBinaryWriter final : public MeshWriter {
   // Each strand's vertices (interleaved positions and normals) and its
   // indices, which follow all the vertices.
   void writeBufferViews(JsonWriter& json) {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      writeCompressedBufferViews(json);
+      return;
+    }
+#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("bufferViews");
     json.beginArray();
@@ -495,6 +761,12 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void writeAccessors(JsonWriter& json) {
+#ifdef HUVA_MESHOPT
+    if (compressed_) {
+      writeCompressedAccessors(json);
+      return;
+    }
+#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("accessors");
     json.beginArray();
@@ -548,6 +820,12 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   GlbCarrier* carrier_;
+  bool compressed_ = false;  // --compress
+  std::FILE* spill_ = nullptr;  // the compressed runs, until their sizes are known
+#ifdef HUVA_MESHOPT
+  std::unique_ptr<GlbCompressor> compressor_;
+  std::size_t nextStrand_ = 0;
+#endif
   SceneView view_;
   GlbCamera camera_{};
   std::string json_;

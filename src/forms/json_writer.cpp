@@ -115,6 +115,11 @@ void JsonWriter::integer(std::uint64_t value) {
   text_.append(digits, r.ptr);
 }
 
+void JsonWriter::boolean(bool value) {
+  beforeValue();
+  text_ += value ? "true" : "false";
+}
+
 void JsonWriter::numbers(const double* values, int count) {
   beginArray();
   for (int i = 0; i < count; ++i) number(values[i]);

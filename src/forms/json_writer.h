@@ -23,6 +23,7 @@ class JsonWriter {
   void string(std::string_view text);  // bytes that are not UTF-8 become U+FFFD
   void number(double value);           // finite
   void integer(std::uint64_t value);
+  void boolean(bool value);
   void numbers(const double* values, int count);  // an array of them
 
   // A key and its value, the shape most members take.

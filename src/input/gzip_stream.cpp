@@ -23,12 +23,30 @@ std::string withoutPath(const char* message) {
   return text;
 }
 
+// A gzFile on its own duplicate of `fd`, from the file's first byte.
+gzFile openAtStart(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  // zlib closes the descriptor it reads: it gets a duplicate of its own.
+  int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return nullptr;
+  gzFile file = gzdopen(own, "rb");
+  if (file == nullptr) {
+    ::close(own);
+    return nullptr;
+  }
+  gzbuffer(file, ZLIB_BUFFER);
+  return file;
+}
+
 class ZlibStream final : public GzipStream {
  public:
-  explicit ZlibStream(gzFile file) : file_(file) {}
-  ~ZlibStream() override { gzclose_r(file_); }
+  ZlibStream(int fd, gzFile file) : fd_(fd), file_(file) {}
+  ~ZlibStream() override {
+    if (file_ != nullptr) gzclose_r(file_);
+  }
 
   long read(char* into, std::size_t size) override {
+    if (file_ == nullptr) return -1;
     unsigned wanted = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
     for (;;) {
       errno = 0;
@@ -47,15 +65,22 @@ class ZlibStream final : public GzipStream {
     }
   }
 
+  // zlib rewinds a stream only while it holds no fault: after one, the
+  // file is opened again from its start.
   bool rewind() override {
-    if (gzrewind(file_) == 0) return true;
-    failure_ = std::strerror(errno);
+    if (file_ != nullptr && gzrewind(file_) == 0) return true;
+    if (file_ != nullptr) gzclose_r(file_);
+    errno = 0;
+    file_ = openAtStart(fd_);
+    if (file_ != nullptr) return true;
+    failure_ = std::strerror(errno != 0 ? errno : ENOMEM);
     return false;
   }
 
   std::string failure() const override { return failure_; }
 
  private:
+  int fd_;  // the caller's
   gzFile file_;
   std::string failure_;
 };
@@ -65,16 +90,9 @@ class ZlibStream final : public GzipStream {
 bool GzipStream::available() { return true; }
 
 std::unique_ptr<GzipStream> GzipStream::open(int fd) {
-  // zlib closes the descriptor it reads: it gets a duplicate of its own.
-  int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return nullptr;
-  gzFile file = gzdopen(own, "rb");
-  if (file == nullptr) {
-    ::close(own);
-    return nullptr;
-  }
-  gzbuffer(file, ZLIB_BUFFER);
-  return std::make_unique<ZlibStream>(file);
+  gzFile file = openAtStart(fd);
+  if (file == nullptr) return nullptr;
+  return std::make_unique<ZlibStream>(fd, file);
 }
 
 }  // namespace huva

@@ -6,10 +6,8 @@ namespace huva {
 namespace {
 
 void writeNumber(OutputStream& out, int precision, double value, bool blankFlag, int width) {
-  char* place = out.reserve(FIXED_TEXT_MAX);
-  const std::size_t length = formatFixed(place, value, precision, blankFlag, width);
-  out.commit(length);
-  if (length == 0) out.countNonFinite(1);
+  char* place = out.reserveNumbers(0, 1);
+  out.commit(static_cast<std::size_t>(out.number(place, value, precision, blankFlag, width) - place));
 }
 
 // "<a, b, c>" with every number in one form.

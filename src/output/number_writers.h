@@ -45,23 +45,18 @@ class NumberPiece {
  public:
   NumberPiece(OutputStream& out, int precision, bool blankFlag, int width)
       : out_(out),
-        start_(out.reserve(MAX_NUMBERS * FIXED_TEXT_MAX + TEXT_ROOM)),
+        start_(out.reserveNumbers(TEXT_ROOM, MAX_NUMBERS)),
         at_(start_),
         precision_(precision),
         blankFlag_(blankFlag),
         width_(width) {}
-  ~NumberPiece() {
-    out_.commit(static_cast<std::size_t>(at_ - start_));
-    if (nonFinite_ != 0) out_.countNonFinite(nonFinite_);
-  }
+  ~NumberPiece() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
   NumberPiece(const NumberPiece&) = delete;
   NumberPiece& operator=(const NumberPiece&) = delete;
 
   void number(double value) {
     assert(++numbers_ <= MAX_NUMBERS);
-    const std::size_t length = formatFixed(at_, value, precision_, blankFlag_, width_);
-    nonFinite_ += length == 0 ? 1 : 0;
-    at_ += length;
+    at_ = out_.number(at_, value, precision_, blankFlag_, width_);
   }
   // The texts of one piece hold at most TEXT_ROOM characters in all.
   void text(std::string_view piece) {
@@ -87,7 +82,6 @@ class NumberPiece {
   int precision_;
   bool blankFlag_;
   int width_;
-  unsigned nonFinite_ = 0;
 #ifndef NDEBUG
   std::size_t numbers_ = 0;
   std::size_t textUsed_ = 0;

@@ -34,7 +34,9 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       nonFinite_(other.nonFinite_),
       memory_(std::move(other.memory_)),
       repaint_(std::move(other.repaint_)),
-      start_(std::move(other.start_)) {
+      start_(std::move(other.start_)),
+      numbers_(std::move(other.numbers_)),
+      pipeline_(std::move(other.pipeline_)) {
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
@@ -42,7 +44,37 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
 
 OutputStream::~OutputStream() {
   if (fd_ >= 0 || toMemory_ || sink_ != nullptr) flush();
+  pipeline_.reset();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+void OutputStream::useThreads(int threads) {
+  if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || failed_) return;
+  drain();
+  pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
+  buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
+  buffer_.shrink_to_fit();
+  numbers_.reserve(BlockPipeline::BLOCK_NUMBERS);
+}
+
+// The buffer goes to the pipeline in exchange for a free block's, with no
+// copy and no allocation.
+void OutputStream::handOnBlock() {
+  if (used_ == 0 && numbers_.empty()) return;
+  // The start runs here, on this thread, before the block's first byte can
+  // reach the descriptor; once it failed, nothing is handed on.
+  if (start_) startNow();
+  if (failed_) {
+    used_ = 0;
+    numbers_.clear();
+    return;
+  }
+  OutputBlock* block = pipeline_->freeBlock();
+  std::swap(block->text, buffer_);
+  std::swap(block->numbers, numbers_);
+  block->used = used_;
+  used_ = 0;
+  pipeline_->handOn(block);
 }
 
 void OutputStream::writeSlow(std::string_view text) {
@@ -62,6 +94,10 @@ void OutputStream::makeRoom(std::size_t n) {
 }
 
 void OutputStream::drain() {
+  if (pipeline_) {
+    handOnBlock();
+    return;
+  }
   if (used_ == 0) return;
   if (toMemory_) {
     memory_.append(buffer_.data(), used_);
@@ -105,6 +141,10 @@ void OutputStream::send(const char* bytes, std::size_t count) {
 
 bool OutputStream::flush() {
   drain();
+  if (pipeline_) {
+    pipeline_->settle();
+    if (!pipeline_->ok()) failed_ = true;
+  }
   if (repaint_) {
     std::string bytes = repaint_->releaseAll();
     send(bytes.data(), bytes.size());
@@ -114,6 +154,7 @@ bool OutputStream::flush() {
 
 bool OutputStream::close() {
   flush();
+  pipeline_.reset();
   startNow();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
@@ -126,8 +167,10 @@ bool OutputStream::close() {
 void OutputStream::discard() {
   start_ = nullptr;
   used_ = 0;
+  numbers_.clear();
   failed_ = true;
   repaint_.reset();
+  if (pipeline_) pipeline_->drop();
 }
 
 bool OutputStream::isTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }

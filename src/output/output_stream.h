@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "numeric/fixed_format.h"
+#include "output/block_pipeline.h"
 #include "output/repaint_filter.h"
 
 namespace huva {
@@ -23,6 +26,11 @@ class ByteSink {
 // A buffered byte stream written to a file descriptor, to memory or to a sink.
 // Writes never fail on the spot: the first failed system write is remembered,
 // later output is dropped, and `flush()` tells the caller.
+//
+// A stream to a descriptor may be threaded (`useThreads`): its buffer is then
+// handed, whenever full, to a BlockPipeline whose workers write the numbers
+// into it and write it out in order while the caller goes on; the bytes
+// written are the same for any number of threads.
 class OutputStream {
  public:
   // Writes to `fd` (not owned unless `ownsFd`); `capacity` is the buffer size.
@@ -56,6 +64,42 @@ class OutputStream {
   }
   void commit(std::size_t n) { used_ += n; }
 
+  // From now on, numbers are formatted and the buffer written on `threads`
+  // - 1 worker threads beside the caller's; 1 (or a stream in memory or to
+  // a terminal) keeps everything on the caller's thread. Call before the
+  // first byte is written.
+  void useThreads(int threads);
+
+  // The number writers' side: room for `textRoom` bytes of text and up to
+  // `numbers` numbers, each put in by `number` at the place `at` it returns
+  // or was handed: the number's text is written there now, or in a threaded
+  // stream noted and written there by a worker. A NaN or an infinity gives
+  // no text and is counted.
+  char* reserveNumbers(std::size_t textRoom, std::size_t numbers) {
+    if (pipeline_ && numbers_.size() + numbers > BlockPipeline::BLOCK_NUMBERS) drain();
+    return reserve(numbers * FIXED_TEXT_MAX + textRoom);
+  }
+  char* number(char* at, double value, int precision, bool blankFlag, int width) {
+    if (pipeline_) {
+      if (!std::isfinite(value)) {
+        ++nonFinite_;
+        return at;
+      }
+      // What is deferred is never longer than BlockPipeline::NUMBER_TEXT_MAX;
+      // a number beyond 10^19 is written now, as text.
+      if (std::fabs(value) < 1e19 && precision >= 0 && precision <= 10 && width >= 0 &&
+          width <= 10) {
+        numbers_.push_back({static_cast<std::uint32_t>(at - buffer_.data()),
+                            static_cast<std::uint8_t>(precision), static_cast<std::uint8_t>(width),
+                            blankFlag, value});
+        return at;
+      }
+    }
+    const std::size_t length = formatFixed(at, value, precision, blankFlag, width);
+    if (length == 0) ++nonFinite_;
+    return at + length;
+  }
+
   // Runs `start` once, just before the first byte reaches the descriptor
   // (at `close` if none does); its false counts as a failed write.
   // `discard` drops it unrun. An output written in place is emptied so,
@@ -88,7 +132,14 @@ class OutputStream {
   void throttleRepaintsOnTerminal();
   const std::string& contents() const { return memory_; }
   // The descriptor written to (-1 in memory), and the bytes still buffered.
-  int descriptor() const { return fd_; }
+  // In a threaded stream every block handed on is written when descriptor()
+  // returns, so that the descriptor's offset and pending() add up to the
+  // offset the next byte will have (as long as no number waits in the
+  // buffer: the mesh forms, which use this, write no numbers).
+  int descriptor() const {
+    if (pipeline_) pipeline_->settle();
+    return fd_;
+  }
   std::size_t pending() const { return used_; }
 
  private:
@@ -96,6 +147,7 @@ class OutputStream {
   void writeSlow(std::string_view text);
   void makeRoom(std::size_t n);
   void drain();
+  void handOnBlock();
   void send(const char* bytes, std::size_t count);
 
   int fd_ = -1;
@@ -109,6 +161,9 @@ class OutputStream {
   std::string memory_;
   std::unique_ptr<RepaintFilter> repaint_;
   std::function<bool()> start_;
+  // Threaded: the numbers of the buffer still to be written into it.
+  std::vector<DeferredNumber> numbers_;
+  std::unique_ptr<BlockPipeline> pipeline_;
 };
 
 }  // namespace huva

@@ -43,6 +43,7 @@ struct SceneSettings {
   std::string objectName = std::string(DEFAULT_OBJECT_NAME);
   int fineness = DEFAULT_FINENESS;  // /r: segments around every circle of a mesh
   DotSizes sizes;                   // --scale, --min-radius
+  bool compressMesh = false;        // --compress: a quantized, meshopt-compressed .glb
   // The colour key of each strand under /e; when empty, a strand's number.
   StrandColourKeys strandColourKeys;
   // What each strand is, in strand order, for the forms that name their

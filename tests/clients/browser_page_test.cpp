@@ -102,6 +102,9 @@ class PageInChromium : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(PageInChromium, ShowsTheSceneViewWithoutErrorsOrRequests) {
   const PageCase& k = GetParam();
+  for (const std::string& o : k.options) {
+    if (o == "--compress" && !HUVA_COMPRESS) GTEST_SKIP() << "built without meshoptimizer";
+  }
   Shown shown;
   const fs::path dots = dotFilePath(k.dotFile);
   ASSERT_NO_FATAL_FAILURE(show(dots, dots, k.options, k.size, k.resized, shown, k.name));
@@ -120,8 +123,16 @@ const PageCase CASES[] = {
     {"tree_apart_coloured_tall", "examples/tree.huv", {"/m", "/e"}, {240, 320}, std::nullopt},
     // Framed again when the window changes.
     {"helix_resized_wide", "examples/helix.huv", {}, {240, 320}, Size{400, 200}},
-    // A name HTML must escape, and a name that is not UTF-8 all through.
+    // A name HTML must escape.
     {"named_spheres_only", "render/modes.huv", {"/p"}, {320, 240}, std::nullopt, "A<b>&c"},
+    // Compressed models, decoded by three.js's meshopt decoder: the only
+    // check that the compressed bytes are the mesh.
+    {"helix_compressed", "examples/helix.huv", {"--compress"}, {320, 240}, std::nullopt},
+    {"protein_compressed_coloured", "examples/1hpv.pdb", {"--compress", "/e", "--kind", "pdb"},
+     {320, 240},
+     std::nullopt},
+    // A strand of two primitives: the second gives the first's last ring again.
+    {"long_coil_compressed", "long_coil.huv", {"--compress"}, {240, 320}, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, PageInChromium, ::testing::ValuesIn(CASES),

@@ -28,6 +28,9 @@ class ValidGltf : public ::testing::TestWithParam<ValidatorCase> {};
 
 TEST_P(ValidGltf, NoErrorsNoWarnings) {
   const ValidatorCase& k = GetParam();
+  for (const std::string& o : k.options) {
+    if (o == "--compress" && !HUVA_COMPRESS) GTEST_SKIP() << "built without meshoptimizer";
+  }
   TempDir dir;
   ASSERT_NO_FATAL_FAILURE(convert(dir.path(), dotFilePath(k.dotFile), k.options, "model.glb"));
   ClientRun run = runClientIn(dir.path(), HUVA_NODE,
@@ -66,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidatorCase{"degenerate_connectors", "degenerate.huv", {}},
                       ValidatorCase{"coarsest", "render/modes.huv", {"/r", "3"}},
                       ValidatorCase{"finest", "render/taper_big_first.huv", {"/r", "256"}},
+                      // Quantized and meshopt-compressed: the validator checks the
+                      // quantized accessors and the buffer views' layout (it does not
+                      // decode the meshopt data; the page tests do).
+                      ValidatorCase{"compressed", "examples/helix.huv", {"--compress"}},
+                      ValidatorCase{"compressed_coloured_apart", "examples/tree.huv",
+                                    {"--compress", "/e", "/m"}},
+                      ValidatorCase{"compressed_two_primitives", "long_coil.huv",
+                                    {"--compress", "/r", "64"}},
+                      ValidatorCase{"compressed_spheres_only", "render/modes.huv",
+                                    {"--compress", "/p"}},
+                      ValidatorCase{"compressed_no_dots", "no_dots.huv", {"--compress"}},
                       ValidatorCase{"text_options_ignored",
                                     "render/modes.huv",
                                     {"/s", "/d", "/b", "/sc", "/0", "/f", "10"}}),

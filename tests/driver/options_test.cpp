@@ -207,6 +207,10 @@ TEST(OptionsTest, LongOptionsSeparateAndAttached) {
        [](auto& o) { return o.scene.sizes.raised && o.scene.sizes.minRadius == 0; },
        "min-radius 0 is given"},
       {{"--min-radius=.15"}, [](auto& o) { return o.scene.sizes.minRadius == 0.15; }, "attached"},
+      {{"--threads", "1"}, [](auto& o) { return o.threads == 1; }, "one thread"},
+      {{"--threads=64", "--threads", "0008"}, [](auto& o) { return o.threads == 8; }, "threads"},
+      {{"--threads=64"}, [](auto& o) { return o.threads == 64; }, "the most threads"},
+      {{"/p"}, [](auto& o) { return o.threads == 0; }, "threads left to the cores"},
       {{"/o", "--kind"}, [](auto& o) { return o.outputNameArg == "--kind"; }, "a value of /o"},
       {{"--kind", "pdb", "/i", "x.huv"},
        [](auto& o) { return chosenInputKind(o) == InputKind::PDB; },
@@ -264,6 +268,16 @@ TEST(OptionsTest, LongOptionRefusalsAndUnknownSpellings) {
       {{"--min-radius", "-0.1"}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
       {{"--min-radius", "-0"}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
       {{"--min-radius", ""}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
+      {{"--threads", "0"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads", "65"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads", "99999999999999999999"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads="}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads", "+2"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads", "-1"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads", "2.0"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads", " 2"}, ParseOutcome::LONG_OPTION_VALUE, "threads"},
+      {{"--threads"}, ParseOutcome::UNKNOWN_ARGUMENT, nullptr},
+      {{"--threads", "0", "--min-radius", "x"}, ParseOutcome::LONG_OPTION_VALUE, "min-radius"},
       {{"--atoms", ""}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
       {{"--atoms", "CA,"}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
       {{"--atoms", "CA,,P"}, ParseOutcome::LONG_OPTION_VALUE, "atoms"},
@@ -315,7 +329,11 @@ TEST(OptionsTest, EveryLongOptionNameReachesItsRow) {
     EXPECT_EQ(std::string_view::npos, std::string_view("oinf").find(option.name[0])) << option.name;
     for (char c : option.name) EXPECT_FALSE(c >= 'A' && c <= 'Z') << option.name;
     EXPECT_EQ(std::string_view::npos, option.name.find('=')) << option.name;
-    EXPECT_EQ(option.takesValue, !option.rule.empty()) << option.name;
+    // A value-less option has a rule only when it can be refused (--compress
+    // in a build without meshoptimizer).
+    if (option.takesValue) {
+      EXPECT_FALSE(option.rule.empty()) << option.name;
+    }
     EXPECT_EQ(&option, findLongOption(option.name));
     EXPECT_TRUE(option.help.starts_with("--" + std::string(option.name))) << option.name;
     EXPECT_EQ(

@@ -109,12 +109,14 @@ void rewrite(const fs::path& path, const std::string& bytes) {
 
 class Fixture : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Fixture, MatchesExpectedBytes) {
-  const fs::path dir = fs::path(HUVA_CASES_DIR) / GetParam();
+// Runs the case `name` in a fresh folder, with `leading` before its
+// arguments, and compares everything it leaves with the case's files.
+void checkCase(const std::string& name, const std::vector<std::string>& leading) {
+  const fs::path dir = fs::path(HUVA_CASES_DIR) / name;
   const std::vector<std::string> why = readLines(dir / "why");
   ASSERT_TRUE(why.size() == 1 && !why[0].empty())
-      << GetParam() << "/why must say in one line what the case guards";
-  SCOPED_TRACE("case " + GetParam() + ": " + why[0]);
+      << name << "/why must say in one line what the case guards";
+  SCOPED_TRACE("case " + name + ": " + why[0]);
 
   huva::testing::TempDir work;
   if (fs::exists(dir / "in")) {
@@ -123,12 +125,14 @@ TEST_P(Fixture, MatchesExpectedBytes) {
     }
   }
   for (const GeneratedInput& input : generatedInputs()) {
-    if (GetParam() != input.caseName) continue;
+    if (name != input.caseName) continue;
     ASSERT_FALSE(fs::exists(dir / "in" / input.fileName))
         << input.fileName << " is made by the test; the case folder keeps no copy";
     writeFile(work.path() / input.fileName, input.bytes());
   }
-  huva::testing::ProgramRun run = huva::testing::runHuvaIn(work.path(), readLines(dir / "args"));
+  std::vector<std::string> args = leading;
+  for (std::string& arg : readLines(dir / "args")) args.push_back(std::move(arg));
+  huva::testing::ProgramRun run = huva::testing::runHuvaIn(work.path(), args);
 
   if (updating()) {
     rewrite(dir / "status", std::to_string(run.status) + "\n");
@@ -148,8 +152,21 @@ TEST_P(Fixture, MatchesExpectedBytes) {
       }
     }
   }
-  for (const std::string& name : readLines(dir / "absent")) {
-    EXPECT_FALSE(fs::exists(work.path() / name)) << name << " should not exist";
+  for (const std::string& absent : readLines(dir / "absent")) {
+    EXPECT_FALSE(fs::exists(work.path() / absent)) << absent << " should not exist";
+  }
+}
+
+TEST_P(Fixture, MatchesExpectedBytes) { checkCase(GetParam(), {}); }
+
+// The scene, the console, the status and the files left are the same on one
+// thread and on several, more threads than blocks in flight included (the
+// run above takes the default, the usable cores up to 8).
+TEST_P(Fixture, SameOnEveryThreadCount) {
+  if (updating()) GTEST_SKIP() << "the expected files are written by MatchesExpectedBytes";
+  for (const char* threads : {"1", "2", "3", "8", "64"}) {
+    SCOPED_TRACE(std::string("--threads ") + threads);
+    checkCase(GetParam(), {"--threads", threads});
   }
 }
 

@@ -6,9 +6,13 @@ file(GLOB huva_cases LIST_DIRECTORIES true RELATIVE "${HUVA_CASES_DIR}" "${HUVA_
 foreach(huva_case IN LISTS huva_cases)
   if(IS_DIRECTORY "${HUVA_CASES_DIR}/${huva_case}")
     string(REGEX REPLACE "[^A-Za-z0-9]" "_" huva_name "${huva_case}")
-    set(huva_test "Cases/Fixture.MatchesExpectedBytes/${huva_name}")
-    add_test("${huva_test}" "${HUVA_FIXTURE_TESTS}" "--gtest_filter=${huva_test}")
-    set_tests_properties("${huva_test}" PROPERTIES
-      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+    foreach(huva_check IN ITEMS MatchesExpectedBytes SameOnEveryThreadCount)
+      set(huva_test "Cases/Fixture.${huva_check}/${huva_name}")
+      add_test("${huva_test}" "${HUVA_FIXTURE_TESTS}" "--gtest_filter=${huva_test}")
+      set_tests_properties("${huva_test}" PROPERTIES
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+    endforeach()
+    set_tests_properties("Cases/Fixture.SameOnEveryThreadCount/${huva_name}" PROPERTIES
+      LABELS threads)
   endif()
 endforeach()

@@ -576,6 +576,75 @@ TEST(Page, NamesNoUrlButDataUrls) {
   }
 }
 
+// ---------------------------------------------------------------- --compress
+
+const std::string COMPRESS_REFUSAL =
+    "\nSorry, --compress must be given to a HUVA built with meshoptimizer (apt-get install "
+    "libmeshoptimizer-dev, then build it again)\n";
+
+// A protein's .glb compressed: at most 40% of the plain file, every position
+// quantized to 16 bits under its strand node's scale, every primitive within
+// 16-bit indices, and both extensions required. A build without
+// meshoptimizer refuses the option before opening any file.
+TEST(Compress, QuantizesAndShrinksAProtein) {
+  TempDir dir;
+  const std::string protein = std::string(HUVA_EXAMPLES_DIR) + "/1hpv.pdb";
+  ProgramRun run = runHuvaIn(dir.path(), {"/i", protein, "/o", "c.glb", "--compress", "/^"});
+  if (!HUVA_COMPRESS) {
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(COMPRESS_REFUSAL, run.output);
+    EXPECT_FALSE(fs::exists(dir.path() / "c.glb"));
+    return;
+  }
+  ASSERT_EQ(0, run.status) << run.output;
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", protein, "/o", "p.glb", "/^"}).status);
+  const std::uintmax_t plain = fs::file_size(dir.path() / "p.glb");
+  const std::uintmax_t compressed = fs::file_size(dir.path() / "c.glb");
+  std::printf("1hpv: %ju bytes plain, %ju compressed (%.1f%%)\n", plain, compressed,
+              100.0 * static_cast<double>(compressed) / static_cast<double>(plain));
+  EXPECT_LE(compressed * 100, plain * 40);
+
+  const mesh::Glb glb = mesh::readGlb(readFile(dir.path() / "c.glb"));
+  const mesh::Json& doc = glb.json;
+  ASSERT_EQ(2u, doc["extensionsRequired"].size());
+  EXPECT_EQ("KHR_mesh_quantization", doc["extensionsRequired"][0].text);
+  EXPECT_EQ("EXT_meshopt_compression", doc["extensionsRequired"][1].text);
+  EXPECT_EQ(glb.bin.size(), doc["buffers"][0]["byteLength"].integer());
+  const mesh::Json& meshes = doc["meshes"];
+  const mesh::Json& accessors = doc["accessors"];
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    for (std::size_t p = 0; p < meshes[m]["primitives"].size(); ++p) {
+      const mesh::Json& primitive = meshes[m]["primitives"][p];
+      const mesh::Json& position = accessors[primitive["attributes"]["POSITION"].integer()];
+      EXPECT_EQ(5123u, position["componentType"].integer());
+      EXPECT_LE(position["count"].integer(), 65536u);
+      for (int a = 0; a < 3; ++a) EXPECT_LE(position["max"][a].number, 65535.0);
+      EXPECT_EQ(5120u, accessors[primitive["attributes"]["NORMAL"].integer()]["componentType"]
+                           .integer());
+      EXPECT_EQ(5123u, accessors[primitive["indices"].integer()]["componentType"].integer());
+    }
+  }
+  // Under the model node, every strand node carries its dequantization.
+  const mesh::Json& nodes = doc["nodes"];
+  for (std::size_t c = 0; c < nodes[0]["children"].size(); ++c) {
+    EXPECT_EQ(3u, nodes[nodes[0]["children"][c].integer()]["scale"].size());
+  }
+}
+
+// --compress takes no value, and changes nothing in the forms it does not
+// shape (a PLY here).
+TEST(Compress, TakesNoValueAndLeavesOtherFormsAlone) {
+  TempDir dir;
+  writeFile(dir.path() / "HUVA.HUV", STRANDS);
+  ProgramRun run = runHuvaIn(dir.path(), {"/o", "m.glb", "--compress=yes"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_FALSE(fs::exists(dir.path() / "m.glb"));
+  if (!HUVA_COMPRESS) return;
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "a.ply"}).status);
+  ASSERT_EQ(0, runHuvaIn(dir.path(), {"/o", "b.ply", "--compress"}).status);
+  EXPECT_TRUE(readFile(dir.path() / "a.ply") == readFile(dir.path() / "b.ply"));
+}
+
 // ---------------------------------------------------------------- admesh
 
 // admesh's statistics for an STL file, or empty when it cannot be run.

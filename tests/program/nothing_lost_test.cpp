@@ -81,8 +81,8 @@ class Failure : public ::testing::TestWithParam<FailureCase> {};
 // The work folder holds the dot file and an existing scene with its own
 // permission bits; after the failed run both are as they were, and nothing
 // else is there.
-TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) {
-  const FailureCase& c = GetParam();
+// Runs the case with `leading` before its arguments.
+void checkFailure(const FailureCase& c, const std::vector<std::string>& leading) {
   TempDir work;
   writeFile(work.path() / "HUVA.HUV", c.dots);
   writeFile(work.path() / "scene.pov", OLD_SCENE);
@@ -90,7 +90,8 @@ TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) {
   const auto before = entriesOf(work.path(), c.changesInput);
 
   Launch launch;
-  launch.args = {"/^", "/o", "scene.pov"};
+  launch.args = leading;
+  launch.args.insert(launch.args.end(), {"/^", "/o", "scene.pov"});
   launch.args.insert(launch.args.end(), c.options.begin(), c.options.end());
   launch.environment = c.environment;
   // Under AddressSanitizer a preloaded shim comes before its runtime.
@@ -104,6 +105,17 @@ TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) {
   EXPECT_EQ(c.console, run.output);
   EXPECT_EQ(before, entriesOf(work.path(), c.changesInput));
   EXPECT_EQ(fs::perms(0640), fs::status(work.path() / "scene.pov").permissions());
+}
+
+TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) { checkFailure(GetParam(), {}); }
+
+// The same console, status and folder on one thread and on several: a write
+// error found by a worker is reported where one thread reports it.
+TEST_P(Failure, SameOnEveryThreadCount) {
+  for (const char* threads : {"1", "2", "5"}) {
+    SCOPED_TRACE(std::string("--threads ") + threads);
+    checkFailure(GetParam(), {"--threads", threads});
+  }
 }
 
 // The message of a faulty line stands after the label of the line before it.

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace huva {
+
+// A number whose text a worker writes later: where it goes in its block's
+// text (before the byte at `offset`), its value and its printf form.
+struct DeferredNumber {
+  std::uint32_t offset;
+  std::uint8_t precision;
+  std::uint8_t width;
+  bool blankFlag;
+  double value;
+};
+
+// A piece of a threaded stream: text with the places of its numbers. Its
+// sizes are fixed when the pipeline makes it, so that no thread but the
+// stream's own allocates while the run goes on.
+struct OutputBlock {
+  std::vector<char> text;
+  std::size_t used = 0;
+  std::vector<DeferredNumber> numbers;  // in the order of their offsets
+  std::vector<char> formatted;          // the text with its numbers written in
+  std::size_t formattedSize = 0;
+  enum class State { FREE, WAITING, FORMATTING, READY, WRITING } state = State::FREE;
+};
+
+// The threads behind a threaded OutputStream: blocks handed on in order are
+// formatted (their numbers written into their text) by any free worker and
+// written to the descriptor strictly in the order they came, one at a time,
+// so that the bytes are those of one thread. A fixed number of blocks exists
+// for the whole run: handing one on waits while all are in flight, so the
+// memory is bounded and does not grow with the output.
+//
+// The workers start with every signal blocked that can be: a signal meant
+// for the process (an interrupt, a termination) reaches the thread that
+// runs the program, as in a run without workers.
+//
+// A failed write is remembered; the blocks after it are dropped, as the
+// single-threaded stream drops what follows a failed write.
+class BlockPipeline {
+ public:
+  // Text of each block, numbers it holds at most, and the longest text one
+  // deferred number may have.
+  static constexpr std::size_t BLOCK_TEXT = 256 * 1024;
+  static constexpr std::size_t BLOCK_NUMBERS = 16 * 1024;
+  static constexpr std::size_t NUMBER_TEXT_MAX = 32;
+
+  // `workers` threads (at least 1) writing to `fd`.
+  BlockPipeline(int fd, int workers);
+  ~BlockPipeline();
+  BlockPipeline(const BlockPipeline&) = delete;
+  BlockPipeline& operator=(const BlockPipeline&) = delete;
+
+  // A free block to fill (waits until one is free).
+  OutputBlock* freeBlock();
+  // Hands a filled block on, to be formatted and written after the ones
+  // before it; the caller no longer touches it.
+  void handOn(OutputBlock* block);
+  // Puts a block back unused.
+  void giveBack(OutputBlock* block);
+  // Waits until every block handed on is written (or dropped).
+  void settle();
+  // Drops every block not yet written, and everything handed on later.
+  void drop();
+  // False once a write failed or the pipeline was dropped.
+  bool ok();
+
+ private:
+  void work();
+  static void format(OutputBlock& block);
+  bool send(const char* bytes, std::size_t count);
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable workToDo_;    // a block handed on, or stopping
+  std::condition_variable blockFreed_;  // a block free, or none in flight
+  std::vector<OutputBlock> blocks_;
+  std::vector<OutputBlock*> free_;
+  std::deque<OutputBlock*> inFlight_;  // in the order handed on
+  bool failed_ = false;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace huva
