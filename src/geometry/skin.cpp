@@ -234,13 +234,19 @@ void StrandSkin::beginPart() {
   countedTriangles_ = 0;
 }
 
-std::uint32_t StrandSkin::addVertex(const Vec3& position, const Vec3& normal) {
+// Both are made inline into every loop that makes a zone, a band or a cap:
+// called, they were 9% and 5.5% of a .ply's instructions, and inlining
+// them took the .ply of 100,000 helix dots at /r 24 from 4.18 to 3.79
+// billion (callgrind, bench/README.md).
+[[gnu::always_inline]] inline std::uint32_t StrandSkin::addVertex(const Vec3& position,
+                                                                  const Vec3& normal) {
   part_.positions.push_back(position);
   if (!measuring_) part_.ownNormals.push_back(normal);
   return static_cast<std::uint32_t>(part_.positions.size() - 1);
 }
 
-void StrandSkin::addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+[[gnu::always_inline]] inline void StrandSkin::addTriangle(std::uint32_t a, std::uint32_t b,
+                                                             std::uint32_t c) {
   if (a == b || b == c || a == c) return;  // a collapsed column of a zone
   if (measuring_) {
     ++countedTriangles_;
