@@ -1,10 +1,12 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <sched.h>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -59,6 +61,7 @@ int writeError(OutputStream& console) { return refuse(console, WRITE_ERROR_TEXT)
 // /dev/stdout` into a pipe), the console goes to standard error, or nowhere
 // if that is the scene too.
 bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& console) {
+  errno = 0;
   if (scene.open(outputName)) {
     if (scene.sharesStandardOutput()) {
       struct stat sceneFile {};
@@ -72,8 +75,11 @@ bool openScene(SceneFile& scene, const std::string& outputName, OutputStream& co
     }
     return true;
   }
+  const int reason = errno;
   console.write("\nError occurred opening output file\n");
   showUsage(console);
+  tellFileFailure(console, "open", outputName,
+                  reason != 0 ? std::strerror(reason) : "no file can be made by that name");
   return false;
 }
 
@@ -108,8 +114,8 @@ struct ConvertedSource {
 // nothing. The passes that follow read only that text, so the walk writes
 // exactly what the validator passed, however the file changes meanwhile.
 std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
-                                           const std::string& inputName,
-                                           const TraceChoices& trace, OutputStream& console) {
+                                           const std::string& inputName, const TraceChoices& trace,
+                                           OutputStream& console) {
   reportReading(kind, inputName, console);
   ConvertedInput model;
   ConversionProblems problems;
@@ -324,8 +330,8 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     case Validation::PASSED:
       break;
   }
-  return writeModel(in, *lineSize, &in, settings, form, outputName, file, scene,
-                    threadsOf(options), console);
+  return writeModel(in, *lineSize, &in, settings, form, outputName, file, scene, threadsOf(options),
+                    console);
 }
 
 }  // namespace huva

@@ -261,6 +261,26 @@ TEST(DownloadsTest, FailuresNameTheFileAndTheReason) {
   }
 }
 
+// An output that cannot be opened is named on standard error too.
+TEST(DownloadsTest, AnOutputThatCannotBeOpenedIsNamed) {
+  TempDir dir;
+  writeFile(dir.path() / "dots.huv", DOTS);
+  ASSERT_EQ(0, shellIn(dir.path(), "mkdir folder").status);
+  const struct {
+    const char* output;
+    const char* error;
+  } cases[] = {
+      {"missing/m.pov", "huva: cannot open 'missing/m.pov': No such file or directory\n"},
+      {"folder", "huva: cannot open 'folder': Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    ShellRun run = shellIn(dir.path(), std::string("huva /i dots.huv /^ /o ") + c.output);
+    EXPECT_EQ(1, run.status);
+    EXPECT_TRUE(run.output.ends_with(USAGE_END)) << run.output;
+    EXPECT_EQ(c.error, run.error);
+  }
+}
+
 // The hint follows the dot file's own messages, on standard error, only
 // when the checks failed and the first lines look like another kind.
 TEST(DownloadsTest, ADotFileThatLooksLikeAnotherKindSaysSo) {
