@@ -5,7 +5,10 @@
 # grow with the number of dots (10,000 against 200,000 dots at /r 6, in
 # strands of 5,000).
 #
-#   bench/mesh.sh            (environment: BUILD, WORK, SIZES, FINENESSES, REPEAT)
+#   bench/mesh.sh            (environment: BUILD, WORK, SIZES, FINENESSES, REPEAT, THREADS)
+#
+# THREADS, when set, is passed as --threads (by default the usable cores, at
+# most 8).
 #
 # A run whose file would not fit the disk comfortably (SINK_ABOVE bytes, 6 GB
 # by default) writes through a symbolic link named like the mesh that points
@@ -19,6 +22,7 @@ WORK=${WORK:-$BUILD/bench-data}
 SIZES=${SIZES:-"100000 1000000"}
 FINENESSES=${FINENESSES:-"6 24"}
 REPEAT=${REPEAT:-3}
+THREADS=${THREADS:-}
 SINK_ABOVE=${SINK_ABOVE:-6000000000}
 INPUT_PASSES=6   # two measurements, the validation, the first pass, the measuring pass, the walk
 FORMS=(glb ply stl)
@@ -44,7 +48,8 @@ dot_file() {
 run_huva() {  # input, fineness, output name
   local start end
   start=$(now)
-  /usr/bin/time -v -o "$WORK/time.txt" "$HUVA" /^ /i "$1" /o "$3" /r "$2" > "$WORK/stdout.out" || true
+  /usr/bin/time -v -o "$WORK/time.txt" "$HUVA" /^ ${THREADS:+--threads "$THREADS"} /i "$1" /o "$3" /r "$2" \
+    > "$WORK/stdout.out" || true
   end=$(now)
   RUN_SECONDS=$(seconds "$start" "$end")
   RUN_RSS_KB=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$WORK/time.txt")
@@ -61,7 +66,7 @@ run_floor() {  # input, bytes, sink
   [ "$3" = /dev/null ] || rm -f "$3"
 }
 
-echo "HUVA mesh benchmark, $(nproc) cores reported, load $(cut -d' ' -f1 /proc/loadavg)," \
+echo "HUVA mesh benchmark, $(nproc) cores reported, threads ${THREADS:-default}, load $(cut -d' ' -f1 /proc/loadavg)," \
   "$(date -u '+%Y-%m-%d %H:%M UTC'), best of $REPEAT"
 printf '%-8s %-3s %-4s %-7s %8s %8s %10s %9s %12s %8s %8s %7s\n' dots r form sink seconds "cpu s" \
   dots/s "out MB/s" "bytes" "RSS MiB" "floor s" "x floor"

@@ -39,7 +39,10 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
   blocks_.resize(count);
   for (OutputBlock& block : blocks_) {
     block.text.resize(BLOCK_TEXT);
-    block.numbers.reserve(BLOCK_NUMBERS);
+    // Every page touched now: the peak memory is reached at the start and
+    // is the same for any size of model.
+    block.numbers.resize(BLOCK_NUMBERS);
+    block.numbers.clear();
     block.formatted.resize(BLOCK_TEXT + BLOCK_NUMBERS * NUMBER_TEXT_MAX + FIXED_TEXT_MAX);
     free_.push_back(&block);
   }

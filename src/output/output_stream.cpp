@@ -54,7 +54,8 @@ void OutputStream::useThreads(int threads) {
   pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
   buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
   buffer_.shrink_to_fit();
-  numbers_.reserve(BlockPipeline::BLOCK_NUMBERS);
+  numbers_.resize(BlockPipeline::BLOCK_NUMBERS);
+  numbers_.clear();
 }
 
 // The buffer goes to the pipeline in exchange for a free block's, with no
