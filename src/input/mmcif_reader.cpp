@@ -55,6 +55,14 @@ std::string valueOf(const cif::Table::Row& row, std::size_t first, std::size_t s
   return {};
 }
 
+// The same as the file writes it, quotes and all, without a copy: enough to
+// tell whether two rows hold the same value.
+std::string_view rawValueOf(const cif::Table::Row& row, std::size_t first, std::size_t second) {
+  if (row.has2(first)) return row[first];
+  if (row.has2(second)) return row[second];
+  return {};
+}
+
 // gemmi's message "NAME:LINE:COLUMN: TEXT" (or "NAME:LINE TEXT") as a problem.
 std::string parseProblem(const std::string& inputName, const std::string& what) {
   std::string_view rest = what;
@@ -138,7 +146,7 @@ bool readAtoms(cif::Document& document, const std::string& inputName, const Trac
     bool modelKnown = choices.model > 0;
     // The residue being read (chain, residue number and insertion code) and
     // the row of its traced atom so far.
-    std::string residueChain, residueKey;
+    std::string residueChain, residueKey[3];
     bool residueOpen = false;
     int residueAtom = -1;
     std::size_t residueRow = 0;
@@ -171,9 +179,10 @@ bool readAtoms(cif::Document& document, const std::string& inputName, const Trac
     };
     for (std::size_t i = 0; i < table.length(); ++i) {
       cif::Table::Row row = table[static_cast<int>(i)];
-      std::string modelNumber = row.has2(MODEL) ? cif::as_string(row[MODEL]) : std::string();
+      // A model number is a plain integer: its text as the file writes it.
+      const std::string_view modelNumber = rawValueOf(row, MODEL, MODEL);
       if (!modelKnown) {
-        wantedModel = modelNumber;
+        wantedModel.assign(modelNumber);
         modelKnown = true;
       }
       const bool inModel = choices.model > 0 ? readWholeNumber(modelNumber) == choices.model
@@ -181,20 +190,27 @@ bool readAtoms(cif::Document& document, const std::string& inputName, const Trac
       if (!inModel) continue;
       modelFound = true;
       if (!isPolymerRow(table, row, sequenceMarked)) continue;
-      std::string chain = valueOf(row, AUTH_ASYM, LABEL_ASYM);
-      std::string key = chain + '\n' + valueOf(row, AUTH_SEQ, LABEL_SEQ) + '\n' +
-                        (row.has2(INSERTION) ? cif::as_string(row[INSERTION]) : "");
-      if (!residueOpen || key != residueKey) {
+      // A residue: the rows of one chain, residue number and insertion code.
+      const std::string_view chain = rawValueOf(row, AUTH_ASYM, LABEL_ASYM);
+      const std::string_view number = rawValueOf(row, AUTH_SEQ, LABEL_SEQ);
+      const std::string_view insertion = rawValueOf(row, INSERTION, INSERTION);
+      if (!residueOpen || chain != residueKey[0] || number != residueKey[1] ||
+          insertion != residueKey[2]) {
         endResidue();
         residueOpen = true;
-        residueKey = key;
-        residueChain = chain;
+        residueKey[0].assign(chain);
+        residueKey[1].assign(number);
+        residueKey[2].assign(insertion);
+        residueChain = valueOf(row, AUTH_ASYM, LABEL_ASYM);
         residueAtom = -1;
       }
-      const std::string atomName = valueOf(row, AUTH_ATOM, LABEL_ATOM);
-      const int atom = trace.atomIndex(atomName);
+      const std::string_view rawAtom = rawValueOf(row, AUTH_ATOM, LABEL_ATOM);
+      const bool quoted = !rawAtom.empty() && (rawAtom[0] == '\'' || rawAtom[0] == '"');
+      const std::string atomName = quoted ? cif::as_string(std::string(rawAtom)) : std::string();
+      const std::string_view name = quoted ? std::string_view(atomName) : rawAtom;
+      const int atom = trace.atomIndex(name);
       if (atom >= 0 && (residueAtom < 0 || atom < residueAtom) &&
-          atomName != valueOf(row, AUTH_COMP, LABEL_COMP)) {
+          name != valueOf(row, AUTH_COMP, LABEL_COMP)) {
         residueAtom = atom;
         residueRow = i;
       }

@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                       swcDots(EXAMPLES / "neuron.swc"),
                       {"/u", "/c1", "/sc"}},
         ConvertedCase{
-            "zero_radii", DOTS / "zero_radii.swc", swcDots(DOTS / "zero_radii.swc"), {"/u"}}),
+            "zero_radii", DOTS / "zero_radii.swc", swcDots(DOTS / "zero_radii.swc"), {"/u"}},
+        ConvertedCase{"contour_soma",
+                      DOTS / "contour_soma.swc",
+                      swcDots(DOTS / "contour_soma.swc"),
+                      {"/u", "/e"}},
+        protein("rna", PYMOL / "test/dat/names.pdb", {"/u"})),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
