@@ -97,6 +97,8 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
+  // The measuring skin only counts (and bounds what a form lists boxes of).
+  skin_.setMeasuring(measuring, needsBoxes_);
   recentDots_.clear();
   if (measuring) return;
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
@@ -208,6 +210,16 @@ void MeshWriter::take(const MeshPart& part) {
   }
   current_.vertices += part.newVertices();
   current_.triangles += part.triangles.size();
+}
+
+void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
+  if (needsBoxes_) {
+    for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+      current_.box.take(part.positions[i]);
+    }
+  }
+  current_.vertices += part.newVertices();
+  current_.triangles += triangles;
 }
 
 void MeshWriter::writeDot(const DotPoint& dot) {

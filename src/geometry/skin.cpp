@@ -82,7 +82,13 @@ StrandSkin::Cone StrandSkin::coneOf(const DotPoint& from, const DotPoint& to) {
   c.axis = (1.0 / length) * d;
   c.sine = (from.radius - to.radius) / length;
   c.cosine = std::sqrt((1.0 - c.sine) * (1.0 + c.sine));
+  c.polar = std::atan2(c.sine, c.cosine);  // once per cone: its two zones share it
   return c;
+}
+
+void StrandSkin::setMeasuring(bool measuring, bool bounds) {
+  measuring_ = measuring;
+  bounds_ = bounds;
 }
 
 void StrandSkin::startStrand(const DotPoint* closesFrom) {
@@ -223,27 +229,41 @@ void StrandSkin::beginPart() {
   if (!ringIds_.empty() && runDots_ >= 2) {
     part_.earlier = ringIds_;
     part_.positions = ringPositions_;
-    part_.ownNormals = ringNormals_;
+    if (!measuring_) part_.ownNormals = ringNormals_;
   }
+  countedTriangles_ = 0;
 }
 
-std::uint32_t StrandSkin::addVertex(const Vec3& position, const Vec3& normal) {
+// Both are made inline into every loop that makes a zone, a band or a cap:
+// called, they were 9% and 5.5% of a .ply's instructions, and inlining
+// them took the .ply of 100,000 helix dots at /r 24 from 4.18 to 3.79
+// billion (callgrind, bench/README.md).
+[[gnu::always_inline]] inline std::uint32_t StrandSkin::addVertex(const Vec3& position,
+                                                                  const Vec3& normal) {
   part_.positions.push_back(position);
-  part_.ownNormals.push_back(normal);
+  if (!measuring_) part_.ownNormals.push_back(normal);
   return static_cast<std::uint32_t>(part_.positions.size() - 1);
 }
 
-void StrandSkin::addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+[[gnu::always_inline]] inline void StrandSkin::addTriangle(std::uint32_t a, std::uint32_t b,
+                                                             std::uint32_t c) {
   if (a == b || b == c || a == c) return;  // a collapsed column of a zone
+  if (measuring_) {
+    ++countedTriangles_;
+    return;
+  }
   part_.ownTriangles.push_back({a, b, c});
 }
 
 void StrandSkin::band(const std::uint32_t* from, const std::uint32_t* to) {
-  for (int j = 0; j < n_; ++j) {
-    const int next = (j + 1) % n_;
-    addTriangle(from[j], from[next], to[next]);
-    addTriangle(from[j], to[next], to[j]);
+  // The last quad wraps round to column 0 (no modulo in the loop).
+  const int last = n_ - 1;
+  for (int j = 0; j < last; ++j) {
+    addTriangle(from[j], from[j + 1], to[j + 1]);
+    addTriangle(from[j], to[j + 1], to[j]);
   }
+  addTriangle(from[last], from[0], to[0]);
+  addTriangle(from[last], to[0], to[last]);
 }
 
 void StrandSkin::keepRing(const std::uint32_t* ring) {
@@ -255,11 +275,17 @@ void StrandSkin::keepRing(const std::uint32_t* ring) {
     const std::uint32_t local = ring[i];
     ringIds_[i] = local < firstNew ? part_.earlier[local] : strandVertices_ + (local - firstNew);
     ringPositions_[i] = part_.positions[local];
-    ringNormals_[i] = part_.ownNormals[local];
+    if (!measuring_) ringNormals_[i] = part_.ownNormals[local];
   }
 }
 
 void StrandSkin::emitPart() {
+  if (measuring_) {
+    if (countedTriangles_ > 0 || part_.newVertices() > 0) sink_.count(part_, countedTriangles_);
+    strandVertices_ += static_cast<std::uint32_t>(part_.newVertices());
+    countedTriangles_ = 0;
+    return;
+  }
   part_.normals = part_.ownNormals;
   part_.triangles = part_.ownTriangles;
   if (!part_.triangles.empty() || part_.newVertices() > 0) sink_.take(part_);
@@ -291,7 +317,7 @@ void StrandSkin::startRun(const Cone& out) {
     for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
   } else {
     // Levels from the pole behind the dot to the touching circle.
-    const double top = std::atan2(out.sine, out.cosine);
+    const double top = out.polar;
     const double span = top + std::numbers::pi / 2;
     const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
     grid_.assign(n * (levels + 1), 0);
@@ -351,8 +377,8 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
   z.u2 = normalized(turned - inner(turned, b) * b);
   z.v2 = cross(b, z.u2);
 
-  z.polarIn = std::atan2(in.sine, in.cosine);
-  z.polarOut = std::atan2(out.sine, out.cosine);
+  z.polarIn = in.polar;
+  z.polarOut = out.polar;
   z.levels =
       static_cast<int>(std::ceil((z.angle + std::fabs(z.polarOut - z.polarIn)) / step_ - 1e-9));
   z.tolerance = 4.0 * storedSpacing(cur) * (z.levels + 1);
@@ -366,14 +392,34 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
   pinched_.assign(n, 0);
   pinchPositions_.resize(n);
   pinchNormals_.resize(n);
+  // Every column's two circle points, once for the plan, the grid and the
+  // zone's end, which made them again each (with the measuring skin that
+  // only counts, the .ply of 100,000 helix dots at /r 24 went from 4.65 to
+  // 4.17 billion instructions under callgrind, bench/README.md).
+  columnDirection_.resize(n);
+  columnIn_.resize(n);
+  columnOut_.resize(n);
+  columnInPoint_.resize(n);
+  columnOutPoint_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 ea = ringDirection(u, v, static_cast<int>(i));
+    const Vec3 na = in.cosine * ea + in.sine * a;
+    const Vec3 nb = out.cosine * ringDirection(z.u2, z.v2, static_cast<int>(i)) + out.sine * b;
+    columnDirection_[i] = ea;
+    columnIn_[i] = na;
+    columnOut_[i] = nb;
+    columnInPoint_[i] = z.centre + r * na;
+    columnOutPoint_[i] = z.centre + r * nb;
+  }
   if (z.angle > FOLD_ANGLE) return false;
   const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;
   const double h = r * (in.sine / in.cosine + out.sine / out.cosine);
   const Vec3 prevCentre = centreOf(prev), nextCentre = centreOf(next);
   for (int i = 0; i < n_; ++i) {
-    const Vec3 na = in.cosine * ringDirection(u, v, i) + in.sine * a;
-    const Vec3 nb = out.cosine * ringDirection(z.u2, z.v2, i) + out.sine * b;
-    const Vec3 pa = z.centre + r * na, pb = z.centre + r * nb;
+    const Vec3& na = columnIn_[static_cast<std::size_t>(i)];
+    const Vec3& nb = columnOut_[static_cast<std::size_t>(i)];
+    const Vec3& pa = columnInPoint_[static_cast<std::size_t>(i)];
+    const Vec3& pb = columnOutPoint_[static_cast<std::size_t>(i)];
     const bool coveredA = inner(na, b) > out.sine;  // inside the outgoing cone
     const bool coveredB = inner(nb, a) < in.sine;   // inside the incoming cone
     if (!coveredA && !coveredB) continue;
@@ -407,9 +453,11 @@ void StrandSkin::zoneEnd(int i, Vec3& position, Vec3& normal) const {
     normal = pinchNormals_[i];
     return;
   }
-  const Vec3 na = z.in.cosine * ringDirection(z.u, z.v, i) + z.in.sine * z.in.axis;
-  const Vec3 nb = z.out.cosine * ringDirection(z.u2, z.v2, i) + z.out.sine * z.out.axis;
-  const Vec3 pa = z.centre + z.radius * na, pb = z.centre + z.radius * nb;
+  const std::size_t c = static_cast<std::size_t>(i);
+  const Vec3& na = columnIn_[c];
+  const Vec3& nb = columnOut_[c];
+  const Vec3& pa = columnInPoint_[c];
+  const Vec3& pb = columnOutPoint_[c];
   if (z.levels == 0 || norm(pb - pa) < z.tolerance) {
     position = pa;  // a column too short to tell its ends apart
     normal = na;
@@ -427,9 +475,11 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
   const std::size_t rows = static_cast<std::size_t>(std::max(z.levels, 0)) + 1;
   grid_.assign(rows * n, 0);
   // The turn and the polar angle of every level, the same for every column.
+  // Without bounds a measuring pass needs only how many vertices there are.
+  const bool positions = !measuring_ || bounds_;
   levelTurns_.resize(rows);
   levelPolar_.resize(rows);
-  for (int l = 1; l < z.levels; ++l) {
+  for (int l = 1; positions && l < z.levels; ++l) {
     const double t = static_cast<double>(l) / z.levels;
     Turn& partial = levelTurns_[static_cast<std::size_t>(l)];
     partial = z.turn;
@@ -439,10 +489,12 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     levelPolar_[static_cast<std::size_t>(l)] = {std::cos(polar), std::sin(polar), 0.0};
   }
   for (int i = 0; i < n_; ++i) {
-    const Vec3 ea = ringDirection(z.u, z.v, i);
-    const Vec3 na = z.in.cosine * ea + z.in.sine * z.in.axis;
-    const Vec3 nb = z.out.cosine * ringDirection(z.u2, z.v2, i) + z.out.sine * z.out.axis;
-    const Vec3 pa = z.centre + z.radius * na, pb = z.centre + z.radius * nb;
+    const std::size_t c = static_cast<std::size_t>(i);
+    const Vec3& ea = columnDirection_[c];
+    const Vec3& na = columnIn_[c];
+    const Vec3& nb = columnOut_[c];
+    const Vec3& pa = columnInPoint_[c];
+    const Vec3& pb = columnOutPoint_[c];
     const bool single = pinched_[i] || z.levels == 0 || norm(pb - pa) < z.tolerance;
     if (single) {
       std::uint32_t id;
@@ -457,6 +509,11 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
       continue;
     }
     grid_[i] = addVertex(pa, na);
+    if (!positions) {
+      for (int l = 1; l < z.levels; ++l) grid_[l * n + i] = addVertex(pa, na);
+      grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);
+      continue;
+    }
     for (int l = 1; l < z.levels; ++l) {
       const Vec3& polar = levelPolar_[static_cast<std::size_t>(l)];
       Vec3 normal =
@@ -538,11 +595,11 @@ void StrandSkin::capLoopStart() {
   part_.clear();
   part_.earlier = loopIds_;
   part_.positions = loopPositions_;
-  part_.ownNormals = loopNormals_;
+  if (!measuring_) part_.ownNormals = loopNormals_;
   const Vec3 centre = centreOf(loopFirst_);
   const double r = loopFirst_.radius;
   const Vec3 w = loopOut_.axis;
-  const double top = std::atan2(loopOut_.sine, loopOut_.cosine);
+  const double top = loopOut_.polar;
   const double span = top + std::numbers::pi / 2;
   const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
   grid_.assign(n * (levels + 1), 0);
@@ -576,7 +633,7 @@ void StrandSkin::closeLoop() {
     given[i] = static_cast<std::uint32_t>(part_.positions.size());
     part_.earlier.push_back(loopIds_[i]);
     part_.positions.push_back(loopPositions_[i]);
-    part_.ownNormals.push_back(loopNormals_[i]);
+    if (!measuring_) part_.ownNormals.push_back(loopNormals_[i]);
   }
   zoneGrid(given.data());
   const std::size_t rows = grid_.size() / n;
@@ -601,7 +658,7 @@ void StrandSkin::endAt(bool foreign) {
   const Vec3 w = in_.axis;
   const std::size_t n = static_cast<std::size_t>(n_);
   beginPart();
-  const double bottom = std::atan2(in_.sine, in_.cosine);
+  const double bottom = in_.polar;
   const double span = std::numbers::pi / 2 - bottom;
   const int levels = foreign ? 0 : std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
   grid_.assign(n * (levels + 1), 0);

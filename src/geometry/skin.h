@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace huva {
 class PartSink {
  public:
   virtual void take(const MeshPart& part) = 0;
+  // A part of a measuring skin: only its new vertices' positions (where
+  // bounds are asked for) and `triangles`, the number it would have.
+  virtual void count(const MeshPart& part, std::size_t triangles) = 0;
 
  protected:
   ~PartSink() = default;
@@ -62,6 +66,12 @@ class StrandSkin {
   // The strand ends: the open run gets its end.
   void finishStrand();
 
+  // In a measuring pass the skin gives its parts' counts through
+  // PartSink::count (the same counts as the parts it makes otherwise) and
+  // makes neither normals nor triangle lists; with `bounds` the positions
+  // of the new vertices are exactly those it writes, else they are not made.
+  void setMeasuring(bool measuring, bool bounds);
+
   // Whether `from` and `to` have a tangent cone the skin follows.
   static bool hasCone(const DotPoint& from, const DotPoint& to);
 
@@ -70,6 +80,7 @@ class StrandSkin {
     Vec3 axis;         // unit, from the first dot to the second
     double sine = 0;   // (r1 - r2) / distance: the touching circles' offset
     double cosine = 1;  // sqrt(1 - sine^2)
+    double polar = 0;   // atan2(sine, cosine): the touching circles' polar angle
   };
   static Cone coneOf(const DotPoint& from, const DotPoint& to);
   // Whether the cap of `dot` behind the touching circle of `out` lies
@@ -162,6 +173,12 @@ class StrandSkin {
   std::vector<std::uint32_t> grid_;  // scratch: a dot's zone, level by level
   std::vector<double> cut_;
   std::vector<char> pinched_;
+  // The planned zone's columns: the ring direction, the two circles'
+  // normals and their points, as planZone() finds them for zoneGrid().
+  std::vector<Vec3> columnDirection_, columnIn_, columnOut_, columnInPoint_, columnOutPoint_;
+  bool measuring_ = false;
+  bool bounds_ = true;
+  std::size_t countedTriangles_ = 0;  // of the part being made, when measuring
   std::vector<Vec3> pinchPositions_, pinchNormals_;
 };
 

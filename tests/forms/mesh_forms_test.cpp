@@ -4,6 +4,9 @@
 // and each file's counts are the shapes' counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../program/mesh_reader.h"
 #include "form_capture.h"
 #include "forms/form_refusal.h"
@@ -103,6 +106,60 @@ TEST(MeshWriters, PlyAndStlInMemoryHoldTheSameTriangles) {
   EXPECT_EQ(SKIN_TRIANGLES + SPHERE_TRIANGLES, p.faces);
   EXPECT_EQ(0u, mesh::badEdges(p.mesh.triangles));
   EXPECT_EQ(p.faces, mesh::readStl(stl.text()).size());
+}
+
+// The measuring pass only counts and bounds the skin; what it finds must be
+// what the writing pass makes, also where bends pinch a zone's columns or
+// fold the strand, at every fineness: the .glb's counts and its exact
+// POSITION bounds, the .ply's counts (readPly checks the body's size).
+TEST(MeshWriters, MeasuredCountsAndBoundsAreTheWrittenOnes) {
+  // Gentle and sharp bends (about 20, 90, 150 and 178 degrees), tapers both
+  // ways, and a sphere inside its neighbour's.
+  const std::vector<DotPoint> dots{{0, 0, 0, 1},      {3, 0.3, 0, 0.6},  {6, 1.2, 0.1, 0.9},
+                                   {6.2, 4, 0.3, 0.7}, {3.5, 2.6, 0, 0.8}, {6.4, 2.7, 0.05, 0.5},
+                                   {6.5, 2.8, 0.1, 1.5}, {9, 5, -2, 0.4}};
+  for (int fineness : {3, 6, 24, 64}) {
+    SceneSettings settings;
+    settings.fineness = fineness;
+    FormCapture glbCapture("gltf-binary", settings), plyCapture("ply-binary", settings);
+    for (FormCapture* capture : {&glbCapture, &plyCapture}) {
+      SceneWriter& w = *capture->writer;
+      for (bool measuring : {true, false}) {
+        w.beginPass(measuring);
+        w.writePreamble();
+        w.openModel(ModelOutline{false, 1});
+        w.writeDot(dots[0]);
+        for (std::size_t i = 1; i < dots.size(); ++i) {
+          const Segment s = prepareSegment(dots[i - 1], dots[i]);
+          const auto taper = computeTaper(dots[i - 1].radius, dots[i].radius, s.length);
+          if (taper) w.writeTaper(s, *taper);
+          w.writeDot(dots[i]);
+        }
+        w.closeStrand({});
+        w.closeModel({});
+      }
+    }
+    SCOPED_TRACE(fineness);
+    const mesh::Glb glb = mesh::readGlb(glbCapture.text());
+    const mesh::IndexedMesh m = mesh::glbMesh(glb, 0);
+    ASSERT_FALSE(m.positions.empty());
+    const mesh::Json& accessor =
+        glb.json["accessors"][glb.json["meshes"][0]["primitives"][0]["attributes"]["POSITION"]
+                                 .integer()];
+    for (std::size_t k = 0; k < 3; ++k) {
+      float low = m.positions[0][k], high = low;
+      for (const mesh::Point& p : m.positions) {
+        low = std::min(low, p[k]);
+        high = std::max(high, p[k]);
+      }
+      EXPECT_EQ(low, static_cast<float>(accessor["min"][k].number)) << k;
+      EXPECT_EQ(high, static_cast<float>(accessor["max"][k].number)) << k;
+    }
+    EXPECT_EQ(0u, mesh::badEdges(m.triangles));
+    const mesh::Ply p = mesh::readPly(plyCapture.text());
+    EXPECT_EQ(m.positions.size(), p.vertices);
+    EXPECT_EQ(m.triangles.size(), p.faces);
+  }
 }
 
 TEST(MeshWriters, EmptyModelsAreValidFiles) {
