@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,11 @@ double linearOf(std::uint8_t srgb) {
 
 // `v` as the float32 the file's reader will hold, or infinity beyond them.
 double asStored(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+// Whether `v` is a finite number that a float32 holds (rounding aside).
+bool fitsFloat32(double v) {
+  return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+}
 
 // The unit quaternion (x, y, z, w) of the turn whose matrix has the columns
 // `x`, `y` and `z` (unit and square to each other, right-handed).
@@ -344,8 +350,11 @@ class GltfBinaryWriter final : public MeshWriter {
     for (double& p : camera_.position) p = asStored(p);
     camera_.znear = asStored(camera_.znear);
     camera_.zfar = asStored(camera_.zfar);
-    const bool finite = std::isfinite(camera_.position[0]) && std::isfinite(camera_.position[1]) &&
-                        std::isfinite(camera_.position[2]) && std::isfinite(camera_.zfar) &&
+    // Checked against float32's range itself rather than through the
+    // rounding above: a Release build has been seen to keep the unrounded
+    // values here, and a camera beyond float32 must be refused all the same.
+    const bool finite = fitsFloat32(camera_.position[0]) && fitsFloat32(camera_.position[1]) &&
+                        fitsFloat32(camera_.position[2]) && fitsFloat32(camera_.zfar) &&
                         camera_.znear > 0.0 && camera_.zfar > camera_.znear;
     if (!finite) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   }

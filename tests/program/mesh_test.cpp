@@ -464,20 +464,23 @@ TEST(MeshForms, CoordinatesBeyondFloat32AreRefusedInEveryForm) {
 }
 
 // Dots within float32 whose .glb camera would stand beyond it (1.7e39 away,
-// its far plane at 4.5e39): every number of a .glb is a finite float32, so
-// the .glb is refused as the coordinates would be. PLY and STL hold no
-// camera and take the same dots.
+// its far plane at 4.5e39), or whose camera stands within it but whose far
+// plane does not (7.4e38 for dots at 1e38): every number of a .glb is a
+// finite float32, so the .glb is refused as the coordinates would be. PLY and
+// STL hold no camera and take the same dots.
 TEST(MeshForms, AGlbWhoseCameraPassesFloat32IsRefused) {
   TempDir dir;
-  writeFile(dir.path() / "HUVA.HUV", "-3.4e38 0 0 1\n3.4e38 0 0 1\n");
-  ProgramRun run = runHuvaIn(dir.path(), {"/o", "far.glb", "/^"});
-  EXPECT_EQ(1, run.status);
-  const std::string tail = text::generating("far.glb") + COORDINATE_LIMIT;
-  ASSERT_GE(run.output.size(), tail.size());
-  EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size()));
-  EXPECT_FALSE(fs::exists(dir.path() / "far.glb"));
-  for (const char* name : {"far.ply", "far.stl"}) {
-    EXPECT_EQ(0, runHuvaIn(dir.path(), {"/o", name, "/^"}).status) << name;
+  for (const char* dots : {"-3.4e38 0 0 1\n3.4e38 0 0 1\n", "-1e38 0 0 1\n1e38 0 0 1\n"}) {
+    writeFile(dir.path() / "HUVA.HUV", dots);
+    ProgramRun run = runHuvaIn(dir.path(), {"/o", "far.glb", "/^"});
+    EXPECT_EQ(1, run.status) << dots;
+    const std::string tail = text::generating("far.glb") + COORDINATE_LIMIT;
+    ASSERT_GE(run.output.size(), tail.size());
+    EXPECT_EQ(tail, run.output.substr(run.output.size() - tail.size())) << dots;
+    EXPECT_FALSE(fs::exists(dir.path() / "far.glb")) << dots;
+    for (const char* name : {"far.ply", "far.stl"}) {
+      EXPECT_EQ(0, runHuvaIn(dir.path(), {"/o", name, "/^"}).status) << name << " " << dots;
+    }
   }
 
   // Large but within: the camera's numbers are all finite.
