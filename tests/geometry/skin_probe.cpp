@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -389,7 +388,7 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
           cause = nearest == 0 ? "first dot" : nearest + 1 == strandDots.size() ? "last dot" : "between";
           cause += " under another strand";
         }
-        ++f.hiddenByCause[std::getenv("HUVA_CAUSE_BY_STRAND") ? std::to_string(s.number) + " " + cause : cause];
+        ++f.hiddenByCause[cause];
       }
     }
     for (const auto& [edge, count] : directed) {
