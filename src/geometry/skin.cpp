@@ -205,7 +205,9 @@ void StrandSkin::releaseEnd(const DotPoint* from, const DotPoint* to) {
   held_ = false;
   bool branch = false;
   if (from && to && samePoint(*from, cur_) && hasCone(*from, *to)) {
-    branch = planZone(prev_, cur_, in_, coneOf(cur_, *to), *to, u_, v_, &ringCut_);
+    const Cone out = coneOf(cur_, *to);
+    branch = planZone(prev_, cur_, in_, out, *to, u_, v_, &ringCut_) &&
+             pinchesOnBothCones(prev_, cur_, in_, out, *to);
   }
   if (branch) {
     heldPrev_ = prev_;
@@ -448,6 +450,44 @@ bool StrandSkin::planCutStart(const Cone& out, const DotPoint& next) {
   Vec3 u, v;
   frameAcross(d, u, v);
   return planZone(cur_, cur_, in, out, next, u, v, nullptr);
+}
+
+bool StrandSkin::pinchesOnBothCones(const DotPoint& prev, const DotPoint& cur, const Cone& in,
+                                    const Cone& out, const DotPoint& next) const {
+  const Vec3 a = in.axis, b = out.axis;
+  const Vec3 centre = centreOf(cur), prevCentre = centreOf(prev), nextCentre = centreOf(next);
+  const double r = cur.radius;
+  const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;
+  const double h = r * (in.sine / in.cosine + out.sine / out.cosine);
+  const double inLength = norm(centre - prevCentre), outLength = norm(nextCentre - centre);
+  const double room = 1e-9 * (inLength + outLength + r) + 8.0 * storedSpacing(cur);
+  // Whether `x` lies between the touching circles of the cone from `from`
+  // (of radius `rf`) along `axis` over `length` to a dot of radius `rt`.
+  const auto between = [&](Vec3 x, Vec3 from, Vec3 axis, double sine, double length, double rf,
+                           double rt) {
+    const double along = inner(x - from, axis);
+    return along >= rf * sine - room && along <= length + rt * sine + room;
+  };
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n_); ++i) {
+    const Vec3& na = columnIn_[i];
+    const Vec3& nb = columnOut_[i];
+    const Vec3& pa = columnInPoint_[i];
+    const Vec3& pb = columnOutPoint_[i];
+    if (inner(na, b) > out.sine) {
+      const Vec3 side = (prevCentre + prev.radius * na) - pa;
+      const double along = inner(side, m);
+      const double t = along < 0.0 ? (h - inner(pa - centre, m)) / along : 2.0;
+      const Vec3 x = pa + std::max(t, 0.0) * side;
+      if (!between(x, centre, b, out.sine, outLength, r, next.radius)) return false;
+    } else if (inner(nb, a) < in.sine) {
+      const Vec3 side = (nextCentre + next.radius * nb) - pb;
+      const double along = inner(side, m);
+      const double t = along > 0.0 ? (h - inner(pb - centre, m)) / along : 2.0;
+      const Vec3 x = pb + std::max(t, 0.0) * side;
+      if (!between(x, prevCentre, a, in.sine, inLength, prev.radius, r)) return false;
+    }
+  }
+  return true;
 }
 
 void StrandSkin::startWithZone() {

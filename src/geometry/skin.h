@@ -144,6 +144,12 @@ class StrandSkin {
   // The planned zone as a run's first part: a fan across its first ring,
   // its levels, and its last ring kept for the first band.
   void startWithZone();
+  // After planZone: whether every point where the planned zone's cones
+  // cross lies on both cone pieces, between their touching circles (so that
+  // a strand starting with the zone has its vertices on its own surface,
+  // and the fan across its first ring lies within the cone it comes from).
+  bool pinchesOnBothCones(const DotPoint& prev, const DotPoint& cur, const Cone& in,
+                          const Cone& out, const DotPoint& next) const;
   // Where each side line of a run's first cone `out` leaves the sphere of
   // around_ (cut_, as a share of the side line); false where one does not
   // leave it before the next dot's circle.

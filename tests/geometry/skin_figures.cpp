@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   for (const auto& [cause, hidden] : f.hiddenByCause) {
     std::printf("hidden, %s: %llu\n", cause.c_str(), (unsigned long long)hidden);
   }
+  for (const huva::Vec3& p : f.offOwnAt) std::printf("off its pieces: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.strayAt) std::printf("stray: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.outsideAt) std::printf("outside: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.insideAt) std::printf("inside: %g %g %g\n", p.x, p.y, p.z);

@@ -330,7 +330,10 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
       }
       double ownRadius;
       const double own = solid.nearestSurface(p, ownRadius, s.number);
-      if (own > scale * 0x1p-21 + solid.sizeNear(p) * 1e-12 + ownRadius * 1e-9) ++f.offOwnPieces;
+      if (own > scale * 0x1p-21 + solid.sizeNear(p) * 1e-12 + ownRadius * 1e-9) {
+        ++f.offOwnPieces;
+        if (f.offOwnAt.size() < 16) f.offOwnAt.push_back(p);
+      }
     }
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;
     std::vector<std::uint32_t> parent(s.positions.size());

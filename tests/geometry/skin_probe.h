@@ -89,6 +89,7 @@ struct SkinFigures {
   std::vector<Vec3> outsideAt;  // the first few vertices outside
   std::vector<Vec3> insideAt;   // the first few vertices inside
   std::vector<Vec3> strayAt;    // the first few stray triangles' centres
+  std::vector<Vec3> offOwnAt;   // the first few vertices off their own pieces
   std::map<std::int64_t, std::uint64_t> hiddenByStrand;
   // The hidden triangles by what hides them and where: "own strand" (its
   // own pieces only), "closing disc" (its own pieces and another strand's;
