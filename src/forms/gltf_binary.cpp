@@ -60,8 +60,16 @@ double linearOf(std::uint8_t srgb) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-// `v` as the float32 the file's reader will hold, or infinity beyond them.
-double asStored(double v) { return static_cast<double>(static_cast<float>(v)); }
+// `v` (within float32's range) as the float32 the file's reader will hold.
+// The float is made volatile so that the optimiser cannot see the round
+// trip: g++ 12.2, at -O2 and above, vectorises two neighbouring round trips
+// and then folds the pair of vector conversions into nothing, as if
+// double -> float -> double kept every double (the camera's x and y, its
+// near and far planes, a compressed strand's scale were written unrounded).
+double asStored(double v) {
+  const volatile float stored = static_cast<float>(v);
+  return stored;
+}
 
 // Whether `v` is a finite number that a float32 holds (rounding aside).
 bool fitsFloat32(double v) {
@@ -347,16 +355,18 @@ class GltfBinaryWriter final : public MeshWriter {
     turnOfMinusZOnto(key, camera_.keyTurn);
     turnOfMinusZOnto(fill, camera_.fillTurn);
 
+    // A camera beyond float32's range is refused as coordinates beyond it
+    // are; within it, its numbers are rounded to what the file's reader
+    // will hold, and the planes must still lie in front of it, apart.
+    const bool within = fitsFloat32(camera_.position[0]) && fitsFloat32(camera_.position[1]) &&
+                        fitsFloat32(camera_.position[2]) && fitsFloat32(camera_.zfar);
+    if (!within) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
     for (double& p : camera_.position) p = asStored(p);
     camera_.znear = asStored(camera_.znear);
     camera_.zfar = asStored(camera_.zfar);
-    // Checked against float32's range itself rather than through the
-    // rounding above: a Release build has been seen to keep the unrounded
-    // values here, and a camera beyond float32 must be refused all the same.
-    const bool finite = fitsFloat32(camera_.position[0]) && fitsFloat32(camera_.position[1]) &&
-                        fitsFloat32(camera_.position[2]) && fitsFloat32(camera_.zfar) &&
-                        camera_.znear > 0.0 && camera_.zfar > camera_.znear;
-    if (!finite) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
+    if (!(camera_.znear > 0.0 && camera_.zfar > camera_.znear)) {
+      throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
+    }
   }
 
   void makeDocument() {
