@@ -1,19 +1,9 @@
 # Configures and builds HUVA as a machine without zlib would (HUVA_ZLIB=OFF):
 # it builds, reads a plain dot file, and refuses a gzip-compressed one with
 # its text and status 1, writing nothing.
+include(${CMAKE_CURRENT_LIST_DIR}/build_without.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_BUILD_TYPE=Release
-          -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DHUVA_ZLIB=OFF -DBUILD_TESTING=OFF
-  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "configuring without zlib failed: ${result}\n${err}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build -j4 --target huva
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building without zlib failed: ${result}\n${err}")
-endif()
+build_huva_without(zlib ${WORK_DIR}/build TARGET huva OPTIONS -DHUVA_ZLIB=OFF -DBUILD_TESTING=OFF)
 file(WRITE ${WORK_DIR}/dots.huv "0 0 0 1\n1 0 0 1\n")
 execute_process(COMMAND gzip -c ${WORK_DIR}/dots.huv OUTPUT_FILE ${WORK_DIR}/dots.huv.gz
                 RESULT_VARIABLE result)
