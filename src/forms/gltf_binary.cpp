@@ -384,10 +384,7 @@ class GltfBinaryWriter final : public MeshWriter {
     if (filled) {
       writeNodes(json);
       writeMaterials(json);
-      writeMeshes(json);
-      writeBuffers(json);
-      writeBufferViews(json);
-      writeAccessors(json);
+      writeGeometry(json);
       writeCameras(json);
     }
     json.endObject();
@@ -559,13 +556,40 @@ class GltfBinaryWriter final : public MeshWriter {
     json.endObject();
   }
 
-  void writeMeshes(JsonWriter& json) {
+  // The meshes, the buffer, its views and the accessors: of the plain runs,
+  // or of the compressed primitives.
+  void writeGeometry(JsonWriter& json) {
 #ifdef HUVA_MESHOPT
     if (compressed_) {
       writeCompressedMeshes(json);
+      writeCompressedBuffers(json);
+      writeCompressedBufferViews(json);
+      writeCompressedAccessors(json);
       return;
     }
 #endif
+    writeMeshes(json);
+    writeBuffers(json);
+    writeBufferViews(json);
+    writeAccessors(json);
+  }
+
+  // A primitive of triangles whose positions, normals and indices are the
+  // accessors `first`, `first` + 1 and `first` + 2.
+  void writePrimitive(JsonWriter& json, std::uint64_t first, std::uint64_t material) {
+    json.beginObject();
+    json.key("attributes");
+    json.beginObject();
+    json.memberInteger("POSITION", first);
+    json.memberInteger("NORMAL", first + 1);
+    json.endObject();
+    json.memberInteger("indices", first + 2);
+    json.memberInteger("material", material);
+    json.memberInteger("mode", 4);
+    json.endObject();
+  }
+
+  void writeMeshes(JsonWriter& json) {
     const std::vector<StrandMesh>& list = strands();
     json.key("meshes");
     json.beginArray();
@@ -574,16 +598,7 @@ class GltfBinaryWriter final : public MeshWriter {
       json.member("name", strandName(list[i]));
       json.key("primitives");
       json.beginArray();
-      json.beginObject();
-      json.key("attributes");
-      json.beginObject();
-      json.memberInteger("POSITION", 3 * i);
-      json.memberInteger("NORMAL", 3 * i + 1);
-      json.endObject();
-      json.memberInteger("indices", 3 * i + 2);
-      json.memberInteger("material", materialOf_[i]);
-      json.memberInteger("mode", 4);
-      json.endObject();
+      writePrimitive(json, 3 * i, materialOf_[i]);
       json.endArray();
       json.endObject();
     }
@@ -603,16 +618,7 @@ class GltfBinaryWriter final : public MeshWriter {
       json.key("primitives");
       json.beginArray();
       for (; next < all.size() && all[next].strand == i; ++next) {
-        json.beginObject();
-        json.key("attributes");
-        json.beginObject();
-        json.memberInteger("POSITION", 3 * next);
-        json.memberInteger("NORMAL", 3 * next + 1);
-        json.endObject();
-        json.memberInteger("indices", 3 * next + 2);
-        json.memberInteger("material", materialOf_[i]);
-        json.memberInteger("mode", 4);
-        json.endObject();
+        writePrimitive(json, 3 * next, materialOf_[i]);
       }
       json.endArray();
       json.endObject();
@@ -732,12 +738,6 @@ class GltfBinaryWriter final : public MeshWriter {
 #endif
 
   void writeBuffers(JsonWriter& json) {
-#ifdef HUVA_MESHOPT
-    if (compressed_) {
-      writeCompressedBuffers(json);
-      return;
-    }
-#endif
     json.key("buffers");
     json.beginArray();
     json.beginObject();
@@ -749,12 +749,6 @@ class GltfBinaryWriter final : public MeshWriter {
   // Each strand's vertices (interleaved positions and normals) and its
   // indices, which follow all the vertices.
   void writeBufferViews(JsonWriter& json) {
-#ifdef HUVA_MESHOPT
-    if (compressed_) {
-      writeCompressedBufferViews(json);
-      return;
-    }
-#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("bufferViews");
     json.beginArray();
@@ -780,12 +774,6 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void writeAccessors(JsonWriter& json) {
-#ifdef HUVA_MESHOPT
-    if (compressed_) {
-      writeCompressedAccessors(json);
-      return;
-    }
-#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("accessors");
     json.beginArray();
