@@ -31,3 +31,14 @@ function(build_huva_without what dir)
     message(FATAL_ERROR "building without ${what} failed: ${result}\n${err}")
   endif()
 endfunction()
+
+# expect_refusal(<what> <output> <text> <huva arguments>...) runs the built
+# huva of ${WORK_DIR}/build there with the arguments and fails the check
+# unless it prints exactly <text> with status 1, leaving no file <output>.
+function(expect_refusal what output text)
+  execute_process(COMMAND ${WORK_DIR}/build/huva ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE console ERROR_VARIABLE error)
+  if(NOT status EQUAL 1 OR NOT console STREQUAL text OR EXISTS ${WORK_DIR}/${output})
+    message(FATAL_ERROR "${what}: status ${status}, console\n${console}\n${error}")
+  endif()
+endfunction()

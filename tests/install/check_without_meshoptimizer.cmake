@@ -30,10 +30,7 @@ foreach(output IN ITEMS m.glb m.html)
                         "and the ${type} build without it")
   endif()
 endforeach()
-execute_process(COMMAND ${huva} /i dots.huv /o packed.glb --compress /^ WORKING_DIRECTORY ${WORK_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE console ERROR_VARIABLE error)
-set(expected "\nSorry, --compress must be given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then build it again)\n")
-if(NOT status EQUAL 1 OR NOT console STREQUAL expected OR EXISTS ${WORK_DIR}/packed.glb)
-  message(FATAL_ERROR "--compress without meshoptimizer: status ${status}, console\n${console}\n${error}")
-endif()
+expect_refusal("--compress without meshoptimizer" packed.glb
+  "\nSorry, --compress must be given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then build it again)\n"
+  /i dots.huv /o packed.glb --compress /^)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -16,10 +16,7 @@ execute_process(COMMAND ${huva} /i dots.huv /o plain.pov /^ WORKING_DIRECTORY ${
 if(NOT status EQUAL 0 OR NOT EXISTS ${WORK_DIR}/plain.pov)
   message(FATAL_ERROR "the huva built without zlib does not read a plain dot file: ${status}")
 endif()
-execute_process(COMMAND ${huva} /i dots.huv.gz /o packed.pov /^ WORKING_DIRECTORY ${WORK_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE console ERROR_VARIABLE error)
-set(expected "\nSorry, the input file is compressed with gzip, and this HUVA was built without zlib to read it: decompress it first (gunzip)\n")
-if(NOT status EQUAL 1 OR NOT console STREQUAL expected OR EXISTS ${WORK_DIR}/packed.pov)
-  message(FATAL_ERROR "a compressed input without zlib: status ${status}, console\n${console}\n${error}")
-endif()
+expect_refusal("a compressed input without zlib" packed.pov
+  "\nSorry, the input file is compressed with gzip, and this HUVA was built without zlib to read it: decompress it first (gunzip)\n"
+  /i dots.huv.gz /o packed.pov /^)
 file(REMOVE_RECURSE ${WORK_DIR})
