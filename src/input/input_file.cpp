@@ -179,6 +179,15 @@ ReadStatus InputFile::readLine(std::size_t limit, std::string_view& text) {
   return ReadStatus::OK;
 }
 
+std::optional<InputFile::Stamp> InputFile::stamp() const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  return Stamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+               static_cast<std::int64_t>(status.st_size),
+               static_cast<std::int64_t>(status.st_mtim.tv_sec),
+               static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
 bool InputFile::rewind() {
   begin_ = end_ = 0;
   atEnd_ = false;

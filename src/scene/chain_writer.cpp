@@ -19,7 +19,7 @@ class ChainWalk {
             SceneWriter& writer, OutputStream& console)
       : in_(in), lineSize_(lineSize), s_(settings), console_(console), writer_(writer) {}
 
-  ChainResult run();
+  ChainResult run(const DotFileFacts* facts);
 
  private:
   // Reads up to the next dot line; `blankSeen` tells whether a blank line
@@ -28,6 +28,8 @@ class ChainWalk {
   // Reads the rest of the file: whether any of its lines is blank, and how
   // many strands will hold an object.
   ReadStatus outlineModel(ModelOutline& outline);
+  // The same from what the validation learned.
+  ModelOutline outlineOf(const DotFileFacts& facts) const;
   bool strandHoldsObject(std::int64_t dots, bool firstStrand) const;
 
   // One pass over the model, from the first dot read into cur_ to the end;
@@ -101,6 +103,22 @@ ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
   return status;
 }
 
+ModelOutline ChainWalk::outlineOf(const DotFileFacts& facts) const {
+  ModelOutline outline;
+  outline.hasStrands = facts.blankAfterFirstDot;
+  if (!s_.connectorsOnly) {
+    outline.filledStrands = facts.strands;
+  } else if (s_.multipleComposites) {
+    outline.filledStrands = facts.strandsOfSeveral;
+  } else {
+    // Every strand after the first holds its bridge (strandHoldsObject).
+    outline.filledStrands = facts.strands - 1 + (facts.firstStrandOfSeveral ? 1 : 0);
+  }
+  outline.lastDot = cur_;
+  if (facts.dotLines > 1) parseDotLine(facts.lastDotLine, outline.lastDot);
+  return outline;
+}
+
 // Every strand holds its dots' spheres. Without them (/t) a strand holds a
 // connector when it has a second dot or a bridge leads into it; the closing
 // connection of /c only ever lands in a strand that already has one.
@@ -162,7 +180,7 @@ void ChainWalk::showCount() {
   showDotsConnected(console_, dotsConnected_);
 }
 
-ChainResult ChainWalk::run() {
+ChainResult ChainWalk::run(const DotFileFacts* facts) {
   bool blankSeen = false;
   ReadStatus status = readDot(cur_, blankSeen);
   if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
@@ -172,14 +190,25 @@ ChainResult ChainWalk::run() {
     return ChainResult::DONE;
   }
   ModelOutline outline;
-  if (outlineModel(outline) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  if (facts != nullptr) {
+    outline = outlineOf(*facts);
+  } else if (outlineModel(outline) == ReadStatus::ERROR) {
+    return ChainResult::READ_ERROR;
+  }
+  // Whether the pass goes on from the first dot just read, or must start again.
+  bool atFirstDot = facts != nullptr;
   if (writer_.wantsMeasuringPass()) {
-    if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+    if (!atFirstDot && (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK)) {
+      return ChainResult::READ_ERROR;
+    }
+    atFirstDot = false;
     writer_.beginPass(true);
     if (walkModel(outline, true) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
     writer_.beginPass(false);
   }
-  if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+  if (!atFirstDot && (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK)) {
+    return ChainResult::READ_ERROR;
+  }
   if (walkModel(outline, false) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
   return ChainResult::DONE;
 }
@@ -218,8 +247,8 @@ ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
 }  // namespace
 
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console) {
-  return ChainWalk(in, lineSize, settings, writer, console).run();
+                       SceneWriter& writer, OutputStream& console, const DotFileFacts* facts) {
+  return ChainWalk(in, lineSize, settings, writer, console).run(facts);
 }
 
 }  // namespace huva
