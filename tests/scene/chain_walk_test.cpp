@@ -8,6 +8,7 @@
 
 #include "input/line_source.h"
 #include "input/string_line_source.h"
+#include "input/validator.h"
 #include "output/output_stream.h"
 #include "scene/chain_writer.h"
 #include "scene/scene_writer.h"
@@ -67,7 +68,9 @@ class RecordingWriter final : public SceneWriter {
   void openModel(const ModelOutline& o) override {
     calls.push_back(std::string("model") + (o.hasStrands ? " strands" : "") + " filled " +
                     std::to_string(o.filledStrands));
+    lastDot = point(o.lastDot);
   }
+  std::string lastDot;  // the outline's
   void openStrand(bool separated) override {
     calls.push_back(separated ? "strand apart" : "strand");
   }
@@ -99,17 +102,19 @@ struct Walk {
   ChainResult result;
   std::vector<std::string> calls;
   std::string console;
+  std::string lastDot;
 };
 
 Walk walk(const std::string& dots, const SceneSettings& settings = {},
-          StringSource* given = nullptr, bool measuring = false) {
+          StringSource* given = nullptr, bool measuring = false,
+          const DotFileFacts* facts = nullptr) {
   StringSource own(dots);
   StringSource& source = given ? *given : own;
   RecordingWriter writer(measuring);
   OutputStream console = OutputStream::inMemory();
-  ChainResult result = writeChain(source, 200, settings, writer, console);
+  ChainResult result = writeChain(source, 200, settings, writer, console, facts);
   console.flush();
-  return {result, writer.calls, console.contents()};
+  return {result, writer.calls, console.contents(), writer.lastDot};
 }
 
 SceneSettings with(void (*set)(SceneSettings&)) {
@@ -259,6 +264,46 @@ TEST(ChainWalkTest, AMeasuringPassRepeatsTheModelAndStaysOffTheConsole) {
   expected.insert(expected.end(), once.calls.begin(), once.calls.end());
   EXPECT_EQ(expected, twice.calls);
   EXPECT_EQ(once.console, twice.console);
+}
+
+// Given what the validation learned of the file, the walk outlines the model
+// from it and reads the file once less, with the same calls and console.
+TEST(ChainWalkTest, TheValidationsFactsSpareTheOutliningPass) {
+  const std::string files[] = {
+      TWO_STRANDS,
+      "0 0 0 1\n",
+      "\n\n0 0 0 1\n1 0 0 1\n\n",
+      "0 0 0 1\n\n1 0 0 1\n\n2 0 0 1\n3 0 0 2\n\n\n4 0 0 1\n",
+      "; note\n0 0 0 1\n1 0 0 2\n\n2 0 0 1\n3 0 0 2\n4 0 0 1\n",
+  };
+  void (*const choices[])(SceneSettings&) = {
+      [](SceneSettings&) {},
+      [](SceneSettings& s) { s.connectorsOnly = true; },
+      [](SceneSettings& s) { s.connectorsOnly = s.multipleComposites = true; },
+      [](SceneSettings& s) { s.closeChain = true; },
+      [](SceneSettings& s) { s.sizes.scaled = true, s.sizes.scale = 2; },
+  };
+  for (const std::string& file : files) {
+    for (auto choose : choices) {
+      for (bool measuring : {false, true}) {
+        SCOPED_TRACE(file + (measuring ? " measuring" : ""));
+        const SceneSettings settings = with(choose);
+        StringLineSource text(file);
+        OutputStream console = OutputStream::inMemory();
+        ValidationChoices validation;
+        validation.multipleComposites = settings.multipleComposites;
+        DotFileFacts facts;
+        ASSERT_EQ(Validation::PASSED, validateDotFile(text, "f", validation, console, facts));
+        StringSource outlining(file), told(file);
+        const Walk before = walk("", settings, &outlining, measuring);
+        const Walk after = walk("", settings, &told, measuring, &facts);
+        EXPECT_EQ(before.calls, after.calls);
+        EXPECT_EQ(before.console, after.console);
+        EXPECT_EQ(before.lastDot, after.lastDot);
+        EXPECT_EQ(outlining.passes() - 1, told.passes());
+      }
+    }
+  }
 }
 
 }  // namespace
