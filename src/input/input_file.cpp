@@ -1,5 +1,6 @@
 #include "input/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,31 @@ ReadStatus InputFile::readBlock(std::string_view& block) {
   block = std::string_view(block_.data() + begin_, end_ - begin_);
   begin_ = end_;
   return ReadStatus::OK;
+}
+
+ReadStatus InputFile::readInto(char* at, std::size_t room, std::size_t& got) {
+  got = 0;
+  if (begin_ != end_) {
+    got = std::min(room, end_ - begin_);
+    std::memcpy(at, block_.data() + begin_, got);
+    begin_ += got;
+    return ReadStatus::OK;
+  }
+  if (atEnd_) return ReadStatus::END;
+  for (;;) {
+    ssize_t n = gzip_ ? gzip_->read(at, room) : ::read(fd_, at, room);
+    if (n < 0 && !gzip_ && errno == EINTR) continue;
+    if (n < 0) {
+      failure_ = gzip_ ? gzip_->failure() : std::strerror(errno);
+      return ReadStatus::ERROR;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return ReadStatus::END;
+    }
+    got = static_cast<std::size_t>(n);
+    return ReadStatus::OK;
+  }
 }
 
 ReadStatus InputFile::readLine(std::size_t limit, std::string_view& text) {

@@ -49,6 +49,9 @@ class InputFile final : public LineSource {
   // the file is exhausted, ERROR on a read error.
   ReadStatus readBlock(std::string_view& block) override;
 
+  bool readsInto() const override { return true; }
+  ReadStatus readInto(char* at, std::size_t room, std::size_t& got) override;
+
   // Back to the first byte; false if that fails.
   bool rewind() override;
   void close();

@@ -22,6 +22,10 @@ class UnchangedInput final : public LineSource {
   ReadStatus readLine(std::size_t limit, std::string_view& text) override;
   ReadStatus readBlock(std::string_view& block) override { return source_.readBlock(block); }
   bool rewind() override;
+  bool readsInto() const override { return source_.readsInto(); }
+  ReadStatus readInto(char* at, std::size_t room, std::size_t& got) override {
+    return source_.readInto(at, room, got);
+  }
 
   // Every pass read by lines from now on must read these lines.
   void expect(const LineDigest& reference) {

@@ -26,6 +26,9 @@ namespace {
 // one. A read error ends the blocks after the last whole line read.
 class BlockReader {
  public:
+  // The most a source is asked for at once: as much as the walk reads.
+  static constexpr std::size_t READ_SIZE = 1 << 16;
+
   explicit BlockReader(LineSource& in) : in_(in) {}
 
   // Fills `bytes` with the next block, `used` of its bytes; false when
@@ -39,13 +42,19 @@ class BlockReader {
     carry_.clear();
     for (;;) {
       while (used < wanted) {
-        if (pending_.empty()) {
-          const ReadStatus status = in_.readBlock(pending_);
-          if (status != ReadStatus::OK) {
-            done_ = true;
-            failed_ = status == ReadStatus::ERROR;
-            break;
-          }
+        ReadStatus status = ReadStatus::OK;
+        if (in_.readsInto()) {
+          // Straight into the block, as much as the source reads at once.
+          std::size_t got = 0;
+          status = in_.readInto(bytes.data() + used, std::min(wanted - used, READ_SIZE), got);
+          used += got;
+        } else if (pending_.empty()) {
+          status = in_.readBlock(pending_);
+        }
+        if (status != ReadStatus::OK) {
+          done_ = true;
+          failed_ = status == ReadStatus::ERROR;
+          break;
         }
         const std::string_view piece = pending_.substr(0, wanted - used);
         append(bytes, used, piece);

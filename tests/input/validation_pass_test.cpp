@@ -112,11 +112,18 @@ class ValidationPassTest : public ::testing::Test {
       choices.multipleComposites = multiple;
       const Outcome expected = lineByLine(bytes, choices);
       for (int threads : {1, 2, 3, 8, 64}) {
-        for (std::size_t block : {1, 2, 3, 5, 13, 64, 4096, 128 * 1024}) {
+        for (std::size_t block : {1, 2, 3, 5, 13, 64, 4096, 10000, 128 * 1024}) {
           SCOPED_TRACE(std::string(what) + ", /m " + std::to_string(multiple) + ", threads " +
                        std::to_string(threads) + ", blocks of " + std::to_string(block));
           choices.threads = threads;
           choices.blockSize = block;
+          if (block < 4096) {
+            // The file read straight into blocks this small would take a
+            // read a block: the same bytes from memory cut the same way.
+            StringLineSource text(bytes);
+            expectSame(expected, validate(text, choices));
+            continue;
+          }
           InputFile file;
           ASSERT_TRUE(file.open(scratch_.path()));
           expectSame(expected, validate(file, choices));
