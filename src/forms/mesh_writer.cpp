@@ -222,6 +222,11 @@ void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
   current_.triangles += triangles;
 }
 
+void MeshWriter::count(std::size_t vertices, std::size_t triangles) {
+  current_.vertices += vertices;
+  current_.triangles += triangles;
+}
+
 void MeshWriter::writeDot(const DotPoint& dot) {
   if (!skinned_) {
     addPart(true, dot, dot);

@@ -182,6 +182,7 @@ class MeshWriter : public SceneWriter, private PartSink {
   // A part of the strand's skin.
   void take(const MeshPart& part) override;
   void count(const MeshPart& part, std::size_t triangles) override;
+  void count(std::size_t vertices, std::size_t triangles) override;
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
 

@@ -415,6 +415,8 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
   const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;
   const double h = r * (in.sine / in.cosine + out.sine / out.cosine);
   const Vec3 prevCentre = centreOf(prev), nextCentre = centreOf(next);
+  // A skin that only counts needs which columns are pinched, not where.
+  const bool counting = measuring_ && !bounds_;
   for (int i = 0; i < n_; ++i) {
     const Vec3& na = columnIn_[static_cast<std::size_t>(i)];
     const Vec3& nb = columnOut_[static_cast<std::size_t>(i)];
@@ -428,6 +430,10 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
       const double along = inner(side, m);
       const double t = along < 0.0 ? (h - inner(pa - z.centre, m)) / along : 2.0;
       if (!(t <= 1.0 - (prevCut ? (*prevCut)[i] : 0.0))) return false;
+      if (counting) {
+        pinched_[i] = 1;
+        continue;
+      }
       pinchPositions_[i] = pa + std::max(t, 0.0) * side;
     } else {
       const Vec3 side = (nextCentre + next.radius * nb) - pb;
@@ -435,6 +441,10 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
       const double t = along > 0.0 ? (h - inner(pb - z.centre, m)) / along : 2.0;
       if (!(t < 1.0)) return false;
       cut_[i] = std::max(t, 0.0);
+      if (counting) {
+        pinched_[i] = 1;
+        continue;
+      }
       pinchPositions_[i] = pb + cut_[i] * side;
     }
     const Vec3 normal = na + nb;
@@ -528,11 +538,39 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
   }
 }
 
+void StrandSkin::countZone() {
+  const Zone& z = zone_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const std::size_t levels = static_cast<std::size_t>(std::max(z.levels, 0));
+  // A column too short to tell its ends apart (or pinched) is one vertex
+  // in every row, and each band loses the two triangles it would close.
+  std::size_t singles = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    singles += pinched_[i] || z.levels == 0 ||
+               norm(columnOutPoint_[i] - columnInPoint_[i]) < z.tolerance;
+  }
+  const std::size_t vertices = (n - singles) * (levels + 1) + singles;
+  // The band from the kept ring, whose vertices are all other ones, has
+  // every triangle.
+  const std::size_t triangles = 2 * n + levels * (2 * n - 2 * singles);
+  sink_.count(vertices, triangles);
+  strandVertices_ += static_cast<std::uint32_t>(vertices);
+}
+
 // The zone of cur_'s sphere between the cone that comes in (in_) and the
 // one that goes out to `next`, with the incoming cone's band before it.
 bool StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
   if (!planZone(prev_, cur_, in_, out, next, u_, v_, &ringCut_)) return false;
   const std::size_t n = static_cast<std::size_t>(n_);
+  if (measuring_ && !bounds_ && !ringIds_.empty()) {
+    // Only the counts: the kept ring's numbers and positions are not read
+    // by a skin that only counts, and keep their size.
+    countZone();
+    ringCut_ = cut_;
+    u_ = zone_.u2;
+    v_ = zone_.v2;
+    return true;
+  }
   beginPart();
   zoneGrid(nullptr);
   const std::size_t rows = grid_.size() / n;

@@ -16,6 +16,9 @@ class PartSink {
   // A part of a measuring skin: only its new vertices' positions (where
   // bounds are asked for) and `triangles`, the number it would have.
   virtual void count(const MeshPart& part, std::size_t triangles) = 0;
+  // A zone of a measuring skin without bounds: only how many vertices it
+  // adds and how many triangles it has.
+  virtual void count(std::size_t vertices, std::size_t triangles) = 0;
 
  protected:
   ~PartSink() = default;
@@ -110,6 +113,8 @@ class StrandSkin {
                 const std::vector<double>* prevCut);
   void zoneEnd(int i, Vec3& position, Vec3& normal) const;
   void zoneGrid(const std::uint32_t* given);
+  // The planned zone's counts, as zoneGrid() and its bands would make them.
+  void countZone();
   static void frameAcross(const Vec3& axis, Vec3& u, Vec3& v);
   bool startLoop(const Cone& out, const DotPoint& next);
   void capLoopStart();
