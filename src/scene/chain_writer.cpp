@@ -44,6 +44,13 @@ class ChainWalk {
   // One pass over the model, from the first dot read into cur_ to the end;
   // `measuring` keeps it off the console.
   ReadStatus walkModel(const ModelOutline& outline, bool measuring);
+  // The segment from cur_ to next_, the dot read last: the one read ahead
+  // with it, or one made in `made`.
+  const Segment& segmentToNext(Segment& made) {
+    if (ahead_) return ahead_->segmentToLast();
+    made = prepareSegment(cur_, next_);
+    return made;
+  }
   void startStrand();
   void continueStrand();
   void closeChain();
@@ -163,14 +170,16 @@ void ChainWalk::startStrand() {
     return;
   }
   // The bridge from the old strand's last dot: no progress line, no count.
-  joinCurToNext(prepareSegment(cur_, next_));
+  Segment made;
+  joinCurToNext(segmentToNext(made));
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
   takeIn(modelBox_, strandBox_);
 }
 
 void ChainWalk::continueStrand() {
-  Segment segment = prepareSegment(cur_, next_);
+  Segment made;
+  const Segment& segment = segmentToNext(made);
   showProgress();
   joinCurToNext(segment);
   if (!s_.connectorsOnly) writer_.writeDot(next_);

@@ -27,6 +27,8 @@ DotReadAhead::~DotReadAhead() {
 void DotReadAhead::read() {
   std::size_t fill = 0;
   bool blank = false;  // a blank line since the last dot
+  DotPoint previous;  // the last dot read
+  bool first = true;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -51,6 +53,9 @@ void DotReadAhead::read() {
           sizes_.apply(dot.dot);
           dot.blankBefore = blank;
           blank = false;
+          if (!first) dot.fromPrevious = prepareSegment(previous, dot.dot);
+          previous = dot.dot;
+          first = false;
           ++block.count;
         } else if (kind == LineKind::BLANK) {
           blank = true;

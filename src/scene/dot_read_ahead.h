@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/segment.h"
 #include "input/line_source.h"
 #include "numeric/dot_point.h"
 
@@ -15,6 +16,9 @@ namespace huva {
 // The walk's reading on a thread of its own: from where `in` stands to its
 // end, the lines are read and the dot lines converted (and sized) into
 // blocks of dots, ahead of the walk, which takes them one by one in order.
+// With each dot but the first comes the segment from the dot before it in
+// the file (its angles cost the walk a tenth of its work), which is the
+// segment the walk joins them by, within a strand and across a bridge.
 // What the walk gets is what reading the lines itself would give: the same
 // dots, each with whether a blank line came before it, then END or ERROR
 // at the same place; an exception the reading throws (a failed allocation)
@@ -25,7 +29,7 @@ namespace huva {
 // the read-ahead lives; its destruction stops the reader and waits for it.
 class DotReadAhead {
  public:
-  static constexpr std::size_t BLOCK_DOTS = 2048;
+  static constexpr std::size_t BLOCK_DOTS = 1024;
   static constexpr std::size_t BLOCKS = 4;
 
   DotReadAhead(LineSource& in, std::size_t lineSize, const DotSizes& sizes);
@@ -45,11 +49,15 @@ class DotReadAhead {
     blankSeen |= read.blankBefore;
     return ReadStatus::OK;
   }
+  // The segment from the dot before the one `next` gave last to it; not for
+  // the first dot read.
+  const Segment& segmentToLast() const { return taken_->dots[at_ - 1].fromPrevious; }
 
  private:
   struct Dot {
     DotPoint dot;
     bool blankBefore;
+    Segment fromPrevious;
   };
   struct Block {
     std::vector<Dot> dots;
