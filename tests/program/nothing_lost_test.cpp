@@ -142,8 +142,8 @@ std::vector<FailureCase> failureCases() {
        {},
        100 * 1024,
        upToGenerating(500) + text::quietChain(500) + text::WRITE_ERROR},
-      // The validation reads the file once and the walk once: the walk
-      // starts at the first rewind.
+      // The validation reads the file once and rewinds it (seek 1); the walk
+      // reads the first dot, then rewinds (seek 2) and reads the model.
       {"read error on the walk's last read",
        dotLines(50),
        {},
@@ -196,11 +196,9 @@ std::vector<FailureCase> failureCases() {
                      text::CANNOT_OPEN_OUTPUT});
   }
 #ifndef HUVA_SANITIZED  // the sanitizers bring their own malloc
-  // The walk of a text form starts at the only rewind, the validation's
-  // last step; /u /t measures first and rewinds for the writing walk.
   cases.push_back({"memory exhausted in the walk",
                    dotLines(50),
-                   {"/u", "/t"},
+                   {"/u"},
                    {preload(HUVA_MALLOC_SHIM), shimAt(2), "HUVA_SHIM_FAULT=malloc"},
                    {},
                    upToGenerating(50) + MEMORY});
@@ -248,11 +246,12 @@ std::vector<FailureCase> failureCases() {
     cases.push_back({"input rewritten unseen at rewind 1", dotLines(10), {}, environment, {},
                      upToGenerating(10) + text::quietChain(10) + CHANGED, true});
   }
-  // Between a form's measuring pass and its writing pass (/u /t measures
-  // which strands keep an object): refused at the writing pass's end.
+  // Between a form's measuring pass (seek 2; /u /t measures which strands
+  // keep an object) and its writing pass (seek 3): refused at the writing
+  // pass's end.
   {
     std::vector<std::string> environment = changeEnvironment;
-    environment.push_back(shimAt(2));
+    environment.push_back(shimAt(3));
     environment.push_back(std::string("HUVA_SHIM_RUN=") + changes[0].command);
     cases.push_back({"input appended between the passes of a measuring form", dotLines(10),
                      {"/u", "/t"}, environment, {},
