@@ -31,6 +31,7 @@
 #include "forms/mesh_writer.h"
 #include "geometry/framing.h"
 #include "scene/palette.h"
+#include "scene/writer_thread.h"
 #include "version.h"
 
 namespace huva {
@@ -854,7 +855,7 @@ std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
 
 std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
                                                   OutputStream& out) {
-  return makeGltfBinaryWriter(settings, out, nullptr);
+  return onOwnThread(makeGltfBinaryWriter(settings, out, nullptr), out);
 }
 
 }  // namespace huva

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/mesh_writer.h"
+#include "scene/writer_thread.h"
 #include "scene/palette.h"
 #include "version.h"
 
@@ -118,7 +119,7 @@ class PlyBinaryWriter final : public MeshWriter {
 }  // namespace
 
 std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings& settings, OutputStream& out) {
-  return std::make_unique<PlyBinaryWriter>(settings, out);
+  return onOwnThread(std::make_unique<PlyBinaryWriter>(settings, out), out);
 }
 
 }  // namespace huva
