@@ -152,7 +152,12 @@ class WriterThread final : public SceneWriter {
       lock.unlock();
       if (!skip) {
         try {
-          for (std::size_t i = 0; i < batch->used; ++i) replay(batch->calls[i]);
+          for (std::size_t i = 0; i < batch->used; ++i) {
+            // The calls were written on the walk's core: asked for ahead,
+            // they are here when their turn comes.
+            if (i + 2 < batch->used) __builtin_prefetch(&batch->calls[i + 2]);
+            replay(batch->calls[i]);
+          }
         } catch (...) {
           lock.lock();
           failure_ = std::current_exception();
