@@ -61,8 +61,16 @@ double linearOf(std::uint8_t srgb) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-// `v` as the float32 the file's reader will hold, or infinity beyond them.
-double asStored(double v) { return static_cast<double>(static_cast<float>(v)); }
+// `v` (within float32's range) as the float32 the file's reader will hold.
+// The float is made volatile so that the optimiser cannot see the round
+// trip: g++ 12.2, at -O2 and above, vectorises two neighbouring round trips
+// and then folds the pair of vector conversions into nothing, as if
+// double -> float -> double kept every double (the camera's x and y, its
+// near and far planes, a compressed strand's scale were written unrounded).
+double asStored(double v) {
+  const volatile float stored = static_cast<float>(v);
+  return stored;
+}
 
 // Whether `v` is a finite number that a float32 holds (rounding aside).
 bool fitsFloat32(double v) {
@@ -359,16 +367,18 @@ class GltfBinaryWriter final : public MeshWriter {
     turnOfMinusZOnto(key, camera_.keyTurn);
     turnOfMinusZOnto(fill, camera_.fillTurn);
 
+    // A camera beyond float32's range is refused as coordinates beyond it
+    // are; within it, its numbers are rounded to what the file's reader
+    // will hold, and the planes must still lie in front of it, apart.
+    const bool within = fitsFloat32(camera_.position[0]) && fitsFloat32(camera_.position[1]) &&
+                        fitsFloat32(camera_.position[2]) && fitsFloat32(camera_.zfar);
+    if (!within) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
     for (double& p : camera_.position) p = asStored(p);
     camera_.znear = asStored(camera_.znear);
     camera_.zfar = asStored(camera_.zfar);
-    // Checked against float32's range itself rather than through the
-    // rounding above: a Release build has been seen to keep the unrounded
-    // values here, and a camera beyond float32 must be refused all the same.
-    const bool finite = fitsFloat32(camera_.position[0]) && fitsFloat32(camera_.position[1]) &&
-                        fitsFloat32(camera_.position[2]) && fitsFloat32(camera_.zfar) &&
-                        camera_.znear > 0.0 && camera_.zfar > camera_.znear;
-    if (!finite) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
+    if (!(camera_.znear > 0.0 && camera_.zfar > camera_.znear)) {
+      throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
+    }
   }
 
   void makeDocument() {
@@ -386,10 +396,7 @@ class GltfBinaryWriter final : public MeshWriter {
     if (filled) {
       writeNodes(json);
       writeMaterials(json);
-      writeMeshes(json);
-      writeBuffers(json);
-      writeBufferViews(json);
-      writeAccessors(json);
+      writeGeometry(json);
       writeCameras(json);
     }
     json.endObject();
@@ -561,13 +568,40 @@ class GltfBinaryWriter final : public MeshWriter {
     json.endObject();
   }
 
-  void writeMeshes(JsonWriter& json) {
+  // The meshes, the buffer, its views and the accessors: of the plain runs,
+  // or of the compressed primitives.
+  void writeGeometry(JsonWriter& json) {
 #ifdef HUVA_MESHOPT
     if (compressed_) {
       writeCompressedMeshes(json);
+      writeCompressedBuffers(json);
+      writeCompressedBufferViews(json);
+      writeCompressedAccessors(json);
       return;
     }
 #endif
+    writeMeshes(json);
+    writeBuffers(json);
+    writeBufferViews(json);
+    writeAccessors(json);
+  }
+
+  // A primitive of triangles whose positions, normals and indices are the
+  // accessors `first`, `first` + 1 and `first` + 2.
+  void writePrimitive(JsonWriter& json, std::uint64_t first, std::uint64_t material) {
+    json.beginObject();
+    json.key("attributes");
+    json.beginObject();
+    json.memberInteger("POSITION", first);
+    json.memberInteger("NORMAL", first + 1);
+    json.endObject();
+    json.memberInteger("indices", first + 2);
+    json.memberInteger("material", material);
+    json.memberInteger("mode", 4);
+    json.endObject();
+  }
+
+  void writeMeshes(JsonWriter& json) {
     const std::vector<StrandMesh>& list = strands();
     json.key("meshes");
     json.beginArray();
@@ -576,16 +610,7 @@ class GltfBinaryWriter final : public MeshWriter {
       json.member("name", strandName(list[i]));
       json.key("primitives");
       json.beginArray();
-      json.beginObject();
-      json.key("attributes");
-      json.beginObject();
-      json.memberInteger("POSITION", 3 * i);
-      json.memberInteger("NORMAL", 3 * i + 1);
-      json.endObject();
-      json.memberInteger("indices", 3 * i + 2);
-      json.memberInteger("material", materialOf_[i]);
-      json.memberInteger("mode", 4);
-      json.endObject();
+      writePrimitive(json, 3 * i, materialOf_[i]);
       json.endArray();
       json.endObject();
     }
@@ -605,16 +630,7 @@ class GltfBinaryWriter final : public MeshWriter {
       json.key("primitives");
       json.beginArray();
       for (; next < all.size() && all[next].strand == i; ++next) {
-        json.beginObject();
-        json.key("attributes");
-        json.beginObject();
-        json.memberInteger("POSITION", 3 * next);
-        json.memberInteger("NORMAL", 3 * next + 1);
-        json.endObject();
-        json.memberInteger("indices", 3 * next + 2);
-        json.memberInteger("material", materialOf_[i]);
-        json.memberInteger("mode", 4);
-        json.endObject();
+        writePrimitive(json, 3 * next, materialOf_[i]);
       }
       json.endArray();
       json.endObject();
@@ -734,12 +750,6 @@ class GltfBinaryWriter final : public MeshWriter {
 #endif
 
   void writeBuffers(JsonWriter& json) {
-#ifdef HUVA_MESHOPT
-    if (compressed_) {
-      writeCompressedBuffers(json);
-      return;
-    }
-#endif
     json.key("buffers");
     json.beginArray();
     json.beginObject();
@@ -751,12 +761,6 @@ class GltfBinaryWriter final : public MeshWriter {
   // Each strand's vertices (interleaved positions and normals) and its
   // indices, which follow all the vertices.
   void writeBufferViews(JsonWriter& json) {
-#ifdef HUVA_MESHOPT
-    if (compressed_) {
-      writeCompressedBufferViews(json);
-      return;
-    }
-#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("bufferViews");
     json.beginArray();
@@ -782,12 +786,6 @@ class GltfBinaryWriter final : public MeshWriter {
   }
 
   void writeAccessors(JsonWriter& json) {
-#ifdef HUVA_MESHOPT
-    if (compressed_) {
-      writeCompressedAccessors(json);
-      return;
-    }
-#endif
     const std::vector<StrandMesh>& list = strands();
     json.key("accessors");
     json.beginArray();

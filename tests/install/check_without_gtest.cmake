@@ -1,22 +1,12 @@
 # Configures and builds the project as a machine without GoogleTest would:
 # HUVA builds and runs, CMake says the tests are left out, and ctest with
 # --no-tests=error (as CI runs it) then fails instead of passing on nothing.
+include(${CMAKE_CURRENT_LIST_DIR}/build_without.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -DCMAKE_BUILD_TYPE=Release
-          -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "configuring without GoogleTest failed: ${result}\n${err}")
-endif()
+# The whole build, as the Quick start runs it.
+build_huva_without(GoogleTest ${WORK_DIR} MESSAGES err OPTIONS -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 if(NOT err MATCHES "GoogleTest not found: the tests are not built")
   message(FATAL_ERROR "no message about the missing GoogleTest:\n${err}")
-endif()
-# The whole build, as the Quick start runs it.
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} -j4
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building without GoogleTest failed: ${result}\n${err}")
 endif()
 execute_process(COMMAND ${WORK_DIR}/huva --version RESULT_VARIABLE status OUTPUT_VARIABLE version)
 if(NOT status EQUAL 0 OR NOT version STREQUAL "HUVA 2.0d\n")

@@ -1,20 +1,18 @@
 # Configures and builds HUVA as a machine without meshoptimizer would
-# (HUVA_COMPRESS=OFF): it builds, writes the very .glb and page a Release
-# build with meshoptimizer writes, and refuses --compress with its text and status 1, writing
-# nothing.
+# (HUVA_COMPRESS=OFF): it builds, writes the very .glb and page the build
+# with meshoptimizer writes, and refuses --compress with its text and status
+# 1, writing nothing. It is built at another optimisation than the full
+# build (RelWithDebInfo beside Release, else Release), so that the same bytes
+# are also the same whatever the optimiser made of the code.
+include(${CMAKE_CURRENT_LIST_DIR}/build_without.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_BUILD_TYPE=Release
-          -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DHUVA_COMPRESS=OFF -DBUILD_TESTING=OFF
-  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "configuring without meshoptimizer failed: ${result}\n${err}")
+if(FULL_BUILD STREQUAL "Release")
+  set(type RelWithDebInfo)
+else()
+  set(type Release)
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build -j4 --target huva
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "building without meshoptimizer failed: ${result}\n${err}")
-endif()
+build_huva_without(meshoptimizer ${WORK_DIR}/build BUILD_TYPE ${type} TARGET huva
+                   OPTIONS -DHUVA_COMPRESS=OFF -DBUILD_TESTING=OFF)
 file(WRITE ${WORK_DIR}/dots.huv "0 0 0 1\n3 0 0 0.5\n3 3 0 1\n\n6 0 0 1\n")
 set(huva ${WORK_DIR}/build/huva)
 foreach(output IN ITEMS m.glb m.html)
@@ -25,19 +23,14 @@ foreach(output IN ITEMS m.glb m.html)
   if(NOT status EQUAL 0 OR NOT full_status EQUAL 0)
     message(FATAL_ERROR "${output}: status ${status} without meshoptimizer, ${full_status} with it")
   endif()
-  # Byte for byte when the full build is built alike (a Release build without
-  # sanitizers): another optimisation may round a library function's result
-  # otherwise.
   file(SHA256 ${WORK_DIR}/without-${output} without)
   file(SHA256 ${WORK_DIR}/with-${output} with)
-  if(FULL_BUILD STREQUAL "Release" AND NOT without STREQUAL with)
-    message(FATAL_ERROR "${output} differs between the builds with and without meshoptimizer")
+  if(NOT without STREQUAL with)
+    message(FATAL_ERROR "${output} differs between the ${FULL_BUILD} build with meshoptimizer "
+                        "and the ${type} build without it")
   endif()
 endforeach()
-execute_process(COMMAND ${huva} /i dots.huv /o packed.glb --compress /^ WORKING_DIRECTORY ${WORK_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE console ERROR_VARIABLE error)
-set(expected "\nSorry, --compress must be given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then build it again)\n")
-if(NOT status EQUAL 1 OR NOT console STREQUAL expected OR EXISTS ${WORK_DIR}/packed.glb)
-  message(FATAL_ERROR "--compress without meshoptimizer: status ${status}, console\n${console}\n${error}")
-endif()
+expect_refusal("--compress without meshoptimizer" packed.glb
+  "\nSorry, --compress must be given to a HUVA built with meshoptimizer (apt-get install libmeshoptimizer-dev, then build it again)\n"
+  /i dots.huv /o packed.glb --compress /^)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -498,6 +498,49 @@ TEST(MeshForms, AGlbWhoseCameraPassesFloat32IsRefused) {
   EXPECT_LT(lens["znear"].number, lens["zfar"].number);
 }
 
+// Every number a .glb's reader takes as a float32 is written as one, so that
+// every reader holds the very numbers written: the camera's position and its
+// planes, and under --compress each strand's dequantization. (An optimiser
+// once folded the rounding of two such numbers side by side away.)
+bool isFloat32(double v) {
+  const volatile float f = static_cast<float>(v);  // kept from the optimiser, as in HUVA
+  return f == v;
+}
+
+TEST(MeshForms, TheGlbCameraAndDequantizationAreFloat32Numbers) {
+  TempDir dir;
+  const std::string knot = std::string(HUVA_EXAMPLES_DIR) + "/knot.huv";
+  const std::string protein = std::string(HUVA_EXAMPLES_DIR) + "/1hpv.pdb";
+  for (const std::string& input : {knot, protein}) {
+    for (bool compress : {false, true}) {
+      if (compress && !HUVA_COMPRESS) continue;
+      std::vector<std::string> args = {"/i", input, "/o", "m.glb", "/^"};
+      if (compress) args.push_back("--compress");
+      ASSERT_EQ(0, runHuvaIn(dir.path(), args).status) << input;
+      const mesh::Json doc = mesh::readGlb(readFile(dir.path() / "m.glb")).json;
+      const std::string what = input + (compress ? " --compress" : "");
+      const mesh::Json& camera = doc["nodes"][1];
+      ASSERT_EQ("Camera", camera["name"].text);
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(isFloat32(camera["translation"][i].number)) << what << " translation " << i;
+      }
+      const mesh::Json& lens = doc["cameras"][0]["perspective"];
+      for (const char* key : {"aspectRatio", "yfov", "znear", "zfar"}) {
+        EXPECT_TRUE(isFloat32(lens[key].number)) << what << " " << key;
+      }
+      if (!compress) continue;
+      const mesh::Json& model = doc["nodes"][0];
+      for (std::size_t c = 0; c < model["children"].size(); ++c) {
+        const mesh::Json& strand = doc["nodes"][model["children"][c].integer()];
+        for (std::size_t i = 0; i < 3; ++i) {
+          EXPECT_TRUE(isFloat32(strand["translation"][i].number)) << what << " strand " << c;
+          EXPECT_TRUE(isFloat32(strand["scale"][i].number)) << what << " strand " << c;
+        }
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the page
 
 std::string base64Decoded(const std::string& text) {

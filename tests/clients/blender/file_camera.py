@@ -8,18 +8,16 @@
 # default view transform), and pure green (0, 255, 0) where the model does
 # not cover the pixel (alpha below one half). The camera's picture is 4:3, as
 # the file says: this size shows all of it.
+import os
 import sys
 
 import numpy
 
-# The glTF importer of Blender 3.4 still uses numpy.bool, which numpy 1.24
-# removed.
-if "bool" not in vars(numpy):
-    numpy.bool = bool
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# Before bpy: it mends numpy for the glTF importer.
+from blender_setup import render_settings, rendered_rgba, write_ppm  # noqa: E402
 
-import bpy
-
-WIDTH_PX, HEIGHT_PX = 320, 240
+import bpy  # noqa: E402
 
 
 def fail(message):
@@ -41,32 +39,18 @@ def main(argv):
         fail("the file holds %d cameras and %d lights" % (len(cameras), len(lights)))
     scene.camera = cameras[0]
 
-    scene.render.engine = "CYCLES"
-    scene.cycles.device = "CPU"
+    render_settings(scene)
     scene.cycles.samples = 16
-    scene.cycles.use_denoising = False  # Debian's Blender has no OpenImageDenoise
-    scene.render.film_transparent = True
-    scene.render.resolution_x, scene.render.resolution_y = WIDTH_PX, HEIGHT_PX
-    scene.render.resolution_percentage = 100
-    scene.render.image_settings.file_format = "PNG"
-    scene.render.image_settings.color_mode = "RGBA"
-    scene.render.image_settings.color_depth = "8"
     png = picture + ".png"
     scene.render.filepath = png
     bpy.ops.render.render(write_still=True)
 
-    image = bpy.data.images.load(png)
-    if tuple(image.size) != (WIDTH_PX, HEIGHT_PX):
-        fail("unexpected picture size %r" % (tuple(image.size),))
-    rgba = numpy.array(image.pixels[:], dtype=numpy.float32).reshape(HEIGHT_PX, WIDTH_PX, 4)
-    rgba = rgba[::-1]  # Blender's rows run bottom to top
+    rgba = rendered_rgba(png, fail)
     # The PNG holds the display's values; the loaded pixels are those values
     # as they are (an 8-bit PNG is read without a change of colour space).
     rgb = numpy.clip(numpy.rint(rgba[:, :, :3] * 255.0), 0, 255).astype(numpy.uint8)
     rgb[rgba[:, :, 3] < 0.5] = (0, 255, 0)
-    with open(picture, "wb") as out:
-        out.write(b"P6\n%d %d\n255\n" % (WIDTH_PX, HEIGHT_PX))
-        out.write(rgb.tobytes())
+    write_ppm(picture, rgb)
 
 
 main(sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else [])

@@ -16,19 +16,17 @@
 # POV-Ray's is left-handed: the picture made here is the mirror image,
 # left for right, of POV-Ray's. The comparison mirrors it back.
 import math
+import os
 import sys
 
 import numpy
 
-# The glTF importer of Blender 3.4 still uses numpy.bool, which numpy 1.24
-# removed.
-if "bool" not in vars(numpy):
-    numpy.bool = bool
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# Before bpy: it mends numpy for the glTF importer.
+from blender_setup import render_settings, rendered_rgba, write_ppm  # noqa: E402
 
-import bpy
-from mathutils import Matrix, Vector
-
-WIDTH_PX, HEIGHT_PX = 320, 240
+import bpy  # noqa: E402
+from mathutils import Matrix, Vector  # noqa: E402
 
 
 def fail(message):
@@ -76,16 +74,8 @@ def camera_matrix(location, looking, up):
 
 
 def write_silhouette(png, ppm):
-    image = bpy.data.images.load(png)
-    if tuple(image.size) != (WIDTH_PX, HEIGHT_PX):
-        fail("unexpected picture size %r" % (tuple(image.size),))
-    rgba = numpy.array(image.pixels[:], dtype=numpy.float32).reshape(HEIGHT_PX, WIDTH_PX, 4)
-    bpy.data.images.remove(image)
-    covered = rgba[::-1, :, 3] >= 0.5  # Blender's rows run bottom to top
-    pixels = numpy.repeat(numpy.where(covered, 255, 0).astype(numpy.uint8)[:, :, None], 3, axis=2)
-    with open(ppm, "wb") as out:
-        out.write(b"P6\n%d %d\n255\n" % (WIDTH_PX, HEIGHT_PX))
-        out.write(pixels.tobytes())
+    covered = rendered_rgba(png, fail)[:, :, 3] >= 0.5
+    write_ppm(ppm, numpy.repeat(numpy.where(covered, 255, 0).astype(numpy.uint8)[:, :, None], 3, axis=2))
 
 
 def main(argv):
@@ -99,21 +89,13 @@ def main(argv):
     if not import_mesh(mesh):
         print("silhouette.py: the file holds no object", file=sys.stderr)
 
-    scene.render.engine = "CYCLES"
-    scene.cycles.device = "CPU"
+    render_settings(scene)
     scene.cycles.samples = 1
     scene.cycles.use_adaptive_sampling = False
-    scene.cycles.use_denoising = False  # Debian's Blender has no OpenImageDenoise
     scene.cycles.max_bounces = 0
     # A narrow pixel filter: each pixel is sampled at its centre, as POV-Ray
     # does without antialiasing, so that the alpha is all or nothing.
     scene.cycles.filter_width = 0.01
-    scene.render.film_transparent = True
-    scene.render.resolution_x, scene.render.resolution_y = WIDTH_PX, HEIGHT_PX
-    scene.render.resolution_percentage = 100
-    scene.render.image_settings.file_format = "PNG"
-    scene.render.image_settings.color_mode = "RGBA"
-    scene.render.image_settings.color_depth = "8"
 
     data = bpy.data.cameras.new("Silhouette")
     data.type = "ORTHO"
