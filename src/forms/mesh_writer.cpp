@@ -173,6 +173,7 @@ void MeshWriter::beginPass(bool measuring) {
   // The measuring skin only counts (and bounds what a form lists boxes of).
   skin_.setMeasuring(measuring, needsBoxes_);
   recentDots_.clear();
+  holding_ = openWaits_ = firstDotWaits_ = false;
   if (measuring) return;
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
@@ -210,17 +211,45 @@ void MeshWriter::openModel(const ModelOutline& outline) {
 }
 
 void MeshWriter::openStrand(bool /*separated*/) {
+  if (holding_) {
+    openWaits_ = true;
+    strandStarted_ = false;
+    return;
+  }
   ++strandNumber_;
   startStrand();
 }
 
 void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
-  if (skinned_) skin_.finishStrand();
+  if (holding_) releaseHeld(nullptr, nullptr);
+  if (skinned_) {
+    // Apart strands (/m) may branch from this one's last dot.
+    skin_.finishStrand(s_.multipleComposites);
+    if (skin_.holdsEnd()) {
+      holding_ = true;
+      return;
+    }
+  }
   endStrand();
 }
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
+  if (holding_) releaseHeld(nullptr, nullptr);
   if (!measuring_) finishFile();
+}
+
+void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
+  holding_ = false;
+  skin_.releaseEnd(from, to);
+  endStrand();
+  if (!openWaits_) return;
+  openWaits_ = false;
+  ++strandNumber_;
+  startStrand();
+  if (!firstDotWaits_) return;
+  firstDotWaits_ = false;
+  strandStarted_ = true;
+  skin_.dot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr);
 }
 
 void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
@@ -313,13 +342,25 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     if (needsBoxes_) framing_.takeInSphere(dot);
   }
   // Strands apart (/m) may branch from a dot of an earlier strand.
+  const std::int64_t strand = strandNumber_ + (openWaits_ ? 1 : 0);
   DotPoint around;
   bool inside = false;
   if (s_.multipleComposites) {
-    inside = !strandStarted_ && recentDots_.around(dot, strandNumber_, around);
-    recentDots_.add(dot, strandNumber_);
+    inside = !strandStarted_ && recentDots_.around(dot, strand, around);
+    recentDots_.add(dot, strand);
   }
   strandStarted_ = true;
+  if (holding_) {
+    if (openWaits_ && !firstDotWaits_) {
+      // The first dot of the next strand: it waits for its connector.
+      firstDotWaits_ = true;
+      waitingDot_ = dot;
+      waitingInside_ = inside;
+      if (inside) waitingAround_ = around;
+      return;
+    }
+    releaseHeld(nullptr, nullptr);
+  }
   skin_.dot(dot, inside ? &around : nullptr);
 }
 
@@ -341,6 +382,7 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
       framing_.takeInCircle(apex, axis);
     }
   }
+  if (holding_) releaseHeld(&segment.from, &segment.to);
   skin_.join(segment.from, segment.to, base, apex);
 }
 

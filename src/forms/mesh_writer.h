@@ -207,6 +207,10 @@ class MeshWriter : public SceneWriter, private PartSink {
   void count(std::size_t vertices, std::size_t triangles) override;
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
+  // Makes the skin's held end (`from`, `to`: the next strand's first
+  // connector, or null), closes that strand, opens the next and hands it
+  // its first dot, if they wait.
+  void releaseHeld(const DotPoint* from, const DotPoint* to);
 
   const SceneSettings& s_;
   OutputStream& out_;
@@ -216,6 +220,15 @@ class MeshWriter : public SceneWriter, private PartSink {
   StrandSkin skin_;
   RecentDots recentDots_;  // /m: where a strand's first dot lies inside an earlier one
   bool strandStarted_ = false;
+  // /m: the skin holds the end of the strand before (its last dot may be
+  // where the next strand starts) until the next strand's first connector
+  // shows; meanwhile that strand's opening and first dot wait.
+  bool holding_ = false;
+  bool openWaits_ = false;
+  bool firstDotWaits_ = false;
+  DotPoint waitingDot_;
+  bool waitingInside_ = false;
+  DotPoint waitingAround_;
   MeshPart part_;
   bool measuring_ = true;
   bool tooLargeCoordinates_ = false;

@@ -34,9 +34,11 @@ class RecentDots {
   }
 
   // The remembered dot of another strand whose sphere holds `dot`'s centre
-  // deepest (the most room from that centre to its surface), if any.
+  // deepest (the most room from that centre to its surface), or failing
+  // that, whose sphere reaches deepest into `dot`'s, if any.
   bool around(const DotPoint& dot, std::int64_t strand, DotPoint& found) const {
-    double room = 0.0;
+    const double reach = std::fabs(dot.radius);
+    double room = -reach;
     for (const Entry& e : dots_) {
       if (e.strand == strand) continue;
       const double r = std::fabs(e.dot.radius);
@@ -47,7 +49,7 @@ class RecentDots {
         found = e.dot;
       }
     }
-    return room > 0.0;
+    return room > -reach;
   }
 
  private:

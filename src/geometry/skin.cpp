@@ -44,6 +44,14 @@ Vec3 ontoCircle(Vec3 n, Vec3 axis, double sine, double cosine, bool ahead) {
 // A bend sharper than this (radians) is taken as the strand turning back.
 constexpr double FOLD_ANGLE = 0.995 * std::numbers::pi;
 
+// How far (radians) the circle where another sphere cuts a run's first dot
+// must stay inside the cap behind the dot's first circle.
+constexpr double CUT_MARGIN = 1e-6;
+
+// How far short of the next dot's circle (a share of the side line) a run's
+// first cone must leave the sphere of another dot it starts in.
+constexpr double LEAVING_MARGIN = 1e-3;
+
 }  // namespace
 
 Vec3 StrandSkin::Turn::operator()(Vec3 v) const {
@@ -123,10 +131,13 @@ void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
     return;
   }
   endRun();
+  const bool branch = branchArmed_ && samePoint(d, heldCur_);
+  branchArmed_ = false;
   if (d.radius > 0.0) {
     cur_ = d;
     runDots_ = 1;
     foreignStart_ = false;
+    branchStart_ = branch;
     startsInside_ = around != nullptr;
     if (around) around_ = *around;
     return;
@@ -154,12 +165,14 @@ void StrandSkin::join(const DotPoint& from, const DotPoint& to, const DotPoint& 
     runDots_ = 1;
     foreignStart_ = true;
     startsInside_ = false;
+    branchStart_ = false;
   }
+  branchArmed_ = false;
   pending_ = true;
   pendingTo_ = to;
 }
 
-void StrandSkin::finishStrand() {
+void StrandSkin::finishStrand(bool hold) {
   if (pending_ && runDots_ == 2 && samePoint(pendingTo_, prev_)) {
     // Closing a chain of two dots goes back along its only cone: the solid
     // is that of the cone alone.
@@ -180,7 +193,33 @@ void StrandSkin::finishStrand() {
     runDots_ = 0;
     return;
   }
+  if (hold && runDots_ >= 2 && !looping_) {
+    held_ = true;
+    return;
+  }
   endRun();
+}
+
+void StrandSkin::releaseEnd(const DotPoint* from, const DotPoint* to) {
+  if (!held_) return;
+  held_ = false;
+  bool branch = false;
+  if (from && to && samePoint(*from, cur_) && hasCone(*from, *to)) {
+    const Cone out = coneOf(cur_, *to);
+    branch = planZone(prev_, cur_, in_, out, *to, u_, v_, &ringCut_) &&
+             pinchesOnBothCones(prev_, cur_, in_, out, *to);
+  }
+  if (branch) {
+    heldPrev_ = prev_;
+    heldCur_ = cur_;
+    heldIn_ = in_;
+    heldU_ = u_;
+    heldV_ = v_;
+    heldCut_ = ringCut_;
+  }
+  branchArmed_ = branch;
+  endAt(branch);
+  runDots_ = 0;
 }
 
 void StrandSkin::endRun() {
@@ -205,13 +244,14 @@ void StrandSkin::append(const DotPoint& next) {
     runDots_ = 1;
     foreignStart_ = false;
     startsInside_ = false;
+    branchStart_ = false;
   }
   if (runDots_ == 1) {
     // The first dot of a strand that /c closes may open a loop.
     const bool loop = loopPossible_ && !foreignStart_ && !startsInside_ && strandVertices_ == 0 &&
                       hasCone(loopLast_, cur_) && !samePoint(loopLast_, next) &&
                       startLoop(out, next);
-    if (!loop) startRun(out);
+    if (!loop) startRun(out, next);
   }
   loopPossible_ = false;
   prev_ = cur_;
@@ -299,8 +339,21 @@ void StrandSkin::emitTessellated() {
 }
 
 // The first cone of a run: the cap of the first dot (or the disc of a
-// bridge) up to the cone's touching circle on it.
-void StrandSkin::startRun(const Cone& out) {
+// bridge) up to the cone's touching circle on it; or, for a strand that
+// starts from the last dot of the one before, the zone between that
+// strand's last cone and this first one; or the cap's part outside a
+// sphere of another strand that cuts it.
+void StrandSkin::startRun(const Cone& out, const DotPoint& next) {
+  const bool inside = startsInside_ && capWithin(cur_, out, around_);
+  if (!foreignStart_ && branchStart_ &&
+      planZone(heldPrev_, cur_, heldIn_, out, next, heldU_, heldV_, &heldCut_)) {
+    startWithZone();
+    return;
+  }
+  if (!foreignStart_ && !inside && startsInside_ && planCutStart(out, next)) {
+    startWithZone();
+    return;
+  }
   const Vec3 w = out.axis;
   frameAcross(w, u_, v_);
 
@@ -309,10 +362,20 @@ void StrandSkin::startRun(const Cone& out) {
   const double r = cur_.radius;
   const std::size_t n = static_cast<std::size_t>(n_);
   grid_.assign(n, 0);
-  if (foreignStart_ || (startsInside_ && capWithin(cur_, out, around_))) {
+  ringCut_.assign(n, 0.0);
+  if (foreignStart_ || inside) {
+    // Inside another dot, the run starts where its cone leaves that dot's
+    // sphere, if every side line leaves it before the next dot's circle.
+    const bool leaves = !foreignStart_ && leavingCuts(out, next);
     for (int i = 0; i < n_; ++i) {
       const Vec3 normal = out.cosine * ringDirection(u_, v_, i) + out.sine * w;
-      grid_[i] = addVertex(centre + r * normal, normal);
+      Vec3 position = centre + r * normal;
+      if (leaves) {
+        const double t = cut_[static_cast<std::size_t>(i)];
+        position = position + t * ((centreOf(next) + next.radius * normal) - position);
+        ringCut_[static_cast<std::size_t>(i)] = t;
+      }
+      grid_[i] = addVertex(position, normal);
     }
     for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
   } else {
@@ -336,7 +399,112 @@ void StrandSkin::startRun(const Cone& out) {
     grid_.erase(grid_.begin(), grid_.begin() + static_cast<std::ptrdiff_t>(levels * n));
   }
   keepRing(grid_.data());
-  ringCut_.assign(n, 0.0);
+  emitPart();
+}
+
+bool StrandSkin::leavingCuts(const Cone& out, const DotPoint& next) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  cut_.assign(n, 0.0);
+  const Vec3 other = centreOf(around_);
+  const double big = std::fabs(around_.radius);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 normal = out.cosine * ringDirection(u_, v_, static_cast<int>(i)) + out.sine * out.axis;
+    const Vec3 from = centreOf(cur_) + cur_.radius * normal;
+    const Vec3 side = (centreOf(next) + next.radius * normal) - from;
+    // |from + t side - other| = big: the root where the side line leaves.
+    const Vec3 w = from - other;
+    const double a = inner(side, side);
+    const double b = 2.0 * inner(side, w);
+    const double c = (norm(w) - big) * (norm(w) + big);
+    if (!(a > 0.0) || c > 0.0) return false;
+    const double q = -0.5 * (b + std::copysign(std::sqrt(b * b - 4.0 * a * c), b));
+    const double t = q == 0.0 ? 0.0 : std::max(q / a, c / q);
+    if (!(t >= 0.0 && t < 1.0 - LEAVING_MARGIN)) return false;
+    cut_[i] = t;
+  }
+  return true;
+}
+
+bool StrandSkin::planCutStart(const Cone& out, const DotPoint& next) {
+  const Vec3 w = centreOf(cur_) - centreOf(around_);
+  const double distance = norm(w);
+  const double r = cur_.radius, big = std::fabs(around_.radius);
+  if (!(distance > 0.0)) return false;
+  // The two spheres meet where n.d = k, n a unit vector from cur_'s centre
+  // and d the direction from the other centre to it; the other sphere
+  // holds the cap n.d < k of this one.
+  const double k = ((big - distance) * (big + distance) - r * r) / (2.0 * r * distance);
+  if (!(k > -1.0 && k < 1.0)) return false;
+  const Vec3 d = (1.0 / distance) * w;
+  // That cap (about -d, of angular radius acos(-k)) must lie within the
+  // one behind the first circle (about -axis, of acos(-sine)).
+  const double apart = std::acos(std::clamp(inner(d, out.axis), -1.0, 1.0));
+  if (!(apart + std::acos(-k) < std::acos(-out.sine) - CUT_MARGIN)) return false;
+  // The circle where they meet is the zone's incoming circle, as though a
+  // cone came in along d and touched the sphere there.
+  Cone in;
+  in.axis = d;
+  in.sine = k;
+  in.cosine = std::sqrt((1.0 - k) * (1.0 + k));
+  in.polar = std::atan2(in.sine, in.cosine);
+  Vec3 u, v;
+  frameAcross(d, u, v);
+  return planZone(cur_, cur_, in, out, next, u, v, nullptr);
+}
+
+bool StrandSkin::pinchesOnBothCones(const DotPoint& prev, const DotPoint& cur, const Cone& in,
+                                    const Cone& out, const DotPoint& next) const {
+  const Vec3 a = in.axis, b = out.axis;
+  const Vec3 centre = centreOf(cur), prevCentre = centreOf(prev), nextCentre = centreOf(next);
+  const double r = cur.radius;
+  const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;
+  const double h = r * (in.sine / in.cosine + out.sine / out.cosine);
+  const double inLength = norm(centre - prevCentre), outLength = norm(nextCentre - centre);
+  const double room = 1e-9 * (inLength + outLength + r) + 8.0 * storedSpacing(cur);
+  // Whether `x` lies between the touching circles of the cone from `from`
+  // (of radius `rf`) along `axis` over `length` to a dot of radius `rt`.
+  const auto between = [&](Vec3 x, Vec3 from, Vec3 axis, double sine, double length, double rf,
+                           double rt) {
+    const double along = inner(x - from, axis);
+    return along >= rf * sine - room && along <= length + rt * sine + room;
+  };
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n_); ++i) {
+    const Vec3& na = columnIn_[i];
+    const Vec3& nb = columnOut_[i];
+    const Vec3& pa = columnInPoint_[i];
+    const Vec3& pb = columnOutPoint_[i];
+    if (inner(na, b) > out.sine) {
+      const Vec3 side = (prevCentre + prev.radius * na) - pa;
+      const double along = inner(side, m);
+      const double t = along < 0.0 ? (h - inner(pa - centre, m)) / along : 2.0;
+      const Vec3 x = pa + std::max(t, 0.0) * side;
+      if (!between(x, centre, b, out.sine, outLength, r, next.radius)) return false;
+    } else if (inner(nb, a) < in.sine) {
+      const Vec3 side = (nextCentre + next.radius * nb) - pb;
+      const double along = inner(side, m);
+      const double t = along > 0.0 ? (h - inner(pb - centre, m)) / along : 2.0;
+      const Vec3 x = pb + std::max(t, 0.0) * side;
+      if (!between(x, prevCentre, a, in.sine, inLength, prev.radius, r)) return false;
+    }
+  }
+  return true;
+}
+
+void StrandSkin::startWithZone() {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  part_.clear();
+  countedTriangles_ = 0;
+  zoneGrid(nullptr);
+  const std::size_t rows = grid_.size() / n;
+  // The first ring lies on the surface of the convex solid that holds it
+  // (the other sphere, or the last cone of the strand before with its two
+  // spheres): the fan across it lies inside that solid.
+  for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
+  for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  keepRing(&grid_[(rows - 1) * n]);
+  ringCut_ = cut_;
+  u_ = zone_.u2;
+  v_ = zone_.v2;
   emitPart();
 }
 

@@ -59,15 +59,31 @@ class StrandSkin {
   void startStrand(const DotPoint* closesFrom = nullptr);
   // The sphere of `dot`, the walk's next dot of the strand.
   // `around`: a dot of an earlier strand whose sphere holds this dot's
-  // centre (a branch growing from it): a run starting here whose cap lies
-  // within that sphere starts with a flat disc instead.
+  // centre or reaches into its sphere (a branch growing from it, a neurite
+  // starting on its soma). A run starting here whose cap lies within that
+  // sphere starts with a flat disc instead; one whose cap that sphere cuts
+  // (the circle where the two spheres meet lies within the cap) starts
+  // with the cap's part outside it, closed by the flat disc on that circle,
+  // which lies inside both spheres.
   void dot(const DotPoint& dot, const DotPoint* around = nullptr);
   // The connector from `from` to `to`. `base` and `apex` are its end circles
   // as the closed part would have them, used when the pair has no proper
   // tangent cone.
   void join(const DotPoint& from, const DotPoint& to, const DotPoint& base, const DotPoint& apex);
-  // The strand ends: the open run gets its end.
-  void finishStrand();
+  // The strand ends: the open run gets its end. `hold`: a run that ends
+  // with a cap keeps it back for releaseEnd(), so that a strand which
+  // starts from its last dot can take the sphere over (see releaseEnd).
+  void finishStrand(bool hold = false);
+  // Whether a run's end is held back.
+  bool holdsEnd() const { return held_; }
+  // Makes the held end. `from`, `to`: the first connector of the strand
+  // that follows, or null. Where it leaves from the held run's last dot,
+  // with a tangent cone, the held run ends in a flat disc inside that dot
+  // and the next strand (startStrand, then dot(from)) starts with the zone
+  // of the dot's sphere between the held run's last cone and its own
+  // first, closed by a fan across the held cone's solid; else the held run
+  // gets its cap.
+  void releaseEnd(const DotPoint* from = nullptr, const DotPoint* to = nullptr);
 
   // In a measuring pass the skin gives its parts' counts through
   // PartSink::count (the same counts as the parts it makes otherwise) and
@@ -121,7 +137,23 @@ class StrandSkin {
   void closeLoop();
   void endRun();
   void append(const DotPoint& next);
-  void startRun(const Cone& out);
+  void startRun(const Cone& out, const DotPoint& next);
+  // Plans the zone of a run's first dot behind its first cone `out` and
+  // outside the sphere of around_, where that sphere cuts the cap cleanly.
+  bool planCutStart(const Cone& out, const DotPoint& next);
+  // The planned zone as a run's first part: a fan across its first ring,
+  // its levels, and its last ring kept for the first band.
+  void startWithZone();
+  // After planZone: whether every point where the planned zone's cones
+  // cross lies on both cone pieces, between their touching circles (so that
+  // a strand starting with the zone has its vertices on its own surface,
+  // and the fan across its first ring lies within the cone it comes from).
+  bool pinchesOnBothCones(const DotPoint& prev, const DotPoint& cur, const Cone& in,
+                          const Cone& out, const DotPoint& next) const;
+  // Where each side line of a run's first cone `out` leaves the sphere of
+  // around_ (cut_, as a share of the side line); false where one does not
+  // leave it before the next dot's circle.
+  bool leavingCuts(const Cone& out, const DotPoint& next);
   // False, making nothing, where the strand folds back at cur_.
   bool dotZone(const Cone& out, const DotPoint& next);
   void endAt(bool foreign);
@@ -147,8 +179,18 @@ class StrandSkin {
   std::uint32_t strandVertices_ = 0;
   int runDots_ = 0;  // dots of the open run
   bool foreignStart_ = false;
-  bool startsInside_ = false;  // the run's first dot is inside around_
+  bool startsInside_ = false;  // the run's first dot is inside around_, or cut by it
   DotPoint around_;
+  // A held run's end (finishStrand(true)) and, once released towards a
+  // strand that starts from its last dot, what that strand's first zone
+  // needs of it: its last two dots, last cone, ring frame and cuts.
+  bool held_ = false;
+  bool branchArmed_ = false;  // the next strand may start from heldCur_
+  bool branchStart_ = false;  // the open run starts from heldCur_
+  DotPoint heldPrev_, heldCur_;
+  Cone heldIn_;
+  Vec3 heldU_, heldV_;
+  std::vector<double> heldCut_;
   bool pending_ = false;  // a connector from cur_ waits for its dot
   DotPoint pendingTo_;
   DotPoint prev_, cur_;

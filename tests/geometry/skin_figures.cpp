@@ -1,8 +1,9 @@
 // The skin's figures of one input, for the benchmark README: triangles,
 // hidden share, vertices off the surface, unpaired edges and shells.
-//   huva_skin_figures FILE [/m] [/c] [/r N] [/own]
+//   huva_skin_figures FILE [/m] [/c] [/r N] [/own] [/dots]
 // A .pdb or .swc file is converted as the program converts it (its strands
-// apart); /own measures each strand against its own pieces only.
+// apart); /own measures each strand against its own pieces only; /dots
+// prints the dot file measured instead.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,7 +16,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: huva_skin_figures FILE [/m] [/c] [/r N] [/own]\n");
+    std::fprintf(stderr, "usage: huva_skin_figures FILE [/m] [/c] [/r N] [/own] [/dots]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -24,10 +25,12 @@ int main(int argc, char** argv) {
   huva::SceneSettings settings;
   settings.form = "ply-binary";
   bool own = false;
+  bool dumpDots = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "/m") == 0) settings.multipleComposites = true;
     if (std::strcmp(argv[i], "/c") == 0) settings.closeChain = true;
     if (std::strcmp(argv[i], "/own") == 0) own = true;
+    if (std::strcmp(argv[i], "/dots") == 0) dumpDots = true;
     if (std::strcmp(argv[i], "/r") == 0 && i + 1 < argc) settings.fineness = std::atoi(argv[++i]);
   }
   std::string dots = text.str();
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
     dots = model.dots;
     settings.multipleComposites = true;
   }
+  if (dumpDots) {
+    std::fwrite(dots.data(), 1, dots.size(), stdout);
+    return 0;
+  }
   const huva::testing::SkinFigures f = huva::testing::probeSkins(dots, settings, own);
   std::printf(
       "strands %llu, triangles %llu, vertices %llu, hidden %llu (%.3f%%), vertices outside "
@@ -56,6 +63,13 @@ int main(int argc, char** argv) {
   for (const auto& [strand, hidden] : f.hiddenByStrand) {
     std::printf("strand %lld: %llu hidden\n", (long long)strand, (unsigned long long)hidden);
   }
+  std::printf("vertices off their own pieces %llu, stray triangles %llu\n",
+              (unsigned long long)f.offOwnPieces, (unsigned long long)f.strayTriangles);
+  for (const auto& [cause, hidden] : f.hiddenByCause) {
+    std::printf("hidden, %s: %llu\n", cause.c_str(), (unsigned long long)hidden);
+  }
+  for (const huva::Vec3& p : f.offOwnAt) std::printf("off its pieces: %g %g %g\n", p.x, p.y, p.z);
+  for (const huva::Vec3& p : f.strayAt) std::printf("stray: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.outsideAt) std::printf("outside: %g %g %g\n", p.x, p.y, p.z);
   for (const huva::Vec3& p : f.insideAt) std::printf("inside: %g %g %g\n", p.x, p.y, p.z);
   return 0;

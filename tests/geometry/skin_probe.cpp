@@ -28,10 +28,11 @@ Vec3 stored(Vec3 v) {
 
 }  // namespace
 
-void Solid::addSphere(const DotPoint& dot) { addRoundCone(dot, dot); }
+void Solid::addSphere(const DotPoint& dot, std::int64_t strand) { addRoundCone(dot, dot, strand); }
 
-void Solid::addRoundCone(const DotPoint& a, const DotPoint& b) {
+void Solid::addRoundCone(const DotPoint& a, const DotPoint& b, std::int64_t strand) {
   Piece p;
+  p.strand = strand;
   p.a = centreOf(a);
   p.b = centreOf(b);
   p.ra = std::fabs(a.radius);
@@ -147,24 +148,54 @@ std::vector<std::uint32_t> Solid::candidatesAt(const Vec3& p) const {
 }
 
 double Solid::depth(const Vec3& p, double& radius) const {
+  return depthOf(p, radius, [](const Piece&) { return true; });
+}
+
+double Solid::depthAmong(const Vec3& p, double& radius, std::int64_t strand, bool own) const {
+  return depthOf(p, radius, [&](const Piece& piece) { return (piece.strand == strand) == own; });
+}
+
+double Solid::nearestSurface(const Vec3& p, double& radius, std::int64_t strand) const {
   radius = 0.0;
   double best = DBL_MAX;
   for (std::uint32_t index : candidatesAt(p)) {
     const Piece& piece = pieces_[index];
-    if (p.x < piece.low.x || p.y < piece.low.y || p.z < piece.low.z || p.x > piece.high.x ||
-        p.y > piece.high.y || p.z > piece.high.z) {
-      continue;
+    if (piece.strand != strand || !inBox(piece, p)) continue;
+    const double d = std::fabs(distance(piece, p));
+    if (d < best) {
+      best = d;
+      radius = axisDistance(piece, p);
     }
+  }
+  return best;
+}
+
+bool Solid::inBox(const Piece& piece, const Vec3& p) {
+  return !(p.x < piece.low.x || p.y < piece.low.y || p.z < piece.low.z || p.x > piece.high.x ||
+           p.y > piece.high.y || p.z > piece.high.z);
+}
+
+// The distance from the piece's axis: the radius of curvature around it.
+double Solid::axisDistance(const Piece& piece, const Vec3& p) {
+  const Vec3 ba = minus(piece.b, piece.a);
+  const double l2 = inner(ba, ba);
+  const Vec3 pa = minus(p, piece.a);
+  const double t = l2 > 0 ? std::clamp(inner(pa, ba) / l2, 0.0, 1.0) : 0.0;
+  const Vec3 foot{piece.a.x + t * ba.x, piece.a.y + t * ba.y, piece.a.z + t * ba.z};
+  return std::max(magnitude(minus(p, foot)), 1e-300);
+}
+
+template <typename Keep>
+double Solid::depthOf(const Vec3& p, double& radius, Keep keep) const {
+  radius = 0.0;
+  double best = DBL_MAX;
+  for (std::uint32_t index : candidatesAt(p)) {
+    const Piece& piece = pieces_[index];
+    if (!keep(piece) || !inBox(piece, p)) continue;
     const double d = distance(piece, p);
     if (d < best) {
       best = d;
-      // The distance from the piece's axis: the radius of curvature around it.
-      const Vec3 ba = minus(piece.b, piece.a);
-      const double l2 = inner(ba, ba);
-      const Vec3 pa = minus(p, piece.a);
-      const double t = l2 > 0 ? std::clamp(inner(pa, ba) / l2, 0.0, 1.0) : 0.0;
-      const Vec3 foot{piece.a.x + t * ba.x, piece.a.y + t * ba.y, piece.a.z + t * ba.z};
-      radius = std::max(magnitude(minus(p, foot)), 1e-300);
+      radius = axisDistance(piece, p);
     }
   }
   return best;
@@ -192,20 +223,29 @@ class ProbeForm final : public MeshWriter {
     writing_ = !measuring;
     MeshWriter::beginPass(measuring);
   }
+  // The walk's strand: the writer may still be finishing the one before.
+  void openModel(const ModelOutline& outline) override {
+    walkStrand_ = 1;
+    MeshWriter::openModel(outline);
+  }
+  void openStrand(bool separated) override {
+    ++walkStrand_;
+    MeshWriter::openStrand(separated);
+  }
   void writeDot(const DotPoint& dot) override {
-    if (writing_) spheres.emplace_back(strandNumber(), dot);
+    if (writing_) spheres.emplace_back(walkStrand_, dot);
     MeshWriter::writeDot(dot);
   }
   void writeCylinder(const Segment& segment) override {
     if (writing_) {
       DotPoint to = segment.to;
       to.radius = segment.from.radius;
-      cones.emplace_back(strandNumber(), segment.from, to);
+      cones.emplace_back(walkStrand_, segment.from, to);
     }
     MeshWriter::writeCylinder(segment);
   }
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    if (writing_) cones.emplace_back(strandNumber(), segment.from, segment.to);
+    if (writing_) cones.emplace_back(walkStrand_, segment.from, segment.to);
     MeshWriter::writeTaper(segment, taper);
   }
 
@@ -233,6 +273,7 @@ class ProbeForm final : public MeshWriter {
 
  private:
   bool writing_ = false;
+  std::int64_t walkStrand_ = 0;
 };
 
 std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t x) {
@@ -253,23 +294,27 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
   ProbeForm form(settings, sink);
   writeChain(source, dots.size() + 2, settings, form, console);
 
-  // The solids: the whole model's, or one per strand.
-  std::map<std::int64_t, Solid> solids;
-  for (const auto& [strand, dot] : form.spheres) solids[solidOfStrand ? strand : 0].addSphere(dot);
-  for (const auto& [strand, a, b] : form.cones) {
-    solids[solidOfStrand ? strand : 0].addRoundCone(a, b);
+  // The whole model's solid, each piece with its strand.
+  Solid solid;
+  std::map<std::int64_t, std::vector<DotPoint>> dotsOf;  // every strand's dots in order
+  for (const auto& [strand, dot] : form.spheres) {
+    solid.addSphere(dot, strand);
+    dotsOf[strand].push_back(dot);
   }
-  for (auto& [strand, solid] : solids) solid.index();
+  for (const auto& [strand, a, b] : form.cones) solid.addRoundCone(a, b, strand);
+  solid.index();
 
   SkinFigures f;
   for (const StrandTriangles& s : form.strands) {
-    const Solid& solid = solids[solidOfStrand ? s.number : 0];
+    const auto depthIn = [&](const Vec3& p, double& radius) {
+      return solidOfStrand ? solid.depthAmong(p, radius, s.number, true) : solid.depth(p, radius);
+    };
     ++f.strands;
     f.vertices += s.positions.size();
     f.triangles += s.triangles.size();
     for (const Vec3& p : s.positions) {
       double radius;
-      const double d = solid.depth(p, radius);
+      const double d = depthIn(p, radius);
       // The rounding of the stored floats, and of the doubles they come
       // from at the size of the pieces around (a cone's tip near 0, say).
       const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
@@ -282,6 +327,12 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
         ++f.inside;
         if (f.insideAt.size() < 16) f.insideAt.push_back(p);
         f.worstInside = std::max(f.worstInside, -d / radius);
+      }
+      double ownRadius;
+      const double own = solid.nearestSurface(p, ownRadius, s.number);
+      if (own > scale * 0x1p-21 + solid.sizeNear(p) * 1e-12 + ownRadius * 1e-9) {
+        ++f.offOwnPieces;
+        if (f.offOwnAt.size() < 16) f.offOwnAt.push_back(p);
       }
     }
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;
@@ -298,15 +349,49 @@ SkinFigures probeSkins(const std::string& dots, const SceneSettings& settings,
                  a.z * (b.x * c.y - b.y * c.x)) /
                 6.0;
       const Vec3 centre{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
-      double radius;
-      const double d = solid.depth(centre, radius);
       const double spread = std::max(
           {magnitude(minus(a, centre)), magnitude(minus(b, centre)), magnitude(minus(c, centre))});
-      const double flat = spread >= radius ? radius : radius - std::sqrt(radius * radius - spread * spread);
       const double scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-      if (d < -(0.01 * radius + flat + scale * 0x1p-21)) {
+      // How deep a centre may lie for a flat triangle whose corners are on
+      // a surface of curvature radius `radius`.
+      const auto allowed = [&](double radius) {
+        const double flat =
+            spread >= radius ? radius : radius - std::sqrt(radius * radius - spread * spread);
+        return 0.01 * radius + flat + scale * 0x1p-21;
+      };
+      double radius;
+      const double d = depthIn(centre, radius);
+      double ownRadius;
+      const double onOwn = solid.nearestSurface(centre, ownRadius, s.number);
+      double otherRadius;
+      const double other = solid.depthAmong(centre, otherRadius, s.number, false);
+      if (onOwn > allowed(ownRadius) && other > scale * 0x1p-21 + solid.sizeNear(centre) * 1e-12) {
+        ++f.strayTriangles;
+        if (f.strayAt.size() < 16) f.strayAt.push_back(centre);
+      }
+      if (d < -allowed(radius)) {
         ++f.hidden;
         ++f.hiddenByStrand[s.number];
+        double r;
+        const bool byOwn = solid.depthAmong(centre, r, s.number, true) < -allowed(r);
+        const bool byOther = other < -allowed(otherRadius);
+        std::string cause = "own strand";
+        if (byOwn && byOther) {
+          cause = onOwn > allowed(ownRadius) ? "closing disc" : "own strand and another";
+        } else if (byOther) {
+          // Where along its strand: by the dot whose sphere is nearest.
+          const std::vector<DotPoint>& strandDots = dotsOf[s.number];
+          std::size_t nearest = 0;
+          double least = DBL_MAX;
+          for (std::size_t i = 0; i < strandDots.size(); ++i) {
+            const double gap =
+                magnitude(minus(centre, centreOf(strandDots[i]))) - std::fabs(strandDots[i].radius);
+            if (gap < least) least = gap, nearest = i;
+          }
+          cause = nearest == 0 ? "first dot" : nearest + 1 == strandDots.size() ? "last dot" : "between";
+          cause += " under another strand";
+        }
+        ++f.hiddenByCause[cause];
       }
     }
     for (const auto& [edge, count] : directed) {

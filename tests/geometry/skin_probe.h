@@ -26,14 +26,20 @@ namespace huva::testing {
 // around a point.
 class Solid {
  public:
-  void addSphere(const DotPoint& dot);
-  void addRoundCone(const DotPoint& a, const DotPoint& b);
+  // `strand`: the strand the piece belongs to (see depthAmong).
+  void addSphere(const DotPoint& dot, std::int64_t strand = 0);
+  void addRoundCone(const DotPoint& a, const DotPoint& b, std::int64_t strand = 0);
   // Call once after the last piece, before depth().
   void index();
   // The signed distance of `p` from the surface (negative inside) and the
   // radius of the piece nearest to it; a large positive distance when no
   // piece's box holds `p`.
   double depth(const Vec3& p, double& radius) const;
+  // The same among the pieces of `strand` only (`own`) or of every other.
+  double depthAmong(const Vec3& p, double& radius, std::int64_t strand, bool own) const;
+  // The least distance of `p` from the surface of one of `strand`'s
+  // pieces (inside or out), and that piece's radius around `p`.
+  double nearestSurface(const Vec3& p, double& radius, std::int64_t strand) const;
   // The largest coordinate or radius of the pieces around `p`.
   double sizeNear(const Vec3& p) const;
   std::size_t pieces() const { return pieces_.size(); }
@@ -43,8 +49,13 @@ class Solid {
     Vec3 a, b;
     double ra = 0, rb = 0;
     Vec3 low, high;
+    std::int64_t strand = 0;
   };
   static double distance(const Piece& piece, const Vec3& p);
+  static bool inBox(const Piece& piece, const Vec3& p);
+  static double axisDistance(const Piece& piece, const Vec3& p);
+  template <typename Keep>
+  double depthOf(const Vec3& p, double& radius, Keep keep) const;
   std::vector<std::uint32_t> candidatesAt(const Vec3& p) const;
   std::int64_t cellKey(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
@@ -69,9 +80,22 @@ struct SkinFigures {
   std::uint64_t degenerate = 0;      // triangles with a repeated corner
   std::uint64_t shells = 0;          // connected pieces of surface, over all strands
   std::uint64_t shellsWithoutVolume = 0;  // strands whose volume is not positive
-  std::vector<Vec3> insideAt;
+  // Vertices on the surface of none of their own strand's pieces.
+  std::uint64_t offOwnPieces = 0;
+  // Triangles whose centre lies neither on the surface of one of their own
+  // strand's pieces nor inside another strand's solid: a closing disc, say,
+  // that reaches out of the dot it closes in.
+  std::uint64_t strayTriangles = 0;
   std::vector<Vec3> outsideAt;  // the first few vertices outside
-  std::map<std::int64_t, std::uint64_t> hiddenByStrand;        // the first few vertices inside
+  std::vector<Vec3> insideAt;   // the first few vertices inside
+  std::vector<Vec3> strayAt;    // the first few stray triangles' centres
+  std::vector<Vec3> offOwnAt;   // the first few vertices off their own pieces
+  std::map<std::int64_t, std::uint64_t> hiddenByStrand;
+  // The hidden triangles by what hides them and where: "own strand" (its
+  // own pieces only), "closing disc" (its own pieces and another strand's;
+  // a flat disc off its spheres), and under another strand's solid only at
+  // the strand's "first dot", "last dot" or "between".
+  std::map<std::string, std::uint64_t> hiddenByCause;
   double hiddenShare() const { return triangles ? double(hidden) / double(triangles) : 0.0; }
 };
 

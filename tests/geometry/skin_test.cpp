@@ -203,8 +203,9 @@ namespace huva::testing {
 namespace {
 
 // Strands that overlap, measured against the whole model's solid: a branch
-// that starts inside a dot of an earlier strand starts with a flat disc
-// there, so only where skins pass through each other is anything hidden.
+// that starts inside a dot of an earlier strand, on its surface or from the
+// last dot of the strand before is closed inside the other strand's solid,
+// so only where skins pass through each other is anything hidden.
 struct ManyStrandsCase {
   std::string name;
   std::string file;
@@ -235,6 +236,8 @@ TEST_P(ManyStrands, HideLittleOfTheModel) {
               static_cast<unsigned long long>(f.strands), 100 * f.hiddenShare());
   EXPECT_EQ(0u, f.unpairedEdges);
   EXPECT_EQ(0u, f.outside);
+  EXPECT_EQ(0u, f.offOwnPieces);
+  EXPECT_EQ(0u, f.strayTriangles);
   EXPECT_EQ(f.strands, f.shells);
   EXPECT_LE(f.hiddenShare(), c.mostHidden);
 }
@@ -243,10 +246,76 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ManyStrands,
     ::testing::Values(ManyStrandsCase{"tree", "tree.huv", 0.05},
                       ManyStrandsCase{"protein", "1hpv.pdb", 0.05},
-                      // The neurites start on the soma's surface, half their
-                      // first cap inside it, and their branches' cones cover
-                      // parts of the caps they grow from: a fifth is hidden.
-                      ManyStrandsCase{"neuron", "neuron.swc", 0.22}),
+                      // What stays hidden: the soma's sphere under the
+                      // neurites that start on it, a branch's first zone
+                      // under its sibling's cone, and the closing discs.
+                      ManyStrandsCase{"neuron", "neuron.swc", 0.06}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace huva::testing
+
+namespace huva::testing {
+namespace {
+
+// Strands apart (/m) that meet: where a strand starts from the last dot of
+// the one before, inside a dot of an earlier strand or on its surface,
+// neither skin keeps the sphere parts the other covers, and what closes a
+// skin there (a flat disc, a fan) lies inside the other strand's solid.
+struct MeetingCase {
+  std::string name;
+  std::string dots;
+  int fineness;
+  // The most hidden triangles of every strand but the first: those of its
+  // closing disc or fan, n - 2, and of the first strand, likewise.
+  bool firstCovered;
+};
+
+void PrintTo(const MeetingCase& c, std::ostream* out) { *out << c.name; }
+
+class MeetingStrands : public ::testing::TestWithParam<MeetingCase> {};
+
+TEST_P(MeetingStrands, KeepOnlyTheirClosingDiscsHidden) {
+  const MeetingCase& c = GetParam();
+  SceneSettings settings;
+  settings.form = "ply-binary";
+  settings.multipleComposites = true;
+  settings.fineness = c.fineness;
+  const SkinFigures f = probeSkins(c.dots, settings);
+  ASSERT_GT(f.triangles, 0u);
+  EXPECT_EQ(0u, f.unpairedEdges);
+  EXPECT_EQ(0u, f.degenerate);
+  EXPECT_EQ(0u, f.outside);
+  EXPECT_EQ(0u, f.offOwnPieces);
+  EXPECT_EQ(0u, f.strayTriangles) << f.strayAt[0].x << " " << f.strayAt[0].y << " " << f.strayAt[0].z;
+  EXPECT_EQ(f.strands, f.shells);
+  EXPECT_EQ(0u, f.shellsWithoutVolume);
+  for (const auto& [strand, hidden] : f.hiddenByStrand) {
+    if (strand == 1 && !c.firstCovered) continue;
+    EXPECT_LE(hidden, static_cast<std::uint64_t>(c.fineness - 2)) << "strand " << strand;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Apart, MeetingStrands,
+    ::testing::Values(
+        // A neurite starting on its soma's surface: the circle where the
+        // spheres meet closes its first cap.
+        MeetingCase{"on_a_soma", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 24, false},
+        MeetingCase{"on_a_soma_coarse", "0 0 0 4\n\n3 2.6457513 0 1.5\n5 6 0 1\n", 5, false},
+        // Starting inside a dot: the first cone leaves its sphere.
+        MeetingCase{"inside_a_dot", "0 0 0 3\n\n0.5 0 0 1\n0.5 4 0 0.9\n1 9 0 0.8\n", 24, false},
+        MeetingCase{"inside_a_dot_odd", "0 0 0 3\n\n0.5 0 0 1\n0.5 4 0 0.9\n1 9 0 0.8\n", 7, false},
+        // A strand from the last dot of the one before takes its sphere
+        // over: the first ends in a disc, the second starts with the zone
+        // between the two cones. Straight on, bent, and with a taper.
+        MeetingCase{"from_the_last_dot", "0 0 0 1\n4 0 0 1\n\n4 0 0 1\n8 0 0 1\n", 24, true},
+        MeetingCase{"from_the_last_dot_bent", "0 0 0 1\n4 0 0 1\n\n4 0 0 1\n7 3 1 0.6\n10 3 1 0.5\n",
+                    24, true},
+        MeetingCase{"from_the_last_dot_sharp", "0 0 0 1\n4 0 0 0.9\n\n4 0 0 0.9\n2.5 2 0 0.5\n", 6,
+                    true},
+        // A dot further on: the first strand keeps its cap.
+        MeetingCase{"elsewhere", "0 0 0 1\n4 0 0 1\n\n10 0 0 1\n14 0 0 1\n", 24, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
