@@ -397,8 +397,9 @@ void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
   if (skinned_ && !measuring_ && StrandSkin::hasCone(segment.from, segment.to)) {
     // The skin follows the tangent cone itself: the end circles, which
     // only the closed part and the measuring pass's checks use, are not
-    // made (they were a tenth of the writing pass of a .ply at /r 6).
-    skin_.join(segment.from, segment.to, segment.from, segment.to);
+    // made (they were about a tenth of a .ply's writing at /r 6, perf).
+    // It still goes through addConnector, which may release a held end.
+    addConnector(segment, segment.from, segment.to);
     return;
   }
   const ConeEnds ends = taperEnds(taper, segment);
