@@ -39,6 +39,10 @@ namespace {
 constexpr int EXIT_NORMAL = 0;
 constexpr int EXIT_FAILURE_STATUS = 1;
 
+// The thread count from which one of the threads reads the dots ahead of the
+// walk: with fewer, the formatting of the numbers is what the run waits for.
+constexpr int READ_AHEAD_THREADS = 3;
+
 int refuse(OutputStream& console, std::string_view message) {
   console.write(message);
   return EXIT_FAILURE_STATUS;
@@ -178,8 +182,10 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
                InputFile& file, SceneFile& scene, int threads, OutputStream& console) {
   if (!scene.begin()) return writeError(console);
   // The walk stays on this thread and makes every decision; the others
-  // format its numbers and write the scene, in order.
-  scene.stream().useThreads(threads);
+  // format its numbers and write the scene, in order, and from three
+  // threads on one of them reads the walk's dots ahead of it.
+  const bool readAhead = threads >= READ_AHEAD_THREADS;
+  scene.stream().useThreads(readAhead ? threads - 1 : threads);
 
   console.write("\n     Generating output file: ");
   console.write(outputName);
@@ -188,7 +194,8 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
   if (*walkLineSize != lineSize) return inputChanged(console);
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
   try {
-    if (writeChain(source, lineSize, settings, *writer, console) == ChainResult::READ_ERROR) {
+    if (writeChain(source, lineSize, settings, *writer, console, readAhead) ==
+        ChainResult::READ_ERROR) {
       return watched && watched->changed() ? inputChanged(console) : readError(console, file);
     }
   } catch (const FormRefusal& refusal) {

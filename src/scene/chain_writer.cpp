@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "geometry/extents.h"
 #include "geometry/segment.h"
 #include "geometry/taper.h"
 #include "input/dot_line.h"
 #include "output/progress.h"
+#include "scene/dot_read_ahead.h"
 
 namespace huva {
 namespace {
@@ -16,8 +19,13 @@ namespace {
 class ChainWalk {
  public:
   ChainWalk(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-            SceneWriter& writer, OutputStream& console)
-      : in_(in), lineSize_(lineSize), s_(settings), console_(console), writer_(writer) {}
+            SceneWriter& writer, OutputStream& console, bool readAhead)
+      : in_(in),
+        lineSize_(lineSize),
+        s_(settings),
+        console_(console),
+        writer_(writer),
+        readAhead_(readAhead) {}
 
   ChainResult run();
 
@@ -25,6 +33,9 @@ class ChainWalk {
   // Reads up to the next dot line; `blankSeen` tells whether a blank line
   // came before it. END when no dot is left.
   ReadStatus readDot(DotPoint& dot, bool& blankSeen);
+  // Rewinds the input for a pass of the walk, whose lines are then read
+  // ahead on a thread of their own when asked for; false if that fails.
+  bool startPass();
   // Reads the rest of the file: whether any of its lines is blank, and how
   // many strands will hold an object.
   ReadStatus outlineModel(ModelOutline& outline);
@@ -33,6 +44,13 @@ class ChainWalk {
   // One pass over the model, from the first dot read into cur_ to the end;
   // `measuring` keeps it off the console.
   ReadStatus walkModel(const ModelOutline& outline, bool measuring);
+  // The segment from cur_ to next_, the dot read last: the one read ahead
+  // with it, or one made in `made`.
+  const Segment& segmentToNext(Segment& made) {
+    if (ahead_) return ahead_->segmentToLast();
+    made = prepareSegment(cur_, next_);
+    return made;
+  }
   void startStrand();
   void continueStrand();
   void closeChain();
@@ -42,7 +60,7 @@ class ChainWalk {
     if (!s_.quiet && !measuring_) console_.write(text);
   }
   void showProgress() {
-    if (!measuring_) showConnecting(console_, dotsConnected_);
+    if (!measuring_) connecting_.show(console_, dotsConnected_);
     ++dotsConnected_;
   }
 
@@ -51,14 +69,19 @@ class ChainWalk {
   const SceneSettings& s_;
   OutputStream& console_;
   SceneWriter& writer_;
+  const bool readAhead_;
+  // The pass's reading, when it runs ahead of the walk.
+  std::optional<DotReadAhead> ahead_;
   bool measuring_ = false;
 
   DotPoint cur_, next_, first_;
   Extents strandBox_, modelBox_;
   std::int64_t dotsConnected_ = 1;
+  ConnectingLines connecting_;
 };
 
 ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
+  if (ahead_) return ahead_->next(dot, blankSeen);
   std::string_view text;
   ReadStatus status;
   while ((status = in_.readLine(lineSize_, text)) == ReadStatus::OK) {
@@ -70,6 +93,19 @@ ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
     if (kind == LineKind::BLANK) blankSeen = true;
   }
   return status;
+}
+
+bool ChainWalk::startPass() {
+  ahead_.reset();
+  if (!in_.rewind()) return false;
+  if (readAhead_) {
+    try {
+      ahead_.emplace(in_, lineSize_, s_.sizes);
+    } catch (const std::system_error&) {
+      // No thread to be had: the walk reads the lines itself.
+    }
+  }
+  return true;
 }
 
 ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
@@ -134,14 +170,16 @@ void ChainWalk::startStrand() {
     return;
   }
   // The bridge from the old strand's last dot: no progress line, no count.
-  joinCurToNext(prepareSegment(cur_, next_));
+  Segment made;
+  joinCurToNext(segmentToNext(made));
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
   takeIn(modelBox_, strandBox_);
 }
 
 void ChainWalk::continueStrand() {
-  Segment segment = prepareSegment(cur_, next_);
+  Segment made;
+  const Segment& segment = segmentToNext(made);
   showProgress();
   joinCurToNext(segment);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
@@ -174,13 +212,14 @@ ChainResult ChainWalk::run() {
   ModelOutline outline;
   if (outlineModel(outline) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
   if (writer_.wantsMeasuringPass()) {
-    if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+    if (!startPass() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
     writer_.beginPass(true);
     if (walkModel(outline, true) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
     writer_.beginPass(false);
   }
-  if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+  if (!startPass() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
   if (walkModel(outline, false) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  ahead_.reset();
   return ChainResult::DONE;
 }
 
@@ -218,8 +257,8 @@ ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
 }  // namespace
 
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console) {
-  return ChainWalk(in, lineSize, settings, writer, console).run();
+                       SceneWriter& writer, OutputStream& console, bool readAhead) {
+  return ChainWalk(in, lineSize, settings, writer, console, readAhead).run();
 }
 
 }  // namespace huva

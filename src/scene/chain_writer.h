@@ -17,8 +17,10 @@ enum class ChainResult { DONE, READ_ERROR };
 // object), then the walk hands the writer every dot's sphere and the
 // connector that joins each dot to the one before it, twice when the writer
 // asks for a measuring pass. Progress and the count go to `console`. Only
-// the current, the next and the first dot are held at any time.
+// the current, the next and the first dot are held at any time, besides
+// the blocks of dots read ahead on a thread of their own with `readAhead`
+// (see DotReadAhead), which changes nothing of what is written.
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console);
+                       SceneWriter& writer, OutputStream& console, bool readAhead = false);
 
 }  // namespace huva
