@@ -1,5 +1,7 @@
 #include "forms/povray_text.h"
 
+#include <cmath>
+
 #include "geometry/bounding_sphere.h"
 #include "output/number_writers.h"
 
@@ -71,6 +73,14 @@ void writeInversePlane(OutputStream& out, int precision, double x, double y, dou
 }
 
 bool writtenAlike(int precision, double a, double b) {
+  // Two texts that are the same stand for one decimal, from which each
+  // number lies half a unit of its last place at most: numbers further
+  // apart than a unit never are (the margin covers the subtraction's
+  // rounding), and most connectors are told so without their texts.
+  constexpr double UNITS[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+  if (precision >= 0 && precision <= 10 && std::fabs(a - b) > 1.001 * UNITS[precision]) {
+    return false;
+  }
   char textA[FIXED_TEXT_MAX], textB[FIXED_TEXT_MAX];
   std::string_view first(textA, formatFixed(textA, a, precision, false, 0));
   std::string_view second(textB, formatFixed(textB, b, precision, false, 0));

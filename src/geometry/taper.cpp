@@ -16,20 +16,39 @@ bool allFinite(const Taper& t) {
   return true;
 }
 
-// Turns a point of the segment's local frame (x along the segment) onto the
-// segment: about z by angleZ, then about y by angleY, then moved to its start.
-DotPoint placeOnSegment(double localX, double radius, const Segment& s) {
+// The turns that lay the segment's local frame (x along the segment) onto
+// the segment: about z by angleZ, then about y by angleY. Their sines and
+// cosines are taken once for both ends of a connector.
+struct SegmentTurns {
+  bool turnZ, turnY;
+  double cosZ = 1.0, sinZ = 0.0, cosY = 1.0, sinY = 0.0;
+
+  explicit SegmentTurns(const Segment& s) : turnZ(s.angleZ != 0.0), turnY(s.angleY != 0.0) {
+    if (turnZ) {
+      double t = s.angleZ * DEG_TO_RAD;
+      cosZ = std::cos(t);
+      sinZ = std::sin(t);
+    }
+    if (turnY) {
+      double t = s.angleY * DEG_TO_RAD;
+      cosY = std::cos(t);
+      sinY = std::sin(t);
+    }
+  }
+};
+
+// Turns a point of the segment's local frame onto the segment, then moves it
+// to the segment's start.
+DotPoint placeOnSegment(double localX, double radius, const Segment& s, const SegmentTurns& turns) {
   double x = localX, y = 0.0, z = 0.0;
-  if (s.angleZ != 0.0) {
-    double t = s.angleZ * DEG_TO_RAD;
-    double turnedX = x * std::cos(t) - y * std::sin(t);
-    y = x * std::sin(t) + y * std::cos(t);
+  if (turns.turnZ) {
+    double turnedX = x * turns.cosZ - y * turns.sinZ;
+    y = x * turns.sinZ + y * turns.cosZ;
     x = turnedX;
   }
-  if (s.angleY != 0.0) {
-    double t = s.angleY * DEG_TO_RAD;
-    double turnedX = x * std::cos(t) + z * std::sin(t);
-    z = -x * std::sin(t) + z * std::cos(t);
+  if (turns.turnY) {
+    double turnedX = x * turns.cosY + z * turns.sinY;
+    z = -x * turns.sinY + z * turns.cosY;
     x = turnedX;
   }
   const DotPoint& cur = s.from;
@@ -63,13 +82,14 @@ std::optional<Taper> computeTaper(double curRadius, double nextRadius, double L)
 }
 
 ConeEnds taperEnds(const Taper& t, const Segment& s) {
+  const SegmentTurns turns(s);
   if (t.curIsBig) {
     double base = std::fabs(t.bigPlane);
-    return {placeOnSegment(base, t.bigEndRadius, s),
-            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, s)};
+    return {placeOnSegment(base, t.bigEndRadius, s, turns),
+            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, s, turns)};
   }
-  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s),
-          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s)};
+  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s, turns),
+          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s, turns)};
 }
 
 }  // namespace huva

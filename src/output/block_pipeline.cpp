@@ -2,34 +2,13 @@
 
 #include <cassert>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "numeric/fixed_format.h"
+#include "output/worker_thread.h"
 
 namespace huva {
-namespace {
-
-// Blocks every signal in the calling thread while it lives; the threads it
-// starts meanwhile inherit the mask.
-class AllSignalsBlocked {
- public:
-  AllSignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-}  // namespace
 
 BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
   assert(workers >= 1);
@@ -42,13 +21,11 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
     // Every page touched now: the peak memory is reached at the start and
     // is the same for any size of model.
     block.numbers.resize(BLOCK_NUMBERS);
-    block.numbers.clear();
     block.formatted.resize(BLOCK_TEXT + BLOCK_NUMBERS * NUMBER_TEXT_MAX + FIXED_TEXT_MAX);
     free_.push_back(&block);
   }
-  AllSignalsBlocked blocked;
   workers_.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  for (int i = 0; i < workers; ++i) workers_.push_back(startWorker([this] { work(); }));
 }
 
 BlockPipeline::~BlockPipeline() {
@@ -67,7 +44,7 @@ OutputBlock* BlockPipeline::freeBlock() {
   OutputBlock* block = free_.back();
   free_.pop_back();
   block->used = 0;
-  block->numbers.clear();
+  block->numberCount = 0;
   block->formattedSize = 0;
   return block;
 }
@@ -77,8 +54,8 @@ void BlockPipeline::handOn(OutputBlock* block) {
   // first sizes (a long reserve) grows its formatted text here, on the
   // thread that may allocate, never on a worker.
   const std::size_t room =
-      block->used + block->numbers.size() * NUMBER_TEXT_MAX + FIXED_TEXT_MAX;
-  if (!block->numbers.empty() && block->formatted.size() < room) block->formatted.resize(room);
+      block->used + block->numberCount * NUMBER_TEXT_MAX + FIXED_TEXT_MAX;
+  if (block->numberCount != 0 && block->formatted.size() < room) block->formatted.resize(room);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) {
@@ -87,7 +64,7 @@ void BlockPipeline::handOn(OutputBlock* block) {
       return;
     }
     // Text alone needs no worker's formatting.
-    block->state = block->numbers.empty() ? OutputBlock::State::READY : OutputBlock::State::WAITING;
+    block->state = block->numberCount == 0 ? OutputBlock::State::READY : OutputBlock::State::WAITING;
     inFlight_.push_back(block);
   }
   workToDo_.notify_one();
@@ -133,7 +110,7 @@ void BlockPipeline::work() {
       lock.unlock();
       bool written = true;
       if (write) {
-        written = front->numbers.empty() ? send(front->text.data(), front->used)
+        written = front->numberCount == 0 ? send(front->text.data(), front->used)
                                          : send(front->formatted.data(), front->formattedSize);
       }
       lock.lock();
@@ -169,7 +146,9 @@ void BlockPipeline::format(OutputBlock& block) {
   const char* text = block.text.data();
   char* out = block.formatted.data();
   std::size_t from = 0;
-  for (const DeferredNumber& number : block.numbers) {
+  assert(block.numberCount <= block.numbers.size());
+  for (std::size_t i = 0; i < block.numberCount; ++i) {
+    const DeferredNumber& number = block.numbers[i];
     assert(number.offset >= from && number.offset <= block.used);
     std::memcpy(out, text + from, number.offset - from);
     out += number.offset - from;

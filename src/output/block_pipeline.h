@@ -26,7 +26,11 @@ struct DeferredNumber {
 struct OutputBlock {
   std::vector<char> text;
   std::size_t used = 0;
-  std::vector<DeferredNumber> numbers;  // in the order of their offsets
+  // Room for BLOCK_NUMBERS numbers, of which the first `numberCount` are the
+  // block's, in the order of their offsets: the room keeps its size, so that
+  // filling it is a store and a step, with no check of a vector's end.
+  std::vector<DeferredNumber> numbers;
+  std::size_t numberCount = 0;
   std::vector<char> formatted;          // the text with its numbers written in
   std::size_t formattedSize = 0;
   enum class State { FREE, WAITING, FORMATTING, READY, WRITING } state = State::FREE;

@@ -36,7 +36,10 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       repaint_(std::move(other.repaint_)),
       start_(std::move(other.start_)),
       numbers_(std::move(other.numbers_)),
+      numberNext_(other.numberNext_),
+      numberEnd_(other.numberEnd_),
       pipeline_(std::move(other.pipeline_)) {
+  other.numberNext_ = other.numberEnd_ = nullptr;
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
@@ -55,26 +58,31 @@ void OutputStream::useThreads(int threads) {
   buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
   buffer_.shrink_to_fit();
   numbers_.resize(BlockPipeline::BLOCK_NUMBERS);
-  numbers_.clear();
+  numberNext_ = numbers_.data();
+  numberEnd_ = numbers_.data() + numbers_.size();
 }
 
 // The buffer goes to the pipeline in exchange for a free block's, with no
 // copy and no allocation.
 void OutputStream::handOnBlock() {
-  if (used_ == 0 && numbers_.empty()) return;
+  const std::size_t numberCount = static_cast<std::size_t>(numberNext_ - numbers_.data());
+  if (used_ == 0 && numberCount == 0) return;
   // The start runs here, on this thread, before the block's first byte can
   // reach the descriptor; once it failed, nothing is handed on.
   if (start_) startNow();
   if (failed_) {
     used_ = 0;
-    numbers_.clear();
+    numberNext_ = numbers_.data();
     return;
   }
   OutputBlock* block = pipeline_->freeBlock();
   std::swap(block->text, buffer_);
   std::swap(block->numbers, numbers_);
   block->used = used_;
+  block->numberCount = numberCount;
   used_ = 0;
+  numberNext_ = numbers_.data();
+  numberEnd_ = numbers_.data() + numbers_.size();
   pipeline_->handOn(block);
 }
 
@@ -168,7 +176,7 @@ bool OutputStream::close() {
 void OutputStream::discard() {
   start_ = nullptr;
   used_ = 0;
-  numbers_.clear();
+  numberNext_ = numbers_.data();
   failed_ = true;
   repaint_.reset();
   if (pipeline_) pipeline_->drop();

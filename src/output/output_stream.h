@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,8 @@ class OutputStream {
   // a terminal) keeps everything on the caller's thread. Call before the
   // first byte is written.
   void useThreads(int threads);
+  // Whether useThreads gave the stream its workers.
+  bool threaded() const { return pipeline_ != nullptr; }
 
   // The number writers' side: room for `textRoom` bytes of text and up to
   // `numbers` numbers, each put in by `number` at the place `at` it returns
@@ -76,22 +79,24 @@ class OutputStream {
   // stream noted and written there by a worker. A NaN or an infinity gives
   // no text and is counted.
   char* reserveNumbers(std::size_t textRoom, std::size_t numbers) {
-    if (pipeline_ && numbers_.size() + numbers > BlockPipeline::BLOCK_NUMBERS) drain();
+    if (static_cast<std::size_t>(numberEnd_ - numberNext_) < numbers && pipeline_) drain();
     return reserve(numbers * FIXED_TEXT_MAX + textRoom);
   }
   char* number(char* at, double value, int precision, bool blankFlag, int width) {
     if (pipeline_) {
-      if (!std::isfinite(value)) {
-        ++nonFinite_;
+      // What is deferred is never longer than BlockPipeline::NUMBER_TEXT_MAX;
+      // a number beyond 10^19 is written now, as text. The one comparison
+      // of the usual case is false for a NaN and an infinity too.
+      if (std::fabs(value) < 1e19 && static_cast<unsigned>(precision) <= 10 &&
+          static_cast<unsigned>(width) <= 10) {
+        assert(numberNext_ < numberEnd_);
+        *numberNext_++ = {static_cast<std::uint32_t>(at - buffer_.data()),
+                          static_cast<std::uint8_t>(precision), static_cast<std::uint8_t>(width),
+                          blankFlag, value};
         return at;
       }
-      // What is deferred is never longer than BlockPipeline::NUMBER_TEXT_MAX;
-      // a number beyond 10^19 is written now, as text.
-      if (std::fabs(value) < 1e19 && precision >= 0 && precision <= 10 && width >= 0 &&
-          width <= 10) {
-        numbers_.push_back({static_cast<std::uint32_t>(at - buffer_.data()),
-                            static_cast<std::uint8_t>(precision), static_cast<std::uint8_t>(width),
-                            blankFlag, value});
+      if (!std::isfinite(value)) {
+        ++nonFinite_;
         return at;
       }
     }
@@ -161,8 +166,12 @@ class OutputStream {
   std::string memory_;
   std::unique_ptr<RepaintFilter> repaint_;
   std::function<bool()> start_;
-  // Threaded: the numbers of the buffer still to be written into it.
+  // Threaded: room for the numbers of the buffer still to be written into
+  // it; the next is put at numberNext_, and numberEnd_ ends the room (both
+  // null unthreaded).
   std::vector<DeferredNumber> numbers_;
+  DeferredNumber* numberNext_ = nullptr;
+  DeferredNumber* numberEnd_ = nullptr;
   std::unique_ptr<BlockPipeline> pipeline_;
 };
 

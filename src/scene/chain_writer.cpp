@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "geometry/extents.h"
 #include "geometry/segment.h"
 #include "geometry/taper.h"
 #include "input/dot_line.h"
 #include "output/progress.h"
+#include "scene/dot_read_ahead.h"
 
 namespace huva {
 namespace {
@@ -16,23 +19,40 @@ namespace {
 class ChainWalk {
  public:
   ChainWalk(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-            SceneWriter& writer, OutputStream& console)
-      : in_(in), lineSize_(lineSize), s_(settings), console_(console), writer_(writer) {}
+            SceneWriter& writer, OutputStream& console, bool readAhead)
+      : in_(in),
+        lineSize_(lineSize),
+        s_(settings),
+        console_(console),
+        writer_(writer),
+        readAhead_(readAhead) {}
 
-  ChainResult run();
+  ChainResult run(const DotFileFacts* facts);
 
  private:
   // Reads up to the next dot line; `blankSeen` tells whether a blank line
   // came before it. END when no dot is left.
   ReadStatus readDot(DotPoint& dot, bool& blankSeen);
+  // Rewinds the input for a pass of the walk, whose lines are then read
+  // ahead on a thread of their own when asked for; false if that fails.
+  bool startPass();
   // Reads the rest of the file: whether any of its lines is blank, and how
   // many strands will hold an object.
   ReadStatus outlineModel(ModelOutline& outline);
+  // The same from what the validation learned.
+  ModelOutline outlineOf(const DotFileFacts& facts) const;
   bool strandHoldsObject(std::int64_t dots, bool firstStrand) const;
 
   // One pass over the model, from the first dot read into cur_ to the end;
   // `measuring` keeps it off the console.
   ReadStatus walkModel(const ModelOutline& outline, bool measuring);
+  // The segment from cur_ to next_, the dot read last: the one read ahead
+  // with it, or one made in `made`.
+  const Segment& segmentToNext(Segment& made) {
+    if (ahead_) return ahead_->segmentToLast();
+    made = prepareSegment(cur_, next_);
+    return made;
+  }
   void startStrand();
   void continueStrand();
   void closeChain();
@@ -42,7 +62,7 @@ class ChainWalk {
     if (!s_.quiet && !measuring_) console_.write(text);
   }
   void showProgress() {
-    if (!measuring_) showConnecting(console_, dotsConnected_);
+    if (!measuring_) connecting_.show(console_, dotsConnected_);
     ++dotsConnected_;
   }
 
@@ -51,14 +71,19 @@ class ChainWalk {
   const SceneSettings& s_;
   OutputStream& console_;
   SceneWriter& writer_;
+  const bool readAhead_;
+  // The pass's reading, when it runs ahead of the walk.
+  std::optional<DotReadAhead> ahead_;
   bool measuring_ = false;
 
   DotPoint cur_, next_, first_;
   Extents strandBox_, modelBox_;
   std::int64_t dotsConnected_ = 1;
+  ConnectingLines connecting_;
 };
 
 ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
+  if (ahead_) return ahead_->next(dot, blankSeen);
   std::string_view text;
   ReadStatus status;
   while ((status = in_.readLine(lineSize_, text)) == ReadStatus::OK) {
@@ -70,6 +95,19 @@ ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
     if (kind == LineKind::BLANK) blankSeen = true;
   }
   return status;
+}
+
+bool ChainWalk::startPass() {
+  ahead_.reset();
+  if (!in_.rewind()) return false;
+  if (readAhead_) {
+    try {
+      ahead_.emplace(in_, lineSize_, s_.sizes);
+    } catch (const std::system_error&) {
+      // No thread to be had: the walk reads the lines itself.
+    }
+  }
+  return true;
 }
 
 ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
@@ -99,6 +137,22 @@ ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
   if (strandHoldsObject(dotsInStrand, firstStrand)) ++outline.filledStrands;
   if (!lastDotLine.empty()) parseDotLine(lastDotLine, outline.lastDot);
   return status;
+}
+
+ModelOutline ChainWalk::outlineOf(const DotFileFacts& facts) const {
+  ModelOutline outline;
+  outline.hasStrands = facts.blankAfterFirstDot;
+  if (!s_.connectorsOnly) {
+    outline.filledStrands = facts.strands;
+  } else if (s_.multipleComposites) {
+    outline.filledStrands = facts.strandsOfSeveral;
+  } else {
+    // Every strand after the first holds its bridge (strandHoldsObject).
+    outline.filledStrands = facts.strands - 1 + (facts.firstStrandOfSeveral ? 1 : 0);
+  }
+  outline.lastDot = cur_;
+  if (facts.dotLines > 1) parseDotLine(facts.lastDotLine, outline.lastDot);
+  return outline;
 }
 
 // Every strand holds its dots' spheres. Without them (/t) a strand holds a
@@ -134,14 +188,16 @@ void ChainWalk::startStrand() {
     return;
   }
   // The bridge from the old strand's last dot: no progress line, no count.
-  joinCurToNext(prepareSegment(cur_, next_));
+  Segment made;
+  joinCurToNext(segmentToNext(made));
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
   takeIn(modelBox_, strandBox_);
 }
 
 void ChainWalk::continueStrand() {
-  Segment segment = prepareSegment(cur_, next_);
+  Segment made;
+  const Segment& segment = segmentToNext(made);
   showProgress();
   joinCurToNext(segment);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
@@ -162,7 +218,7 @@ void ChainWalk::showCount() {
   showDotsConnected(console_, dotsConnected_);
 }
 
-ChainResult ChainWalk::run() {
+ChainResult ChainWalk::run(const DotFileFacts* facts) {
   bool blankSeen = false;
   ReadStatus status = readDot(cur_, blankSeen);
   if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
@@ -172,15 +228,20 @@ ChainResult ChainWalk::run() {
     return ChainResult::DONE;
   }
   ModelOutline outline;
-  if (outlineModel(outline) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  if (facts != nullptr) {
+    outline = outlineOf(*facts);
+  } else if (outlineModel(outline) == ReadStatus::ERROR) {
+    return ChainResult::READ_ERROR;
+  }
   if (writer_.wantsMeasuringPass()) {
-    if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+    if (!startPass() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
     writer_.beginPass(true);
     if (walkModel(outline, true) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
     writer_.beginPass(false);
   }
-  if (!in_.rewind() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
+  if (!startPass() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
   if (walkModel(outline, false) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  ahead_.reset();
   return ChainResult::DONE;
 }
 
@@ -218,8 +279,9 @@ ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
 }  // namespace
 
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console) {
-  return ChainWalk(in, lineSize, settings, writer, console).run();
+                       SceneWriter& writer, OutputStream& console, bool readAhead,
+                       const DotFileFacts* facts) {
+  return ChainWalk(in, lineSize, settings, writer, console, readAhead).run(facts);
 }
 
 }  // namespace huva

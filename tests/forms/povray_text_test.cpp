@@ -1,7 +1,9 @@
 #include "forms/povray_text.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,36 @@ TEST(PovrayTextTest, WrittenAlikeTakesSignedZerosForOne) {
   EXPECT_TRUE(writtenAlike(2, 1.004, 1.001));
   EXPECT_FALSE(writtenAlike(2, 1.006, 1.001));
   EXPECT_FALSE(writtenAlike(0, -1, 1));
+}
+
+// Pairs about one unit of the last decimal apart, where the quick answer for
+// numbers far apart meets the comparison of the texts: both must agree with
+// the texts themselves, at every precision and scale.
+TEST(PovrayTextTest, WrittenAlikeAgreesWithTheTextsNearOneUnitApart) {
+  std::mt19937_64 random(19);
+  std::uniform_real_distribution<double> unitsApart(0.9, 1.1);
+  std::uniform_real_distribution<double> start(-2.0, 2.0);
+  for (int precision = 0; precision <= 10; ++precision) {
+    const double unit = std::pow(10.0, -precision);
+    for (double scale : {1.0, 1e3, 1e9, 1e14}) {
+      for (int i = 0; i < 2000; ++i) {
+        const double a = std::round(start(random) * scale / unit) * unit + unit / 2;
+        const double b = a + unitsApart(random) * unit;
+        // The texts, a negative zero's without its sign.
+        auto text = [precision](double value) {
+          char digits[FIXED_TEXT_MAX];
+          std::string written(digits, formatFixed(digits, value, precision, false, 0));
+          if (written[0] == '-' && written.find_first_not_of("0.", 1) == std::string::npos) {
+            written.erase(0, 1);
+          }
+          return written;
+        };
+        const std::string first = text(a), second = text(b);
+        EXPECT_EQ(first == second, writtenAlike(precision, a, b))
+            << first << " " << second << " at precision " << precision;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "input/line_source.h"
 #include "input/string_line_source.h"
+#include "input/validator.h"
 #include "output/output_stream.h"
 #include "scene/chain_writer.h"
+#include "scene/dot_read_ahead.h"
 #include "scene/scene_writer.h"
 
 namespace huva {
@@ -27,11 +32,21 @@ class StringSource final : public LineSource {
     failPass_ = pass;
     failLine_ = line;
   }
+  // The read fails by throwing, as a failed allocation would.
+  void throwOnRead(int pass, int line) {
+    failOnRead(pass, line);
+    throws_ = true;
+  }
   int passes() const { return pass_; }
+  int linesRead() const { return linesRead_; }  // by every pass
 
   ReadStatus readLine(std::size_t limit, std::string_view& text) override {
     ++line_;
-    if (pass_ == failPass_ && line_ == failLine_) return ReadStatus::ERROR;
+    ++linesRead_;
+    if (pass_ == failPass_ && line_ == failLine_) {
+      if (throws_) throw std::bad_alloc();
+      return ReadStatus::ERROR;
+    }
     return text_.readLine(limit, text);
   }
   ReadStatus readBlock(std::string_view& block) override { return text_.readBlock(block); }
@@ -45,8 +60,10 @@ class StringSource final : public LineSource {
   StringLineSource text_;
   int pass_ = 1;
   int line_ = 0;
+  int linesRead_ = 0;
   int failPass_ = 0;
   int failLine_ = 0;
+  bool throws_ = false;
 };
 
 std::string point(const DotPoint& d) {
@@ -67,7 +84,9 @@ class RecordingWriter final : public SceneWriter {
   void openModel(const ModelOutline& o) override {
     calls.push_back(std::string("model") + (o.hasStrands ? " strands" : "") + " filled " +
                     std::to_string(o.filledStrands));
+    lastDot = point(o.lastDot);
   }
+  std::string lastDot;  // the outline's
   void openStrand(bool separated) override {
     calls.push_back(separated ? "strand apart" : "strand");
   }
@@ -99,17 +118,19 @@ struct Walk {
   ChainResult result;
   std::vector<std::string> calls;
   std::string console;
+  std::string lastDot;
 };
 
 Walk walk(const std::string& dots, const SceneSettings& settings = {},
-          StringSource* given = nullptr, bool measuring = false) {
+          StringSource* given = nullptr, bool measuring = false, bool readAhead = false,
+          const DotFileFacts* facts = nullptr) {
   StringSource own(dots);
   StringSource& source = given ? *given : own;
   RecordingWriter writer(measuring);
   OutputStream console = OutputStream::inMemory();
-  ChainResult result = writeChain(source, 200, settings, writer, console);
+  ChainResult result = writeChain(source, 200, settings, writer, console, readAhead, facts);
   console.flush();
-  return {result, writer.calls, console.contents()};
+  return {result, writer.calls, console.contents(), writer.lastDot};
 }
 
 SceneSettings with(void (*set)(SceneSettings&)) {
@@ -259,6 +280,156 @@ TEST(ChainWalkTest, AMeasuringPassRepeatsTheModelAndStaysOffTheConsole) {
   expected.insert(expected.end(), once.calls.begin(), once.calls.end());
   EXPECT_EQ(expected, twice.calls);
   EXPECT_EQ(once.console, twice.console);
+}
+
+// Given what the validation learned of the file, the walk outlines the model
+// from it and reads the file once less, with the same calls and console.
+TEST(ChainWalkTest, TheValidationsFactsSpareTheOutliningPass) {
+  const std::string files[] = {
+      TWO_STRANDS,
+      "0 0 0 1\n",
+      "\n\n0 0 0 1\n1 0 0 1\n\n",
+      "0 0 0 1\n\n1 0 0 1\n\n2 0 0 1\n3 0 0 2\n\n\n4 0 0 1\n",
+      "; note\n0 0 0 1\n1 0 0 2\n\n2 0 0 1\n3 0 0 2\n4 0 0 1\n",
+  };
+  void (*const choices[])(SceneSettings&) = {
+      [](SceneSettings&) {},
+      [](SceneSettings& s) { s.connectorsOnly = true; },
+      [](SceneSettings& s) { s.connectorsOnly = s.multipleComposites = true; },
+      [](SceneSettings& s) { s.closeChain = true; },
+      [](SceneSettings& s) { s.sizes.scaled = true, s.sizes.scale = 2; },
+  };
+  for (const std::string& file : files) {
+    for (auto choose : choices) {
+      for (bool measuring : {false, true}) {
+        SCOPED_TRACE(file + (measuring ? " measuring" : ""));
+        const SceneSettings settings = with(choose);
+        StringLineSource text(file);
+        OutputStream console = OutputStream::inMemory();
+        ValidationChoices validation;
+        validation.multipleComposites = settings.multipleComposites;
+        DotFileFacts facts;
+        ASSERT_EQ(Validation::PASSED, validateDotFile(text, "f", validation, console, facts));
+        StringSource outlining(file), told(file);
+        const Walk before = walk("", settings, &outlining, measuring);
+        const Walk after = walk("", settings, &told, measuring, false, &facts);
+        EXPECT_EQ(before.calls, after.calls);
+        EXPECT_EQ(before.console, after.console);
+        EXPECT_EQ(before.lastDot, after.lastDot);
+        // The outline read every line after the first dot once more.
+        EXPECT_GT(outlining.linesRead(), told.linesRead());
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------ the read-ahead
+
+// Dots in strands that end just before, at and just after the read-ahead's
+// block seams, with comments and runs of blank lines among them.
+std::string seamedStrands() {
+  const std::size_t block = DotReadAhead::BLOCK_DOTS;
+  const std::size_t ends[] = {block - 1, block, block + 1, 2 * block, 3 * block - 1,
+                              5 * block, 5 * block + 2};
+  std::string text = "; seams\n";
+  std::size_t next = 0;
+  for (std::size_t dot = 0; dot < 6 * block + 3; ++dot) {
+    if (next < std::size(ends) && dot == ends[next]) {
+      text += next % 2 == 0 ? "\n" : "\n ; between\n\n";
+      ++next;
+    }
+    if (dot % 1000 == 999) text += "; a comment\n";
+    text += std::to_string(dot % 97) + " " + std::to_string(dot) + ".25 0 " +
+            (dot % 4 == 3 ? "0.75" : "0.5") + "\n";
+  }
+  return text;
+}
+
+// What the walk hands on when its lines are read ahead is what it hands on
+// reading them itself, whatever the strands, the options and the passes.
+TEST(ChainWalkTest, ReadAheadGivesWhatTheWalkReadsItself) {
+  const std::string dots = seamedStrands();
+  for (bool measuring : {false, true}) {
+    for (void (*set)(SceneSettings&) :
+         {+[](SceneSettings&) {}, +[](SceneSettings& s) { s.multipleComposites = true; },
+          +[](SceneSettings& s) { s.closeChain = true; },
+          +[](SceneSettings& s) {
+            s.sizes.scaled = true;
+            s.sizes.scale = 2.5;
+          }}) {
+      StringSource itself(dots), ahead(dots);
+      Walk direct = walk("", with(set), &itself, measuring);
+      Walk read = walk("", with(set), &ahead, measuring, true);
+      EXPECT_EQ(ChainResult::DONE, read.result);
+      EXPECT_TRUE(direct.calls == read.calls) << "measuring " << measuring;
+      EXPECT_EQ(direct.console, read.console);
+      EXPECT_EQ(itself.passes(), ahead.passes());
+    }
+  }
+}
+
+// A read that fails anywhere in a pass read ahead, at a block seam too, ends
+// the walk after the same calls as when the walk reads it itself; a read that
+// throws is thrown to the walk at the same place.
+TEST(ChainWalkTest, ReadAheadFailsWhereTheReadingFails) {
+  const std::string dots = seamedStrands();
+  const int block = static_cast<int>(DotReadAhead::BLOCK_DOTS);
+  for (bool throws : {false, true}) {
+    for (int pass : {2, 3}) {
+      for (int line : {1, 2, block, block + 1, block + 3, 3 * block + 2, 6 * block + 20}) {
+        SCOPED_TRACE("pass " + std::to_string(pass) + " line " + std::to_string(line) +
+                     (throws ? " throwing" : ""));
+        Walk results[2];
+        for (bool readAhead : {false, true}) {
+          StringSource source(dots);
+          if (throws) {
+            source.throwOnRead(pass, line);
+          } else {
+            source.failOnRead(pass, line);
+          }
+          RecordingWriter writer(true);
+          OutputStream console = OutputStream::inMemory();
+          Walk& w = results[readAhead];
+          try {
+            w.result = writeChain(source, 200, {}, writer, console, readAhead);
+            EXPECT_FALSE(throws);
+          } catch (const std::bad_alloc&) {
+            EXPECT_TRUE(throws);
+          }
+          console.flush();
+          w.calls = writer.calls;
+          w.console = console.contents();
+        }
+        if (!throws) {
+          EXPECT_EQ(ChainResult::READ_ERROR, results[0].result);
+          EXPECT_EQ(ChainResult::READ_ERROR, results[1].result);
+        }
+        EXPECT_TRUE(results[0].calls == results[1].calls)
+            << results[0].calls.size() << " calls against " << results[1].calls.size();
+        EXPECT_EQ(results[0].console, results[1].console);
+      }
+    }
+  }
+}
+
+// A writer that gives up in the middle of the model (a form's refusal)
+// leaves the reader waiting on full blocks: the walk's end stops it.
+TEST(ChainWalkTest, AWalkThatStopsEarlyStopsItsReader) {
+  struct Refusing final : SceneWriter {
+    int dots = 0;
+    void writePreamble() override {}
+    void writeDot(const DotPoint&) override {
+      if (++dots == 3) throw std::runtime_error("refused");
+    }
+    void writeCylinder(const Segment&) override {}
+    void writeTaper(const Segment&, const Taper&) override {}
+  };
+  const std::string dots = seamedStrands();
+  StringSource source(dots);
+  Refusing writer;
+  OutputStream console = OutputStream::inMemory();
+  EXPECT_THROW(writeChain(source, 200, {}, writer, console, true), std::runtime_error);
+  EXPECT_EQ(3, writer.dots);
 }
 
 }  // namespace
