@@ -31,6 +31,7 @@
 #include "forms/mesh_writer.h"
 #include "geometry/framing.h"
 #include "scene/palette.h"
+#include "scene/writer_thread.h"
 #include "version.h"
 
 namespace huva {
@@ -202,24 +203,35 @@ class GltfBinaryWriter final : public MeshWriter {
     const std::size_t vertices = part.newVertices();
     const std::size_t earlier = part.earlier.size();
     char* at = out().reserve(vertices * VERTEX_BYTES);
-    for (std::size_t i = earlier; i < part.positions.size(); ++i) {
-      at = putVec3(at, part.positions[i]);
-      at = putVec3(at, part.normals[i]);
+    // Read through locals, which a write through a char pointer cannot
+    // change (through the part, its members were loaded again each time).
+    const Vec3* positions = part.positions.data();
+    const Vec3* normals = part.normals.data();
+    const std::size_t count = part.positions.size();
+    for (std::size_t i = earlier; i < count; ++i) {
+      at = putVec3(at, positions[i]);
+      at = putVec3(at, normals[i]);
     }
     out().commit(vertices * VERTEX_BYTES);
     const std::size_t triangles = part.triangles.size();
+    const Triangle* list = part.triangles.data();
     at = indices_.reserve(triangles * TRIANGLE_BYTES);
     if (earlier == 0) {
       const std::uint32_t base = static_cast<std::uint32_t>(firstVertex);
-      for (const auto& t : part.triangles) {
+      for (std::size_t f = 0; f < triangles; ++f) {
+        const Triangle& t = list[f];
         at = putU32(at, base + t[0]);
         at = putU32(at, base + t[1]);
         at = putU32(at, base + t[2]);
       }
     } else {
-      for (const auto& t : part.triangles) {
-        for (std::uint32_t corner : t) {
-          at = putU32(at, static_cast<std::uint32_t>(vertexNumber(part, corner, firstVertex)));
+      // The strand's numbers of the earlier vertices and the new ones.
+      const std::uint32_t* earlierIds = part.earlier.data();
+      const std::uint32_t earlierCount = static_cast<std::uint32_t>(earlier);
+      const std::uint32_t newBase = static_cast<std::uint32_t>(firstVertex) - earlierCount;
+      for (std::size_t f = 0; f < triangles; ++f) {
+        for (std::uint32_t corner : list[f]) {
+          at = putU32(at, corner < earlierCount ? earlierIds[corner] : newBase + corner);
         }
       }
     }
@@ -852,7 +864,7 @@ std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
 
 std::unique_ptr<SceneWriter> makeGltfBinaryWriter(const SceneSettings& settings,
                                                   OutputStream& out) {
-  return makeGltfBinaryWriter(settings, out, nullptr);
+  return onOwnThread(makeGltfBinaryWriter(settings, out, nullptr), out);
 }
 
 }  // namespace huva

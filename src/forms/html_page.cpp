@@ -27,6 +27,7 @@
 #include "forms/form_refusal.h"
 #include "forms/gltf_binary.h"
 #include "forms/json_writer.h"
+#include "scene/writer_thread.h"
 #include "version.h"
 
 namespace huva {
@@ -437,7 +438,7 @@ class HtmlPageWriter final : public SceneWriter, private GlbCarrier {
 }  // namespace
 
 std::unique_ptr<SceneWriter> makeHtmlPageWriter(const SceneSettings& settings, OutputStream& out) {
-  return std::make_unique<HtmlPageWriter>(settings, out);
+  return onOwnThread(std::make_unique<HtmlPageWriter>(settings, out), out);
 }
 
 }  // namespace huva

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "geometry/cone_ends.h"
@@ -24,6 +26,7 @@ bool fitsFloat(const DotPoint& dot) {
 }  // namespace
 
 LaterRegion::~LaterRegion() {
+  stopThread();
   if (spill_ != nullptr) std::fclose(spill_);
 }
 
@@ -40,36 +43,105 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
   if (position >= 0) {
     fd_ = fd;
     at_ = static_cast<std::uint64_t>(position) + out.pending() + offset;
+    if (out.threaded()) {
+      // The kernel's copy of this run goes beside the making of the model
+      // (on a .ply at /r 24 it was a tenth of the writer's thread).
+      writing_.resize(REGION_BUFFER_SIZE);
+      sigset_t all, saved;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &saved);
+      thread_ = std::thread([this] { writeLater(); });
+      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    }
     return;
   }
   spill_ = std::tmpfile();
   if (spill_ == nullptr) failed_ = true;
 }
 
-void LaterRegion::drain() {
-  const char* bytes = buffer_.data();
-  std::size_t count = used_;
-  used_ = 0;
-  if (failed_) return;
-  if (fd_ < 0) {
-    if (std::fwrite(bytes, 1, count, spill_) != count) failed_ = true;
-    return;
-  }
+void LaterRegion::makeRoom(std::size_t n) {
+  drain();
+  // A part larger than the buffer (a sharp bend at a high fineness) gets
+  // a buffer of its size.
+  if (buffer_.size() < n) buffer_.resize(n);
+}
+
+bool LaterRegion::writeAt(const char* bytes, std::size_t count, std::uint64_t at) {
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(at_));
+    const ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return;
-    }
+    if (n <= 0) return false;
     bytes += n;
     count -= static_cast<std::size_t>(n);
-    at_ += static_cast<std::uint64_t>(n);
+    at += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
+
+void LaterRegion::drain() {
+  const std::size_t count = used_;
+  used_ = 0;
+  if (failed_ || count == 0) return;
+  if (fd_ < 0) {
+    if (std::fwrite(buffer_.data(), 1, count, spill_) != count) failed_ = true;
+    return;
+  }
+  if (!thread_.joinable()) {
+    if (!writeAt(buffer_.data(), count, at_)) failed_ = true;
+    at_ += count;
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !holding_; });
+  if (writeFailed_) {
+    failed_ = true;
+    return;
+  }
+  std::swap(buffer_, writing_);
+  if (buffer_.size() < writing_.size()) buffer_.resize(writing_.size());
+  writingCount_ = count;
+  writingAt_ = at_;
+  at_ += count;
+  holding_ = true;
+  changed_.notify_all();
+}
+
+void LaterRegion::writeLater() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return holding_ || stopping_; });
+    if (!holding_) return;
+    lock.unlock();
+    const bool written = writeAt(writing_.data(), writingCount_, writingAt_);
+    lock.lock();
+    if (!written) writeFailed_ = true;
+    holding_ = false;
+    changed_.notify_all();
+  }
+}
+
+void LaterRegion::waitWritten() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !holding_; });
+  if (writeFailed_) failed_ = true;
+}
+
+void LaterRegion::stopThread() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
 }
 
 void LaterRegion::finish() {
   drain();
+  if (thread_.joinable()) {
+    waitWritten();
+    stopThread();
+  }
   if (spill_ != nullptr && !failed_) {
     if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) failed_ = true;
     std::vector<char> chunk(REGION_BUFFER_SIZE);
@@ -84,6 +156,7 @@ void LaterRegion::finish() {
     spill_ = nullptr;
   }
   buffer_ = {};
+  writing_ = {};
   if (failed_) throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
 }
 
@@ -321,6 +394,14 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
+  if (skinned_ && !measuring_ && StrandSkin::hasCone(segment.from, segment.to)) {
+    // The skin follows the tangent cone itself: the end circles, which
+    // only the closed part and the measuring pass's checks use, are not
+    // made (they were about a tenth of a .ply's writing at /r 6, perf).
+    // It still goes through addConnector, which may release a held end.
+    addConnector(segment, segment.from, segment.to);
+    return;
+  }
   const ConeEnds ends = taperEnds(taper, segment);
   addConnector(segment, ends.base, ends.apex);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "forms/form_refusal.h"
@@ -92,9 +95,11 @@ class LaterRegion {
   LaterRegion& operator=(const LaterRegion&) = delete;
 
   // Starts the run `offset` bytes after the point `out` has reached now.
+  // On a seekable output of a threaded stream a thread of the region's own
+  // writes each full buffer while the next one fills.
   void start(OutputStream& out, std::uint64_t offset);
   char* reserve(std::size_t n) {
-    if (buffer_.size() - used_ < n) drain();
+    if (buffer_.size() - used_ < n) makeRoom(n);
     return buffer_.data() + used_;
   }
   void commit(std::size_t n) { used_ += n; }
@@ -103,7 +108,13 @@ class LaterRegion {
   void finish();
 
  private:
+  void makeRoom(std::size_t n);
   void drain();
+  // Writes `count` bytes at the file offset `at`; false when it fails.
+  bool writeAt(const char* bytes, std::size_t count, std::uint64_t at);
+  void writeLater();    // the region's thread
+  void waitWritten();   // until the thread holds no buffer
+  void stopThread();
 
   OutputStream* out_ = nullptr;
   int fd_ = -1;           // the seekable output, or -1
@@ -112,6 +123,17 @@ class LaterRegion {
   bool failed_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+
+  // The region's thread: the buffer it writes, where, and whether it failed.
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char> writing_;
+  std::size_t writingCount_ = 0;
+  std::uint64_t writingAt_ = 0;
+  bool holding_ = false;  // the thread has a buffer to write
+  bool stopping_ = false;
+  bool writeFailed_ = false;
 };
 
 // The part of every mesh form that follows the walk: it makes the triangles

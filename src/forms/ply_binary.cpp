@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/mesh_writer.h"
+#include "scene/writer_thread.h"
 #include "scene/palette.h"
 #include "version.h"
 
@@ -56,9 +57,15 @@ class PlyBinaryWriter final : public MeshWriter {
     // Under /e every vertex carries its strand's palette colour, 8-bit sRGB.
     const PaletteColour& colour =
         paletteColour(paletteSlot(strandColourKey(settings(), strandNumber())));
-    for (std::size_t i = earlier; i < part.positions.size(); ++i) {
-      at = putVec3(at, part.positions[i]);
-      at = putVec3(at, part.normals[i]);
+    // The part's arrays are read through locals: written through a char
+    // pointer, which may alias anything, their members were loaded again
+    // for every corner.
+    const Vec3* positions = part.positions.data();
+    const Vec3* normals = part.normals.data();
+    const std::size_t count = part.positions.size();
+    for (std::size_t i = earlier; i < count; ++i) {
+      at = putVec3(at, positions[i]);
+      at = putVec3(at, normals[i]);
       if (coloured_) {
         *at++ = static_cast<char>(colour.red);
         *at++ = static_cast<char>(colour.green);
@@ -66,23 +73,31 @@ class PlyBinaryWriter final : public MeshWriter {
       }
     }
     out().commit(vertices * vertexBytes_);
-    at = faces_.reserve(part.triangles.size() * FACE_BYTES);
+    const Triangle* triangles = part.triangles.data();
+    const std::size_t faces = part.triangles.size();
+    at = faces_.reserve(faces * FACE_BYTES);
     if (earlier == 0) {
       const std::uint32_t base = static_cast<std::uint32_t>(fileVertex);
-      for (const auto& t : part.triangles) {
+      for (std::size_t f = 0; f < faces; ++f) {
+        const Triangle& t = triangles[f];
         *at++ = 3;
         at = putU32(at, base + t[0]);
         at = putU32(at, base + t[1]);
         at = putU32(at, base + t[2]);
       }
     } else {
-      // The strand's first vertex in the file, to number the earlier ones.
-      const std::uint64_t strandStart = fileVertex - firstVertex;
-      for (const auto& t : part.triangles) {
+      // The file's numbers of the earlier vertices and of the new ones,
+      // modulo 2^32 as the faces store them.
+      const std::uint32_t* earlierIds = part.earlier.data();
+      const std::uint32_t earlierCount = static_cast<std::uint32_t>(earlier);
+      const std::uint32_t strandStart = static_cast<std::uint32_t>(fileVertex - firstVertex);
+      const std::uint32_t newBase = static_cast<std::uint32_t>(fileVertex) - earlierCount;
+      for (std::size_t f = 0; f < faces; ++f) {
+        const Triangle& t = triangles[f];
         *at++ = 3;
         for (std::uint32_t corner : t) {
-          at = putU32(at, static_cast<std::uint32_t>(strandStart +
-                                                     vertexNumber(part, corner, firstVertex)));
+          at = putU32(at, corner < earlierCount ? strandStart + earlierIds[corner]
+                                                : newBase + corner);
         }
       }
     }
@@ -118,7 +133,7 @@ class PlyBinaryWriter final : public MeshWriter {
 }  // namespace
 
 std::unique_ptr<SceneWriter> makePlyBinaryWriter(const SceneSettings& settings, OutputStream& out) {
-  return std::make_unique<PlyBinaryWriter>(settings, out);
+  return onOwnThread(std::make_unique<PlyBinaryWriter>(settings, out), out);
 }
 
 }  // namespace huva

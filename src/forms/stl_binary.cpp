@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/mesh_writer.h"
+#include "scene/writer_thread.h"
 #include "version.h"
 
 namespace huva {
@@ -103,7 +104,7 @@ class StlBinaryWriter final : public MeshWriter {
 }  // namespace
 
 std::unique_ptr<SceneWriter> makeStlBinaryWriter(const SceneSettings& settings, OutputStream& out) {
-  return std::make_unique<StlBinaryWriter>(settings, out);
+  return onOwnThread(std::make_unique<StlBinaryWriter>(settings, out), out);
 }
 
 }  // namespace huva

@@ -569,15 +569,39 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
   columnOut_.resize(n);
   columnInPoint_.resize(n);
   columnOutPoint_.resize(n);
+  // Written out a coordinate at a time, in the order of the vector
+  // operations: built as vectors, the compiler put each through the stack
+  // and loaded it back whole, which stalled on every column (a third of
+  // this function's time under perf).
+  const Vec3 u2 = z.u2, v2 = z.v2, centre = z.centre;
   for (std::size_t i = 0; i < n; ++i) {
-    const Vec3 ea = ringDirection(u, v, static_cast<int>(i));
-    const Vec3 na = in.cosine * ea + in.sine * a;
-    const Vec3 nb = out.cosine * ringDirection(z.u2, z.v2, static_cast<int>(i)) + out.sine * b;
-    columnDirection_[i] = ea;
-    columnIn_[i] = na;
-    columnOut_[i] = nb;
-    columnInPoint_[i] = z.centre + r * na;
-    columnOutPoint_[i] = z.centre + r * nb;
+    const double c = ringCos_[i], s = ringSin_[i];
+    const double ex = c * u.x + s * v.x, ey = c * u.y + s * v.y, ez = c * u.z + s * v.z;
+    const double fx = c * u2.x + s * v2.x, fy = c * u2.y + s * v2.y, fz = c * u2.z + s * v2.z;
+    const double ax = in.cosine * ex + in.sine * a.x, ay = in.cosine * ey + in.sine * a.y,
+                 az = in.cosine * ez + in.sine * a.z;
+    const double bx = out.cosine * fx + out.sine * b.x, by = out.cosine * fy + out.sine * b.y,
+                 bz = out.cosine * fz + out.sine * b.z;
+    Vec3& direction = columnDirection_[i];
+    direction.x = ex;
+    direction.y = ey;
+    direction.z = ez;
+    Vec3& na = columnIn_[i];
+    na.x = ax;
+    na.y = ay;
+    na.z = az;
+    Vec3& nb = columnOut_[i];
+    nb.x = bx;
+    nb.y = by;
+    nb.z = bz;
+    Vec3& pa = columnInPoint_[i];
+    pa.x = centre.x + r * ax;
+    pa.y = centre.y + r * ay;
+    pa.z = centre.z + r * az;
+    Vec3& pb = columnOutPoint_[i];
+    pb.x = centre.x + r * bx;
+    pb.y = centre.y + r * by;
+    pb.z = centre.z + r * bz;
   }
   if (z.angle > FOLD_ANGLE) return false;
   const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;

@@ -70,6 +70,8 @@ class OutputStream {
   // a terminal) keeps everything on the caller's thread. Call before the
   // first byte is written.
   void useThreads(int threads);
+  // Whether useThreads gave the stream its workers.
+  bool threaded() const { return pipeline_ != nullptr; }
 
   // The number writers' side: room for `textRoom` bytes of text and up to
   // `numbers` numbers, each put in by `number` at the place `at` it returns

@@ -1,6 +1,7 @@
 // The built program on models of many blocks: every thread count writes the
 // bytes, the console and the status of one thread, for every form, for the
-// shipped examples, and for files of random dots.
+// shipped examples, and for files of random dots (the meshes among them,
+// whose writer then runs on a thread of its own).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +98,10 @@ TEST(Threads, EveryFormOfAModelOfManyBlocks) {
       {"model.glb", {"/r", "6"}},
       {"model.ply", {"/r", "5"}},
       {"model.stl", {"/r", "3"}},
+      {"model.glb", {"/c", "/p", "/r", "4"}},
+      {"model.ply", {"/m", "/e", "/r", "4"}},
+      {"model.stl", {"/t", "/c1"}},
+      {"model.html", {"/r", "3"}},
   };
   for (const FormCase& form : forms) {
     SCOPED_TRACE(std::string(form.outputName) + (form.options.empty() ? "" : " " + form.options[0]));
@@ -146,6 +151,9 @@ TEST(Threads, RandomDotFiles) {
          {std::vector<std::string>{}, {"/u", "/sc"}, {"/v", "/2"}, {"/x", "/m"}}) {
       expectSameOnEveryThreadCount(text, "dots.huv", "scene.pov", options);
     }
+    // The meshes, whose writer has a thread of its own.
+    expectSameOnEveryThreadCount(text, "dots.huv", "model.ply", {"/r", "5"});
+    expectSameOnEveryThreadCount(text, "dots.huv", "model.glb", {"/m", "/r", "3"});
   }
 }
 
