@@ -24,7 +24,7 @@ FINENESSES=${FINENESSES:-"6 24"}
 REPEAT=${REPEAT:-3}
 THREADS=${THREADS:-}
 SINK_ABOVE=${SINK_ABOVE:-6000000000}
-INPUT_PASSES=6   # two measurements, the validation, the first pass, the measuring pass, the walk
+INPUT_PASSES=3   # the validation (which also measures and outlines), the measuring pass, the walk
 FORMS=(glb ply stl)
 
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }

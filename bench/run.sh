@@ -19,7 +19,7 @@ SIZES=${SIZES:-"10000 100000 1000000"}
 REPEAT=${REPEAT:-5}          # each figure is the median of this many interleaved runs
 THREAD_SETS=${THREAD_SETS:-"1 default"}   # --threads values; default: the usable cores, at most 8
 MEMORY_CHECK_SIZES=${MEMORY_CHECK_SIZES:-"10000 1000000 10000000"}
-INPUT_PASSES=5               # two measurements, the validation, the first pass, the walk
+INPUT_PASSES=2               # the validation (which also measures and outlines), the walk
 OPTION_SETS=("" "/u" "/w" "/v" "/x" "/s")
 
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }

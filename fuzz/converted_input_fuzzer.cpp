@@ -65,8 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(strands == static_cast<std::int64_t>(model.strandKeys.size()), "a key a strand");
   huva::StringLineSource text(model.dots);
   huva::OutputStream console = huva::OutputStream::inMemory();
-  require(huva::validateDotFile(text, model.dots.size() + 2, "converted", true, console) ==
+  huva::ValidationChoices choices;
+  choices.multipleComposites = true;
+  huva::DotFileFacts facts;
+  require(huva::validateDotFile(text, "converted", choices, console, facts) ==
               huva::Validation::PASSED,
           "the dot-file checks pass the converted text");
+  require(facts.dotLines == dots && facts.strands == strands, "the checks count dots and strands");
   return 0;
 }

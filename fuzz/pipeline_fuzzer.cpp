@@ -16,7 +16,8 @@
 // And in the three mesh forms (at /r 3): the same verdict; a passing file
 // gives a well-formed .glb, .ply and .stl (chunks and lengths, header counts
 // and sizes) whose PLY shells are closed, with as many STL triangles as PLY
-// faces, or, for coordinates beyond 32-bit floats, the refusal and no file.
+// faces, and a .glb camera of float32 numbers, or, for coordinates beyond
+// 32-bit floats, the refusal and no file.
 // Where the strands are skins (not /p, /t or /c1), the skin probe checks
 // them against their solid at /r 3 and /r 5: every edge of a strand's
 // triangles used once each way by vertex number, no triangle with a
@@ -157,6 +158,24 @@ void checkSkins(std::string_view dotFile, const std::vector<std::string>& option
   }
 }
 
+// The numbers of a .glb that its readers hold as float32 (the camera's
+// position and planes) are float32 values exactly.
+void checkGlbFloats(const huva::testing::mesh::Json& doc) {
+  if (!doc.has("cameras")) return;  // a file without triangles has no camera
+  const auto isFloat32 = [](double v) {
+    const volatile float f = static_cast<float>(v);
+    return f == v;
+  };
+  const huva::testing::mesh::Json& camera = doc["nodes"][1];
+  for (std::size_t i = 0; i < 3; ++i) {
+    require(isFloat32(camera["translation"][i].number), "the .glb camera stands at float32s");
+  }
+  const huva::testing::mesh::Json& lens = doc["cameras"][0]["perspective"];
+  for (const char* plane : {"znear", "zfar"}) {
+    require(isFloat32(lens[plane].number), "the .glb camera's planes are float32s");
+  }
+}
+
 // Converts the dot file into the three meshes and checks them; `refused` is
 // the text forms' verdict.
 void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
@@ -184,7 +203,7 @@ void convertMeshesAndCheck(const huva::fuzz::ScratchFolder& folder,
     const std::string bytes = folder.readFile(name);
     try {
       if (endsWith(name, ".glb")) {
-        mesh::readGlb(bytes);
+        checkGlbFloats(mesh::readGlb(bytes).json);
       } else if (endsWith(name, ".ply")) {
         const mesh::Ply ply = mesh::readPly(bytes);
         require(mesh::badEdges(ply.mesh.triangles) == 0, "every PLY shell is closed");

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/measure.h"
+#include "input/line_lengths.h"
 #include "input/input_file.h"
 #include "input/number_text.h"
 #include "reference_line_size.h"

@@ -2,15 +2,21 @@
 // text (start line, running labels, one message per faulty dot line, the
 // verdict) and the verdict itself must match the model's for every file.
 //
-// The first byte's lowest bit is the /m setting; the rest is the file.
+// The first byte's lowest bit is the /m setting, its next bits the number of
+// threads and the size of the blocks the file is checked in; the rest is the
+// file. The facts the validation learns of a passing file (the read limit,
+// the dots, the strands, the last dot line, the digest of every line) must be
+// the model's too.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/input_file.h"
+#include "input/line_digest.h"
 #include "input/validator.h"
 #include "reference_line_size.h"
 #include "scratch_folder.h"
@@ -120,7 +126,16 @@ struct Model {
   }
 };
 
-std::string modelConsole(std::string_view bytes, bool multiple, bool& passed) {
+// What the walk needs of a file, counted the plain way.
+struct ModelFacts {
+  long dots = 0;
+  bool blankAfterFirstDot = false;
+  std::vector<long> strands;  // the dots of each
+  std::string lastDotLine;
+  huva::LineDigest lines;
+};
+
+std::string modelConsole(std::string_view bytes, bool multiple, bool& passed, ModelFacts& facts) {
   std::string console = "\n     Testing input file: " + std::string(FILE_NAME) + "\nLine 0: ";
   Model model(multiple);
   LineSplitter lines{bytes, huva::fuzzing::referenceLineSize(bytes)};
@@ -128,13 +143,19 @@ std::string modelConsole(std::string_view bytes, bool multiple, bool& passed) {
   long count = 0;
   std::string_view text;
   while (lines.next(text)) {
+    facts.lines.take(text);
     std::size_t p = 0;
     while (p < text.size() && isWhite(text[p])) ++p;
     if (p == text.size()) {
       afterBlank = true;
+      facts.blankAfterFirstDot |= facts.dots > 0;
       continue;
     }
     if (text[p] == ';') continue;
+    if (facts.strands.empty() || afterBlank) facts.strands.push_back(0);
+    ++facts.strands.back();
+    ++facts.dots;
+    facts.lastDotLine = text;
     std::string message = model.check(text, afterBlank);
     afterBlank = false;
     console += message;
@@ -159,17 +180,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   folder.writeFile(FILE_NAME, bytes);
 
+  static constexpr int THREADS[4] = {1, 2, 3, 8};
+  static constexpr std::size_t BLOCKS[8] = {1, 2, 7, 16, 64, 300, 4096, 128 * 1024};
+  huva::ValidationChoices choices;
+  choices.multipleComposites = multiple;
+  choices.threads = THREADS[(data[0] >> 1) & 3];
+  choices.blockSize = BLOCKS[(data[0] >> 3) & 7];
+
   huva::InputFile in;
   require(in.open((folder.path() / FILE_NAME).string()), "the file opens");
   huva::OutputStream console = huva::OutputStream::inMemory();
-  huva::Validation verdict = huva::validateDotFile(in, huva::fuzzing::referenceLineSize(bytes),
-                                                   FILE_NAME, multiple, console);
+  huva::DotFileFacts facts;
+  huva::Validation verdict = huva::validateDotFile(in, FILE_NAME, choices, console, facts);
   console.flush();
 
   bool passed = false;
-  const std::string expected = modelConsole(bytes, multiple, passed);
+  ModelFacts model;
+  const std::string expected = modelConsole(bytes, multiple, passed, model);
   require(verdict != huva::Validation::READ_ERROR, "no read error on a plain file");
   require((verdict == huva::Validation::PASSED) == passed, "the model's verdict");
   require(console.contents() == expected, "the model's console text");
+  if (!passed) return 0;
+  long several = 0;
+  for (long dots : model.strands) several += dots > 1;
+  require(facts.lineSize == huva::fuzzing::referenceLineSize(bytes), "the read limit");
+  require(facts.dotLines == model.dots, "the dot lines");
+  require(facts.blankAfterFirstDot == model.blankAfterFirstDot, "a blank line after the first dot");
+  require(facts.strands == static_cast<long>(model.strands.size()), "the strands");
+  require(facts.strandsOfSeveral == several, "the strands of two dots or more");
+  require(facts.firstStrandOfSeveral == (!model.strands.empty() && model.strands[0] > 1),
+          "the first strand's dots");
+  require(facts.lastDotLine == model.lastDotLine, "the last dot line");
+  require(facts.lines.sameLines(model.lines), "the digest of every line");
   return 0;
 }

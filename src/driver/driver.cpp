@@ -15,7 +15,6 @@
 #include "driver/banner.h"
 #include "driver/conversion_report.h"
 #include "driver/file_failure.h"
-#include "driver/measure.h"
 #include "driver/options.h"
 #include "driver/same_file.h"
 #include "driver/scene_file.h"
@@ -149,22 +148,6 @@ std::optional<ConvertedSource> convertFile(InputKind kind, InputFile& in,
   return ConvertedSource{StringLineSource(std::move(model.dots)), std::move(model.strandKeys)};
 }
 
-// The converted text passes the dot-file checks by its making; they run on
-// it all the same, their running lines kept from the console, which shows
-// them only if the text fails. Returns the longest line's size when it passes.
-std::optional<std::size_t> passesDotChecks(StringLineSource& text, const DotSizes& sizes,
-                                           OutputStream& console) {
-  OutputStream checks = OutputStream::inMemory();
-  std::optional<std::size_t> lineSize = measureLongestLine(text);
-  if (lineSize && validateDotFile(text, *lineSize, "(converted input)", true, checks, sizes) ==
-                      Validation::PASSED) {
-    return lineSize;
-  }
-  checks.flush();
-  console.write(checks.contents());
-  return std::nullopt;
-}
-
 // --threads, or the cores this process may run on, at most 8.
 int threadsOf(const Options& options) {
   if (options.threads != 0) return options.threads;
@@ -174,12 +157,39 @@ int threadsOf(const Options& options) {
   return std::clamp(cores, 1, 8);
 }
 
-// Writes the model of `source`, validated with the line limit `lineSize` and
+ValidationChoices validationChoicesOf(const SceneSettings& settings, int threads) {
+  ValidationChoices choices;
+  choices.multipleComposites = settings.multipleComposites;
+  choices.sizes = settings.sizes;
+  choices.threads = threads;
+  return choices;
+}
+
+// The converted text passes the dot-file checks by its making; they run on
+// it all the same, their running lines kept from the console, which shows
+// them only if the text fails. Returns what they learned when it passes.
+std::optional<DotFileFacts> passesDotChecks(StringLineSource& text, const SceneSettings& settings,
+                                            int threads, OutputStream& console) {
+  OutputStream checks = OutputStream::inMemory();
+  ValidationChoices choices = validationChoicesOf(settings, threads);
+  choices.multipleComposites = true;
+  DotFileFacts facts;
+  if (validateDotFile(text, "(converted input)", choices, checks, facts) == Validation::PASSED) {
+    return facts;
+  }
+  checks.flush();
+  console.write(checks.contents());
+  return std::nullopt;
+}
+
+// Writes the model of `source`, validated (what it learned: `facts`) and
 // rewound, into `scene` and puts the scene in place. `watched`, when given,
-// tells after a failed read whether the input changed meanwhile.
-int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* watched,
-               const SceneSettings& settings, const OutputForm& form, const std::string& outputName,
-               InputFile& file, SceneFile& scene, int threads, OutputStream& console) {
+// tells after a failed read whether the input changed meanwhile, and
+// `stamped` how the file stood before the validation read it.
+int writeModel(LineSource& source, const DotFileFacts& facts, const UnchangedInput* watched,
+               const std::optional<InputFile::Stamp>& stamped, const SceneSettings& settings,
+               const OutputForm& form, const std::string& outputName, InputFile& file,
+               SceneFile& scene, int threads, OutputStream& console) {
   if (!scene.begin()) return writeError(console);
   // The walk stays on this thread and makes every decision; the others
   // format its numbers and write the scene, in order, and from three
@@ -189,12 +199,12 @@ int writeModel(LineSource& source, std::size_t lineSize, const UnchangedInput* w
 
   console.write("\n     Generating output file: ");
   console.write(outputName);
-  std::optional<std::size_t> walkLineSize = measureLongestLine(source);
-  if (!walkLineSize) return readError(console, file);
-  if (*walkLineSize != lineSize) return inputChanged(console);
+  // A file written since the validation read it is refused before the walk
+  // shows anything of it; one written unseen is caught at the walk's end.
+  if (stamped && file.stamp() != stamped) return inputChanged(console);
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
   try {
-    if (writeChain(source, lineSize, settings, *writer, console, readAhead) ==
+    if (writeChain(source, facts.lineSize, settings, *writer, console, readAhead, &facts) ==
         ChainResult::READ_ERROR) {
       return watched && watched->changed() ? inputChanged(console) : readError(console, file);
     }
@@ -257,8 +267,9 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   std::optional<ConvertedSource> converted =
       convertFile(kind, file, inputName, traceChoicesOf(options), console);
   if (!converted) return EXIT_FAILURE_STATUS;
-  std::optional<std::size_t> lineSize = passesDotChecks(converted->text, settings.sizes, console);
-  if (!lineSize) return EXIT_FAILURE_STATUS;
+  const int threads = threadsOf(options);
+  std::optional<DotFileFacts> facts = passesDotChecks(converted->text, settings, threads, console);
+  if (!facts) return EXIT_FAILURE_STATUS;
   // Strands of these inputs stand apart: no connector joins two chains,
   // the two sides of a gap or two sections of a tree.
   settings.multipleComposites = true;
@@ -269,8 +280,8 @@ int convertAndWrite(InputKind kind, InputFile& file, const Options& options,
   settings.strandLabels = strandLabelsOf(kind, converted->strandKeys);
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
-  return writeModel(converted->text, *lineSize, nullptr, settings, form, outputName, file, scene,
-                    threadsOf(options), console);
+  return writeModel(converted->text, *facts, nullptr, std::nullopt, settings, form, outputName,
+                    file, scene, threads, console);
 }
 
 }  // namespace
@@ -323,12 +334,13 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
 
-  // Every pass after the validation must read what the validation read.
-  UnchangedInput in(file);
-  std::optional<std::size_t> lineSize = measureLongestLine(in);
-  if (!lineSize) return readError(console, file);
-  switch (validateDotFile(in, *lineSize, inputName, settings.multipleComposites, console,
-                          settings.sizes)) {
+  // The validation reads the file once and learns what the walk needs of
+  // it; every pass after it must read what it read.
+  const int threads = threadsOf(options);
+  const std::optional<InputFile::Stamp> stamped = file.stamp();
+  DotFileFacts facts;
+  switch (validateDotFile(file, inputName, validationChoicesOf(settings, threads), console,
+                          facts)) {
     case Validation::FAILED:
       tellLookalike(console, file);
       return EXIT_FAILURE_STATUS;
@@ -337,7 +349,9 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
     case Validation::PASSED:
       break;
   }
-  return writeModel(in, *lineSize, &in, settings, form, outputName, file, scene, threadsOf(options),
+  UnchangedInput in(file);
+  in.expect(facts.lines);
+  return writeModel(in, facts, &in, stamped, settings, form, outputName, file, scene, threads,
                     console);
 }
 

@@ -1,5 +1,6 @@
 #include "input/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,31 @@ ReadStatus InputFile::readBlock(std::string_view& block) {
   return ReadStatus::OK;
 }
 
+ReadStatus InputFile::readInto(char* at, std::size_t room, std::size_t& got) {
+  got = 0;
+  if (begin_ != end_) {
+    got = std::min(room, end_ - begin_);
+    std::memcpy(at, block_.data() + begin_, got);
+    begin_ += got;
+    return ReadStatus::OK;
+  }
+  if (atEnd_) return ReadStatus::END;
+  for (;;) {
+    ssize_t n = gzip_ ? gzip_->read(at, room) : ::read(fd_, at, room);
+    if (n < 0 && !gzip_ && errno == EINTR) continue;
+    if (n < 0) {
+      failure_ = gzip_ ? gzip_->failure() : std::strerror(errno);
+      return ReadStatus::ERROR;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return ReadStatus::END;
+    }
+    got = static_cast<std::size_t>(n);
+    return ReadStatus::OK;
+  }
+}
+
 ReadStatus InputFile::readLine(std::size_t limit, std::string_view& text) {
   std::size_t wanted = limit > 0 ? limit - 1 : 0;
   if (begin_ == end_) {
@@ -177,6 +203,15 @@ ReadStatus InputFile::readLine(std::size_t limit, std::string_view& text) {
   std::size_t nul = line.find('\0');
   text = nul == std::string_view::npos ? line : line.substr(0, nul);
   return ReadStatus::OK;
+}
+
+std::optional<InputFile::Stamp> InputFile::stamp() const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  return Stamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+               static_cast<std::int64_t>(status.st_size),
+               static_cast<std::int64_t>(status.st_mtim.tv_sec),
+               static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
 bool InputFile::rewind() {

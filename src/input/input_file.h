@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +49,26 @@ class InputFile final : public LineSource {
   // the file is exhausted, ERROR on a read error.
   ReadStatus readBlock(std::string_view& block) override;
 
+  bool readsInto() const override { return true; }
+  ReadStatus readInto(char* at, std::size_t room, std::size_t& got) override;
+
   // Back to the first byte; false if that fails.
   bool rewind() override;
   void close();
+
+  // What the file system tells of the open file: which file it is, its size
+  // and the time it was last written. A file written between two passes
+  // shows so before it is read again.
+  struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t writtenSeconds = 0;
+    std::int64_t writtenNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  // Empty when the system cannot tell.
+  std::optional<Stamp> stamp() const;
 
   // The system's (or zlib's) reason for the last failure to open, copy or
   // read the input; empty when none failed.

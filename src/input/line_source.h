@@ -26,6 +26,16 @@ class LineSource {
 
   // Back to the first byte; false if that fails.
   virtual bool rewind() = 0;
+
+  // Whether the source can read its next bytes straight into a caller's
+  // memory (`readInto`), which spares a reader that keeps blocks of its own
+  // the copy out of the source's block.
+  virtual bool readsInto() const { return false; }
+  // Reads at most `room` of the next bytes into `at`, `got` of them; END
+  // when no byte is left, ERROR on a read error.
+  virtual ReadStatus readInto(char* /*at*/, std::size_t /*room*/, std::size_t& /*got*/) {
+    return ReadStatus::ERROR;
+  }
 };
 
 }  // namespace huva

@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input/line_digest.h"
 #include "input/line_source.h"
 
 namespace huva {
 
-// A line source whose passes must all read the same lines. The first pass
-// that reads lines to the end (the validation) is the reference: every later
-// pass read by lines must hand out the same number of lines with the same
-// texts, in the same order, or its end is reported as ERROR and `changed`
-// turns true. Each line costs a few multiplications, not a copy.
+// A line source whose passes must all read the same lines. The reference is
+// the digest of the lines the validation read (`expect`) or, without one, the
+// first pass that reads lines to the end: every later pass read by lines must
+// hand out the same number of lines with the same texts, in the same order,
+// or its end is reported as ERROR and `changed` turns true. Each line costs a
+// few multiplications, not a copy.
 class UnchangedInput final : public LineSource {
  public:
   explicit UnchangedInput(LineSource& source) : source_(source) {}
@@ -20,21 +22,24 @@ class UnchangedInput final : public LineSource {
   ReadStatus readLine(std::size_t limit, std::string_view& text) override;
   ReadStatus readBlock(std::string_view& block) override { return source_.readBlock(block); }
   bool rewind() override;
+  bool readsInto() const override { return source_.readsInto(); }
+  ReadStatus readInto(char* at, std::size_t room, std::size_t& got) override {
+    return source_.readInto(at, room, got);
+  }
 
-  // True once a pass read other lines than the reference pass.
+  // Every pass read by lines from now on must read these lines.
+  void expect(const LineDigest& reference) {
+    reference_ = reference;
+    haveReference_ = true;
+  }
+
+  // True once a pass read other lines than the reference.
   bool changed() const { return changed_; }
 
  private:
-  struct Digest {
-    std::uint64_t hash = 0;
-    std::uint64_t lines = 0;
-    bool operator==(const Digest&) const = default;
-    void take(std::string_view text);
-  };
-
   LineSource& source_;
-  Digest pass_;
-  Digest reference_;
+  LineDigest pass_;
+  LineDigest reference_;
   bool haveReference_ = false;
   bool changed_ = false;
 };

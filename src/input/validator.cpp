@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view INVALID_CHARACTER = "Invalid character(s) found on this line\n";
 constexpr std::string_view TOO_FEW_VALUES = "Insufficient number of values on this line\n";
-constexpr std::string_view SAME_COORDINATES =
-    "X, Y, and Z coordinates are the same as the previous line's\n";
 constexpr std::string_view OUT_OF_RANGE = "Value out of range on this line\n";
 
 // The message of each number fault, by field: X, Y, Z, radius.
@@ -64,19 +62,13 @@ bool staysInRangeSized(const FieldForm (&fields)[4], const DotSizes& sizes) {
 
 }  // namespace
 
-bool DotLineChecker::repeatsPrevious(const FieldForm (&fields)[4], bool compareWithPrevious) {
-  bool same = compareWithPrevious && remembered_ && fields[0].text == previous_[0] &&
-              fields[1].text == previous_[1] && fields[2].text == previous_[2];
-  for (int i = 0; i < 3; ++i) previous_[i].assign(fields[i].text);
-  remembered_ = true;
-  return same;
-}
-
-std::string_view DotLineChecker::check(std::string_view text, bool compareWithPrevious) {
-  const DotLineParts parts = takeApartDotLine(text);
+std::string_view faultBeforeComparing(const DotLineParts& parts) {
   if (!parts.validCharacters) return INVALID_CHARACTER;
   if (!parts.fourFields) return TOO_FEW_VALUES;
-  if (repeatsPrevious(parts.fields, compareWithPrevious)) return SAME_COORDINATES;
+  return {};
+}
+
+std::string_view faultAfterComparing(const DotLineParts& parts, const DotSizes& sizes) {
   for (int i = 0; i < 4; ++i) {
     NumberFault fault = parts.fields[i].fault();
     if (fault != NumberFault::NONE) return FIELD_MESSAGES[i][static_cast<int>(fault)];
@@ -84,70 +76,29 @@ std::string_view DotLineChecker::check(std::string_view text, bool compareWithPr
   for (const FieldForm& field : parts.fields) {
     if (!isWithinRange(field)) return OUT_OF_RANGE;
   }
-  if (sizes_.changesDots() && !staysInRangeSized(parts.fields, sizes_)) return OUT_OF_RANGE;
+  if (sizes.changesDots() && !staysInRangeSized(parts.fields, sizes)) return OUT_OF_RANGE;
   return {};
 }
 
-namespace {
-
-Validation checkEveryLine(LineSource& in, std::size_t lineSize, const std::string& inputName,
-                          bool multipleComposites, OutputStream& console, const DotSizes& sizes) {
-  console.write("\n     Testing input file: ");
-  console.write(inputName);
-  console.write("\nLine 0: ");
-
-  DotLineChecker checker(sizes);
-  bool errorsFound = false;
-  bool strandBreak = false;
-  std::int64_t dotLineCount = 0;
-  std::string_view text;
-  ReadStatus status;
-  while ((status = in.readLine(lineSize, text)) == ReadStatus::OK) {
-    LineKind kind = classifyLine(text);
-    if (kind == LineKind::BLANK) {
-      strandBreak = true;
-      continue;
-    }
-    if (kind == LineKind::COMMENT) continue;
-    bool compare = !(multipleComposites && strandBreak);
-    strandBreak = false;
-    std::string_view message = checker.check(text, compare);
-    if (!message.empty()) {
-      console.write(message);
-      errorsFound = true;
-    }
-    ++dotLineCount;
-    console.write("\r   * Line ");
-    writeInteger(console, dotLineCount);
-    console.write(": ");
-  }
-  if (status == ReadStatus::ERROR) return Validation::READ_ERROR;
-
-  console.write("\r                               ");
-  if (errorsFound) {
-    writeFaultyInputVerdict(console);
-    return Validation::FAILED;
-  }
-  console.write("\r     Input file passed error tests.");
-  return in.rewind() ? Validation::PASSED : Validation::READ_ERROR;
+bool sameCoordinates(const FieldForm (&a)[4], const std::string_view (&b)[3]) {
+  return a[0].text == b[0] && a[1].text == b[1] && a[2].text == b[2];
 }
 
-}  // namespace
+std::string_view DotLineChecker::check(std::string_view text, bool compareWithPrevious) {
+  const DotLineParts parts = takeApartDotLine(text);
+  if (std::string_view fault = faultBeforeComparing(parts); !fault.empty()) return fault;
+  const std::string_view previous[3] = {previous_[0], previous_[1], previous_[2]};
+  const bool same = compareWithPrevious && remembered_ && sameCoordinates(parts.fields, previous);
+  for (int i = 0; i < 3; ++i) previous_[i].assign(parts.fields[i].text);
+  remembered_ = true;
+  if (same) return SAME_COORDINATES_TEXT;
+  return faultAfterComparing(parts, sizes_);
+}
 
 void writeFaultyInputVerdict(OutputStream& console) {
   console.write("\n     Input file has errors.");
   console.write("\n     Please correct them.");
   console.write("\n     Program aborted.\n");
-}
-
-Validation validateDotFile(LineSource& in, std::size_t lineSize, const std::string& inputName,
-                           bool multipleComposites, OutputStream& console, const DotSizes& sizes) {
-  try {
-    return checkEveryLine(in, lineSize, inputName, multipleComposites, console, sizes);
-  } catch (const std::bad_alloc&) {
-    console.write(MEMORY_ERROR_TEXT);
-    return Validation::FAILED;
-  }
 }
 
 }  // namespace huva

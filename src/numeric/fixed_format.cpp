@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace huva {
 namespace {
@@ -271,9 +272,10 @@ std::size_t formatWithPrintf(char* out, double value, int precision, bool blankF
   return written;
 }
 
-}  // namespace
-
-std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, int width) {
+// Every argument the common path below leaves out: precision 0, 9 and 10, magnitudes from
+// 2^26 up and below 2^-11 (zero aside), NaN, infinity and arguments outside the usual range.
+[[gnu::noinline]] std::size_t formatGeneral(char* out, double value, int precision, bool blankFlag,
+                                            int width) {
   const bool supportedArguments =
       precision >= 0 && precision <= MAX_PRECISION && width >= 0 && width <= MAX_WIDTH;
   if (!supportedArguments) {
@@ -291,6 +293,183 @@ std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, 
   return std::isfinite(value) ? formatWithPrintf(out, value, precision, blankFlag, width)
                               : NON_FINITE_TEXT;
 #endif
+}
+
+}  // namespace
+
+#if HUVA_USE_INT128
+namespace {
+
+// The common path: the numbers scenes are made of (coordinates, radii, angles, factors) at
+// 1 to 8 decimals, in the forms the writers use ("% .Nf", "%.Nf", "% 10.Nf", "%10.Nf"),
+// one function for each precision and form, with every constant of it known.
+//
+// Its values are zero and 2^-11 <= |value| < 2^26, that is |value| = m * 2^-s with
+// 2^52 <= m < 2^53 and 27 <= s <= 63. Why one product rounds them exactly as printf does,
+// half to even on the exact binary value, at p <= 8 decimals:
+// - The integer part m >> s is exact and below 2^26.
+// - The fraction is exactly f / 2^64 with f = m << (64 - s) modulo 2^64: the shift moves the
+//   low s bits of m, the fraction's bits, to the top of the word and drops the others.
+// - The 128-bit product f * 10^p < 2^64 * 10^8 < 2^91 is exact. Its high word is the
+//   fraction's p digits, truncated; its low word is the exact rest below the last digit in
+//   units of 2^-64 of it, so that one half of the last digit is exactly 2^63.
+// - Half to even rounds up when the rest is above 2^63, or exactly 2^63 with an odd last
+//   digit: when (rest | lastDigitOdd) > 2^63, since an odd digit makes a tie 2^63 + 1 and
+//   keeps a rest below 2^63 below it.
+// - Rounding up 99...9 carries into the integer part, which stays at most 2^26 < 10^8.
+// So the product decides every value of the range, ties included: nothing is approximated
+// and no case is left over for a slower path to settle.
+//
+// Measured with callgrind (g++ 12, Release), instructions a number, the call included, on
+// the numbers each form writes for the 100,000-dot bench file, against the general path
+// alone (as before this path):
+//   default form "% .6f", 2.9 million numbers, a third of them zeros: 75 against 143
+//     (zeros 31 against 112, the others 100 against 161);
+//   /u "%.6f": 103 against 158;  /v "% 10.6f": 106 against 160.
+// In time, about 5.1 ns a number against 9.0 for the default form's numbers (best of 15
+// loops over them on the development machine, load average 27 on 15 cores).
+constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
+constexpr std::uint64_t COMMON_LOW_BITS = std::uint64_t{1023 - 11} << 52;   // 2^-11
+constexpr std::uint64_t COMMON_HIGH_BITS = std::uint64_t{1023 + 26} << 52;  // 2^26
+constexpr int COMMON_MAX_PRECISION = 8;
+constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020;
+constexpr std::uint64_t EIGHT_ZEROS = 0x3030303030303030;
+
+// The `COUNT` (1..8) decimal digits of `value` (< 10^COUNT), zero-padded, as the first
+// `COUNT` bytes in memory of a word whose other bytes are zeros: two digits at a time from
+// the pair table, each pair split off by a constant divisor (a product and a shift).
+template <int COUNT>
+std::uint64_t digitWord(std::uint32_t value) {
+  if constexpr (COUNT == 1) {
+    return std::endian::native == std::endian::big ? std::uint64_t{'0' + value} << 56
+                                                   : std::uint64_t{'0' + value};
+  } else {
+    constexpr auto BACK_SCALE = static_cast<std::uint32_t>(POWERS_OF_TEN[COUNT - 2]);
+    const std::uint32_t front = value / BACK_SCALE;
+    std::uint16_t pair;
+    std::memcpy(&pair, &DIGIT_PAIRS[2 * front], 2);
+    std::uint64_t back = 0;
+    if constexpr (COUNT > 2) back = digitWord<COUNT - 2>(value - front * BACK_SCALE);
+    if constexpr (std::endian::native == std::endian::big) {
+      return (std::uint64_t{pair} << 48) | (back >> 16);
+    } else {
+      return pair | (back << 16);
+    }
+  }
+}
+
+// The eight decimal digits of `value` (< 10^8), zero-padded, as the bytes of one word in
+// memory order, computed in the word's lanes all at once: split into 4 + 4 digits in
+// 32-bit lanes, then 2 + 2 in 16-bit lanes, then 1 + 1 in bytes. Each quotient is a product
+// and a shift that are exact in its lane's range (value < 10^8 for / 10^4, lanes < 10^4 for
+// / 100, lanes < 100 for / 10; checked for every value below 10^8), and no lane's product
+// reaches the next lane. For the long integer parts: it needs fewer registers than
+// digitWord<8>, which the common path's registers pay for.
+std::uint64_t eightDigitWord(std::uint32_t value) {
+  const std::uint64_t high = (std::uint64_t{value} * 109951163) >> 40;  // ceil(2^40 / 10^4)
+  const std::uint64_t fours = high | ((value - high * 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007F;  // 2^20 / 100
+  const std::uint64_t pairs = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;  // 2^10 / 10
+  const std::uint64_t word = tens | ((pairs - tens * 10) << 8) | 0x3030303030303030;
+  return std::endian::native == std::endian::big ? __builtin_bswap64(word) : word;
+}
+
+// Writes the last `count` digits of a word of eight digits at `first`; 8 bytes are written.
+void storeLastDigits(char* first, std::uint64_t word, int count) {
+  const int dropped = 64 - 8 * count;
+  if constexpr (std::endian::native == std::endian::big) {
+    word <<= dropped;
+  } else {
+    word >>= dropped;
+  }
+  std::memcpy(first, &word, 8);
+}
+
+// Writes "[blanks][sign]integer.fraction" from the front, each piece over the spare bytes
+// of the one before: the blanks (at most 7 are needed), the sign, the integer digits, the
+// point, the fraction's word. Up to 8 bytes past the text are overwritten as well.
+template <int PRECISION, bool BLANK_FLAG, int WIDTH>
+std::size_t writeCommonText(char* out, bool negative, std::uint64_t integerPart,
+                            std::uint64_t fractionWord) {
+  const int signLength = BLANK_FLAG ? 1 : negative;
+  const bool shortInteger = integerPart < 100;
+  // (integerPart + 118) >> 7 is 1 from 10 to 137: branch-free, as the digit counts of
+  // coordinates are as unpredictable as their values.
+  const int integerLength =
+      shortInteger ? 1 + static_cast<int>((integerPart + 118) >> 7) : decimalLength(integerPart);
+  const int textLength = signLength + integerLength + 1 + PRECISION;
+  int length = textLength;
+  char* at = out;
+  if constexpr (WIDTH > 0) {
+    length = std::max(textLength, WIDTH);
+    std::memcpy(out, &EIGHT_BLANKS, 8);
+    at += length - textLength;
+  }
+  *at = negative ? '-' : ' ';
+  at += signLength;
+  if (shortInteger) {
+    std::memcpy(at, &DIGIT_PAIRS[2 * integerPart + 2 - integerLength], 2);
+  } else {
+    storeLastDigits(at, eightDigitWord(static_cast<std::uint32_t>(integerPart)), integerLength);
+  }
+  at += integerLength;
+  *at = '.';
+  std::memcpy(at + 1, &fractionWord, 8);
+  return static_cast<std::size_t>(length);
+}
+
+template <int PRECISION, bool BLANK_FLAG, int WIDTH>
+std::size_t formatCommon(char* out, std::uint64_t bits) {
+  static_assert(PRECISION >= 1 && PRECISION <= COMMON_MAX_PRECISION && WIDTH <= MAX_WIDTH);
+  constexpr std::uint64_t SCALE = POWERS_OF_TEN[PRECISION];
+  const std::uint64_t magnitude = bits & ~SIGN_BIT;
+  const bool negative = (bits & SIGN_BIT) != 0;
+  if (magnitude == 0) {
+    return writeCommonText<PRECISION, BLANK_FLAG, WIDTH>(out, negative, 0, EIGHT_ZEROS);
+  }
+  if (magnitude - COMMON_LOW_BITS >= COMMON_HIGH_BITS - COMMON_LOW_BITS) {
+    return formatGeneral(out, std::bit_cast<double>(bits), PRECISION, BLANK_FLAG, WIDTH);
+  }
+  const auto shift = static_cast<int>(1075 - (magnitude >> 52));
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  std::uint64_t integerPart = mantissa >> shift;
+  const Wide product = static_cast<Wide>(mantissa << (64 - shift)) * SCALE;
+  auto fractionDigits = static_cast<std::uint64_t>(product >> 64);
+  const auto rest = static_cast<std::uint64_t>(product);
+  fractionDigits += (rest | (fractionDigits & 1)) > (std::uint64_t{1} << 63);
+  if (fractionDigits == SCALE) [[unlikely]] {
+    ++integerPart;
+    fractionDigits = 0;
+  }
+  return writeCommonText<PRECISION, BLANK_FLAG, WIDTH>(
+      out, negative, integerPart, digitWord<PRECISION>(static_cast<std::uint32_t>(fractionDigits)));
+}
+
+using CommonWriter = std::size_t (*)(char*, std::uint64_t);
+
+// Entry (precision - 1) * 4 + (width == 10) * 2 + blankFlag.
+template <std::size_t... ENTRIES>
+constexpr std::array<CommonWriter, sizeof...(ENTRIES)> commonWriters(
+    std::index_sequence<ENTRIES...>) {
+  return {formatCommon < static_cast<int>(ENTRIES / 4) + 1, (ENTRIES & 1) != 0,
+          (ENTRIES & 2) != 0 ? MAX_WIDTH : 0 > ...};
+}
+
+constexpr auto COMMON_WRITERS = commonWriters(std::make_index_sequence<COMMON_MAX_PRECISION * 4>{});
+
+}  // namespace
+#endif  // HUVA_USE_INT128
+
+std::size_t formatFixed(char* out, double value, int precision, bool blankFlag, int width) {
+#if HUVA_USE_INT128
+  const unsigned row = static_cast<unsigned>(precision) - 1;
+  if (row < COMMON_MAX_PRECISION && (width == 0 || width == MAX_WIDTH)) {
+    return COMMON_WRITERS[row * 4 + (width != 0) * 2 + blankFlag](
+        out, std::bit_cast<std::uint64_t>(value));
+  }
+#endif
+  return formatGeneral(out, value, precision, blankFlag, width);
 }
 
 }  // namespace huva

@@ -27,7 +27,7 @@ class ChainWalk {
         writer_(writer),
         readAhead_(readAhead) {}
 
-  ChainResult run();
+  ChainResult run(const DotFileFacts* facts);
 
  private:
   // Reads up to the next dot line; `blankSeen` tells whether a blank line
@@ -39,6 +39,8 @@ class ChainWalk {
   // Reads the rest of the file: whether any of its lines is blank, and how
   // many strands will hold an object.
   ReadStatus outlineModel(ModelOutline& outline);
+  // The same from what the validation learned.
+  ModelOutline outlineOf(const DotFileFacts& facts) const;
   bool strandHoldsObject(std::int64_t dots, bool firstStrand) const;
 
   // One pass over the model, from the first dot read into cur_ to the end;
@@ -137,6 +139,22 @@ ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
   return status;
 }
 
+ModelOutline ChainWalk::outlineOf(const DotFileFacts& facts) const {
+  ModelOutline outline;
+  outline.hasStrands = facts.blankAfterFirstDot;
+  if (!s_.connectorsOnly) {
+    outline.filledStrands = facts.strands;
+  } else if (s_.multipleComposites) {
+    outline.filledStrands = facts.strandsOfSeveral;
+  } else {
+    // Every strand after the first holds its bridge (strandHoldsObject).
+    outline.filledStrands = facts.strands - 1 + (facts.firstStrandOfSeveral ? 1 : 0);
+  }
+  outline.lastDot = cur_;
+  if (facts.dotLines > 1) parseDotLine(facts.lastDotLine, outline.lastDot);
+  return outline;
+}
+
 // Every strand holds its dots' spheres. Without them (/t) a strand holds a
 // connector when it has a second dot or a bridge leads into it; the closing
 // connection of /c only ever lands in a strand that already has one.
@@ -200,7 +218,7 @@ void ChainWalk::showCount() {
   showDotsConnected(console_, dotsConnected_);
 }
 
-ChainResult ChainWalk::run() {
+ChainResult ChainWalk::run(const DotFileFacts* facts) {
   bool blankSeen = false;
   ReadStatus status = readDot(cur_, blankSeen);
   if (status == ReadStatus::ERROR) return ChainResult::READ_ERROR;
@@ -210,7 +228,11 @@ ChainResult ChainWalk::run() {
     return ChainResult::DONE;
   }
   ModelOutline outline;
-  if (outlineModel(outline) == ReadStatus::ERROR) return ChainResult::READ_ERROR;
+  if (facts != nullptr) {
+    outline = outlineOf(*facts);
+  } else if (outlineModel(outline) == ReadStatus::ERROR) {
+    return ChainResult::READ_ERROR;
+  }
   if (writer_.wantsMeasuringPass()) {
     if (!startPass() || readDot(cur_, blankSeen) != ReadStatus::OK) return ChainResult::READ_ERROR;
     writer_.beginPass(true);
@@ -257,8 +279,9 @@ ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
 }  // namespace
 
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console, bool readAhead) {
-  return ChainWalk(in, lineSize, settings, writer, console, readAhead).run();
+                       SceneWriter& writer, OutputStream& console, bool readAhead,
+                       const DotFileFacts* facts) {
+  return ChainWalk(in, lineSize, settings, writer, console, readAhead).run(facts);
 }
 
 }  // namespace huva

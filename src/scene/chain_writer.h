@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "input/line_source.h"
+#include "input/validator.h"
 #include "output/output_stream.h"
 #include "scene/scene_settings.h"
 #include "scene/scene_writer.h"
@@ -19,8 +20,11 @@ enum class ChainResult { DONE, READ_ERROR };
 // asks for a measuring pass. Progress and the count go to `console`. Only
 // the current, the next and the first dot are held at any time, besides
 // the blocks of dots read ahead on a thread of their own with `readAhead`
-// (see DotReadAhead), which changes nothing of what is written.
+// (see DotReadAhead), which changes nothing of what is written. Given the
+// `facts` the validation learned of the file, the walk outlines the model
+// from them and reads the file once less.
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console, bool readAhead = false);
+                       SceneWriter& writer, OutputStream& console, bool readAhead = false,
+                       const DotFileFacts* facts = nullptr);
 
 }  // namespace huva

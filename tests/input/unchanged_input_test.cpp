@@ -111,5 +111,33 @@ TEST(UnchangedInput, AReadErrorIsNoChange) {
   EXPECT_FALSE(in.changed());
 }
 
+// The digest of the lines the validation read, made of blocks digested
+// apart, is the reference from the first pass on.
+TEST(UnchangedInput, TheValidationsDigestIsTheReference) {
+  const std::vector<std::string> lines = {"1 2 3 4\n", "\n", "; a comment\n", "5 6 7 8\n"};
+  for (std::size_t cut = 0; cut <= lines.size(); ++cut) {
+    LineDigest before, after, whole;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      (i < cut ? before : after).take(lines[i]);
+      whole.take(lines[i]);
+    }
+    before.append(after);
+    EXPECT_TRUE(before.sameLines(whole)) << cut;
+
+    ChangingSource file("1 2 3 4\n\n; a comment\n5 6 7 9\n");  // changed before the walk
+    UnchangedInput in(file);
+    in.expect(before);
+    EXPECT_EQ(ReadStatus::ERROR, readPass(in)) << cut;
+    EXPECT_TRUE(in.changed());
+  }
+  ChangingSource file(DOTS);
+  UnchangedInput in(file);
+  LineDigest digest;
+  for (const char* line : {"1 2 3 4\n", "\n", "; a comment\n", "5 6 7 8\n"}) digest.take(line);
+  in.expect(digest);
+  EXPECT_EQ(ReadStatus::END, readPass(in));
+  EXPECT_FALSE(in.changed());
+}
+
 }  // namespace
 }  // namespace huva

@@ -317,7 +317,10 @@ class ValidateDotFileTest : public ::testing::Test {
     InputFile in;
     EXPECT_TRUE(in.open(scratch_.path()));
     OutputStream console = OutputStream::inMemory();
-    EXPECT_EQ(expected, validateDotFile(in, 100, "dots.huv", multiple, console));
+    ValidationChoices choices;
+    choices.multipleComposites = multiple;
+    DotFileFacts facts;
+    EXPECT_EQ(expected, validateDotFile(in, "dots.huv", choices, console, facts));
     console.flush();
     return console.contents();
   }
@@ -367,7 +370,8 @@ TEST_F(ValidateDotFileTest, LeavesTheFileRewound) {
   InputFile in;
   ASSERT_TRUE(in.open(scratch_.path()));
   OutputStream console = OutputStream::inMemory();
-  ASSERT_EQ(Validation::PASSED, validateDotFile(in, 10, "x", false, console));
+  DotFileFacts facts;
+  ASSERT_EQ(Validation::PASSED, validateDotFile(in, "x", {}, console, facts));
   std::string_view text;
   ASSERT_EQ(ReadStatus::OK, in.readLine(10, text));
   EXPECT_EQ("1 2 3 4\n", text);

@@ -1,5 +1,7 @@
 // formatFixed must produce exactly the bytes snprintf produces, for every form the program
-// uses ("% .Nf", "% 10.Nf", "%10.Nf", N = 0..10) and every finite double.
+// uses ("% .Nf", "%.Nf", "% 10.Nf", "%10.Nf", N = 0..10) and every finite double, on each of
+// its paths: the common one (1 to 8 decimals, width 0 or 10, zero or 2^-11 <= |x| < 2^26),
+// the general one and the one for magnitudes from 2^64 up.
 #include "numeric/fixed_format.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ struct Form {
 
 constexpr Form FORMS[] = {
     {true, 0, "% .Nf"},
+    {false, 0, "%.Nf"},
     {true, 10, "% 10.Nf"},
     {false, 10, "%10.Nf"},
 };
@@ -43,16 +46,22 @@ std::string printfText(double value, int precision, const Form& form) {
   return std::string(text, static_cast<std::size_t>(length));
 }
 
-// Also checks that nothing is written past the returned length.
+// Also checks that nothing is written in front of `out`, nor past the text's spare bytes.
 std::string formatFixedText(double value, int precision, const Form& form) {
-  char text[FIXED_TEXT_MAX + 1];
-  std::fill(std::begin(text), std::end(text), '#');
+  constexpr std::size_t GUARD = 16;
+  char buffer[GUARD + FIXED_TEXT_MAX + 1];
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  char* const text = buffer + GUARD;
   const std::size_t length = formatFixed(text, value, precision, form.blankFlag, form.width);
-  if (length > FIXED_TEXT_MAX) {
-    return "<length " + std::to_string(length) + " exceeds FIXED_TEXT_MAX>";
+  if (length + FIXED_SPARE_BYTES > FIXED_TEXT_MAX) {
+    return "<length " + std::to_string(length) + " and its spare bytes exceed FIXED_TEXT_MAX>";
   }
-  if (text[length] != '#') {
-    return "<wrote past the returned length>";
+  if (std::any_of(buffer, text, [](char c) { return c != '#'; })) {
+    return "<wrote in front of the text>";
+  }
+  if (std::any_of(text + length + FIXED_SPARE_BYTES, std::end(buffer),
+                  [](char c) { return c != '#'; })) {
+    return "<wrote past the spare bytes after the text>";
   }
   return std::string(text, length);
 }
@@ -174,6 +183,68 @@ TEST(FixedFormatTest, PowersOfTwoAcrossTheExponentRangeMatchPrintf) {
   EXPECT_ALL_MATCH_PRINTF(values);
 }
 
+// The exact ties of p decimals are the odd multiples of 2^-(p+1): (2k + 1) / 2^(p+1) is
+// (n + 1/2) / 10^p only when 5^p divides 2n + 1. Each is rounded to even, and the doubles
+// one ulp either side of it away from and towards it.
+TEST(FixedFormatTest, ExactTiesAndTheirNeighboursMatchPrintf) {
+  std::vector<double> values;
+  for (int p = 1; p <= MAX_PRECISION; ++p) {
+    const double unit = std::ldexp(1.0, -(p + 1));
+    for (const double k : {0.0, 1.0, 2.0, 3.0, 7.0, 12.0, 99.0, 12345.0, 999999.0, 3.3e7, 4.1e9}) {
+      const double tie = (2 * k + 1) * unit;
+      for (const double value : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, HUGE_VAL)}) {
+        values.push_back(value);
+        values.push_back(-value);
+      }
+    }
+  }
+  EXPECT_ALL_MATCH_PRINTF(values);
+}
+
+// The bounds of the common path (zero, 2^-11 and 2^26) and of the general one (2^64), each
+// with its neighbours; powers of ten either side; the smallest values.
+TEST(FixedFormatTest, ValuesAtThePathsBoundsMatchPrintf) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                -std::numeric_limits<double>::denorm_min(),
+                                std::nextafter(DBL_MIN, 0.0),
+                                DBL_MIN,
+                                -DBL_MIN};
+  for (const int exponent : {-12, -11, -10, 25, 26, 27, 52, 53, 63, 64}) {
+    const double bound = std::ldexp(1.0, exponent);
+    for (const double value :
+         {bound, std::nextafter(bound, 0.0), std::nextafter(bound, HUGE_VAL)}) {
+      values.push_back(value);
+      values.push_back(-value);
+    }
+  }
+  for (int k = -12; k <= 20; ++k) {
+    const double power = powerOfTen(k);
+    for (const double value :
+         {power, std::nextafter(power, 0.0), std::nextafter(power, HUGE_VAL)}) {
+      values.push_back(value);
+      values.push_back(-value);
+    }
+  }
+  EXPECT_ALL_MATCH_PRINTF(values);
+}
+
+// Widths the forms do not use (1 to 9) take the general path, with the same bytes.
+TEST(FixedFormatTest, OtherWidthsMatchPrintf) {
+  for (const double value : {0.0, -0.0, 0.5, -2.25, 99.995, 123456.789, -1e-5, 1e20}) {
+    for (int width = 1; width <= 9; ++width) {
+      for (int precision = 0; precision <= MAX_PRECISION; ++precision) {
+        for (const bool blankFlag : {false, true}) {
+          const Form form = {blankFlag, width, blankFlag ? "% W.Nf" : "%W.Nf"};
+          EXPECT_EQ(printfText(value, precision, form), formatFixedText(value, precision, form))
+              << "value " << value << ", width " << width << ", precision " << precision;
+        }
+      }
+    }
+  }
+}
+
 // No scene may hold "nan" or "inf": such a value writes nothing, in every form and also
 // with arguments outside the usual range, while every finite value writes at least one
 // character, so that a caller can count them.
@@ -231,6 +302,11 @@ TEST(FixedFormatTest, RandomBitPatternsMatchPrintf) {
 TEST(FixedFormatTest, RandomBitPatternsOfModerateMagnitudeMatchPrintf) {
   // Exponents where digits are visible at precision 10 and the integer path is used.
   EXPECT_ALL_MATCH_PRINTF(randomBitPatterns(2, 100000, -40, 70, 1e150));
+}
+
+TEST(FixedFormatTest, RandomBitPatternsOfTheCommonPathMatchPrintf) {
+  // Every exponent from just below 2^-11 to just above 2^26, so both bounds are crossed.
+  EXPECT_ALL_MATCH_PRINTF(randomBitPatterns(5, 60000, -12, 28, 1e150));
 }
 
 TEST(FixedFormatTest, RandomShortDecimalsMatchPrintf) {

@@ -142,24 +142,42 @@ std::vector<FailureCase> failureCases() {
        {},
        100 * 1024,
        upToGenerating(500) + text::quietChain(500) + text::WRITE_ERROR},
+      // The validation reads the file once and rewinds it (seek 1); the walk
+      // reads the first dot, then rewinds (seek 2) and reads the model.
       {"read error on the walk's last read",
        dotLines(50),
        {},
-       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read-end"},
+       {preload(HUVA_FAULT_SHIM), shimAt(1), "HUVA_SHIM_FAULT=read-end"},
        {},
        upToGenerating(50) + text::quietChain(50) + text::READ_ERROR},
       {"read error on the walk's first read",
        dotLines(50),
        {},
-       {preload(HUVA_FAULT_SHIM), shimAt(4), "HUVA_SHIM_FAULT=read"},
-       {},
-       upToGenerating(50) + text::READ_ERROR},
-      {"read error in the validation",
-       dotLines(50),
-       {},
        {preload(HUVA_FAULT_SHIM), shimAt(1), "HUVA_SHIM_FAULT=read"},
        {},
-       text::testing("HUVA.HUV") + text::READ_ERROR},
+       upToGenerating(50) + text::READ_ERROR},
+      // A file that cannot be read at all fails before anything is shown,
+      // as a folder does.
+      {"read error on the validation's first read",
+       dotLines(50),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(0), "HUVA_SHIM_FAULT=read"},
+       {},
+       text::READ_ERROR},
+      // The first read (64 KiB: 2,621 whole lines of 25 bytes) is checked
+      // and shown; the line it cuts off is not.
+      {"read error in the validation's second read",
+       dotLines(3000),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(0), "HUVA_SHIM_FAULT=read", "HUVA_SHIM_SPARE=1"},
+       {},
+       text::testing("HUVA.HUV") + text::labels(65536 / 25) + text::READ_ERROR},
+      {"read error on the validation's last read",
+       dotLines(50),
+       {},
+       {preload(HUVA_FAULT_SHIM), shimAt(0), "HUVA_SHIM_FAULT=read-end"},
+       {},
+       text::testing("HUVA.HUV") + text::labels(50) + text::READ_ERROR},
   };
   // The temporary file cannot be made for a reason other than the folder's
   // permissions or mount: the output is not opened, not written in place.
@@ -181,13 +199,13 @@ std::vector<FailureCase> failureCases() {
   cases.push_back({"memory exhausted in the walk",
                    dotLines(50),
                    {"/u"},
-                   {preload(HUVA_MALLOC_SHIM), shimAt(4), "HUVA_SHIM_FAULT=malloc"},
+                   {preload(HUVA_MALLOC_SHIM), shimAt(2), "HUVA_SHIM_FAULT=malloc"},
                    {},
                    upToGenerating(50) + MEMORY});
 #endif
 
-  // The input changed as it is rewound: after the validation (seek 2),
-  // after the second measurement (seek 3) and before the walk (seek 4).
+  // The input changed as it is rewound after the validation (seek 1),
+  // before the walk: refused before the walk shows anything of it.
   struct Change {
     const char* what;
     const char* command;
@@ -198,45 +216,54 @@ std::vector<FailureCase> failureCases() {
       // In place: a new file renamed over the name would not be the open one.
       {"rewritten", "printf '%s' \"$HUVA_TEST_STRANDS\" > HUVA.HUV"},
   };
+  const std::vector<std::string> changeEnvironment = {
+      preload(HUVA_FAULT_SHIM), "HUVA_TEST_BAD=" + BAD_LINES,
+      "HUVA_TEST_STRANDS=" + THREE_STRANDS,
+      // Its first dot's 1000000 becomes 9000000: the same size, and the
+      // time of the last write put back, so that only the lines tell.
+      "HUVA_TEST_UNSEEN=t=$(stat -c %.9Y HUVA.HUV) && printf 9 | dd of=HUVA.HUV conv=notrunc "
+      "status=none && touch -d \"@$t\" HUVA.HUV"};
   // The descriptions live as long as the cases; all are made before any is
   // taken, so none moves.
   static std::vector<std::string> names;
-  for (int seek = 2; seek <= 4; ++seek) {
-    for (const Change& change : changes) {
-      names.push_back(std::string("input ") + change.what + " at rewind " + std::to_string(seek));
-    }
+  for (const Change& change : changes) {
+    names.push_back(std::string("input ") + change.what + " at rewind 1");
   }
-  std::size_t name = 0;
-  for (int seek = 2; seek <= 4; ++seek) {
-    for (const Change& change : changes) {
-      // Before the walk nothing of the new text shows; in it, its dots do.
-      std::string walked;
-      if (seek == 4) {
-        const std::string what = change.what;
-        // The walk takes the three appended lines for dots; the truncated
-        // file holds a part of the first dot only; the three strands are
-        // joined by two bridges, which show no progress line.
-        if (what == "appended") walked = text::quietChain(10 + 3);
-        if (what == "rewritten") walked = text::quietChain(4);
-      }
-      cases.push_back(
-          {names[name++].c_str(),
-           dotLines(10),
-           {},
-           {preload(HUVA_FAULT_SHIM), shimAt(seek), std::string("HUVA_SHIM_RUN=") + change.command,
-            "HUVA_TEST_BAD=" + BAD_LINES, "HUVA_TEST_STRANDS=" + THREE_STRANDS},
-           {},
-           upToGenerating(10) + walked + CHANGED,
-           true});
-    }
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    std::vector<std::string> environment = changeEnvironment;
+    environment.push_back(shimAt(1));
+    environment.push_back(std::string("HUVA_SHIM_RUN=") + changes[i].command);
+    cases.push_back({names[i].c_str(), dotLines(10), {}, environment, {},
+                     upToGenerating(10) + CHANGED, true});
+  }
+  // Rewritten where the file system cannot tell: the walk reads the new
+  // dots, and the file is refused at the walk's end, as the lines it read
+  // are not the lines the validation read.
+  {
+    std::vector<std::string> environment = changeEnvironment;
+    environment.push_back(shimAt(1));
+    environment.push_back("HUVA_SHIM_RUN=eval \"$HUVA_TEST_UNSEEN\"");
+    cases.push_back({"input rewritten unseen at rewind 1", dotLines(10), {}, environment, {},
+                     upToGenerating(10) + text::quietChain(10) + CHANGED, true});
+  }
+  // Between a form's measuring pass (seek 2; /u /t measures which strands
+  // keep an object) and its writing pass (seek 3): refused at the writing
+  // pass's end.
+  {
+    std::vector<std::string> environment = changeEnvironment;
+    environment.push_back(shimAt(3));
+    environment.push_back(std::string("HUVA_SHIM_RUN=") + changes[0].command);
+    cases.push_back({"input appended between the passes of a measuring form", dotLines(10),
+                     {"/u", "/t"}, environment, {},
+                     upToGenerating(10) + text::quietChain(10 + 3) + CHANGED, true});
   }
   // Appended before the validation: the validator reads the new lines and
   // refuses them like any faulty line.
   cases.push_back(
-      {"input appended at rewind 1",
+      {"input appended before the validation",
        dotLines(2),
        {},
-       {preload(HUVA_FAULT_SHIM), shimAt(1), std::string("HUVA_SHIM_RUN=") + changes[0].command,
+       {preload(HUVA_FAULT_SHIM), shimAt(0), std::string("HUVA_SHIM_RUN=") + changes[0].command,
         "HUVA_TEST_BAD=" + BAD_LINES},
        {},
        text::testing("HUVA.HUV") + text::labels(2) + OUT_OF_RANGE + text::label(3) + INVALID +

@@ -11,6 +11,7 @@
 
 #include "input/line_source.h"
 #include "input/string_line_source.h"
+#include "input/validator.h"
 #include "output/output_stream.h"
 #include "scene/chain_writer.h"
 #include "scene/dot_read_ahead.h"
@@ -37,9 +38,11 @@ class StringSource final : public LineSource {
     throws_ = true;
   }
   int passes() const { return pass_; }
+  int linesRead() const { return linesRead_; }  // by every pass
 
   ReadStatus readLine(std::size_t limit, std::string_view& text) override {
     ++line_;
+    ++linesRead_;
     if (pass_ == failPass_ && line_ == failLine_) {
       if (throws_) throw std::bad_alloc();
       return ReadStatus::ERROR;
@@ -57,6 +60,7 @@ class StringSource final : public LineSource {
   StringLineSource text_;
   int pass_ = 1;
   int line_ = 0;
+  int linesRead_ = 0;
   int failPass_ = 0;
   int failLine_ = 0;
   bool throws_ = false;
@@ -80,7 +84,9 @@ class RecordingWriter final : public SceneWriter {
   void openModel(const ModelOutline& o) override {
     calls.push_back(std::string("model") + (o.hasStrands ? " strands" : "") + " filled " +
                     std::to_string(o.filledStrands));
+    lastDot = point(o.lastDot);
   }
+  std::string lastDot;  // the outline's
   void openStrand(bool separated) override {
     calls.push_back(separated ? "strand apart" : "strand");
   }
@@ -112,17 +118,19 @@ struct Walk {
   ChainResult result;
   std::vector<std::string> calls;
   std::string console;
+  std::string lastDot;
 };
 
 Walk walk(const std::string& dots, const SceneSettings& settings = {},
-          StringSource* given = nullptr, bool measuring = false, bool readAhead = false) {
+          StringSource* given = nullptr, bool measuring = false, bool readAhead = false,
+          const DotFileFacts* facts = nullptr) {
   StringSource own(dots);
   StringSource& source = given ? *given : own;
   RecordingWriter writer(measuring);
   OutputStream console = OutputStream::inMemory();
-  ChainResult result = writeChain(source, 200, settings, writer, console, readAhead);
+  ChainResult result = writeChain(source, 200, settings, writer, console, readAhead, facts);
   console.flush();
-  return {result, writer.calls, console.contents()};
+  return {result, writer.calls, console.contents(), writer.lastDot};
 }
 
 SceneSettings with(void (*set)(SceneSettings&)) {
@@ -272,6 +280,47 @@ TEST(ChainWalkTest, AMeasuringPassRepeatsTheModelAndStaysOffTheConsole) {
   expected.insert(expected.end(), once.calls.begin(), once.calls.end());
   EXPECT_EQ(expected, twice.calls);
   EXPECT_EQ(once.console, twice.console);
+}
+
+// Given what the validation learned of the file, the walk outlines the model
+// from it and reads the file once less, with the same calls and console.
+TEST(ChainWalkTest, TheValidationsFactsSpareTheOutliningPass) {
+  const std::string files[] = {
+      TWO_STRANDS,
+      "0 0 0 1\n",
+      "\n\n0 0 0 1\n1 0 0 1\n\n",
+      "0 0 0 1\n\n1 0 0 1\n\n2 0 0 1\n3 0 0 2\n\n\n4 0 0 1\n",
+      "; note\n0 0 0 1\n1 0 0 2\n\n2 0 0 1\n3 0 0 2\n4 0 0 1\n",
+  };
+  void (*const choices[])(SceneSettings&) = {
+      [](SceneSettings&) {},
+      [](SceneSettings& s) { s.connectorsOnly = true; },
+      [](SceneSettings& s) { s.connectorsOnly = s.multipleComposites = true; },
+      [](SceneSettings& s) { s.closeChain = true; },
+      [](SceneSettings& s) { s.sizes.scaled = true, s.sizes.scale = 2; },
+  };
+  for (const std::string& file : files) {
+    for (auto choose : choices) {
+      for (bool measuring : {false, true}) {
+        SCOPED_TRACE(file + (measuring ? " measuring" : ""));
+        const SceneSettings settings = with(choose);
+        StringLineSource text(file);
+        OutputStream console = OutputStream::inMemory();
+        ValidationChoices validation;
+        validation.multipleComposites = settings.multipleComposites;
+        DotFileFacts facts;
+        ASSERT_EQ(Validation::PASSED, validateDotFile(text, "f", validation, console, facts));
+        StringSource outlining(file), told(file);
+        const Walk before = walk("", settings, &outlining, measuring);
+        const Walk after = walk("", settings, &told, measuring, false, &facts);
+        EXPECT_EQ(before.calls, after.calls);
+        EXPECT_EQ(before.console, after.console);
+        EXPECT_EQ(before.lastDot, after.lastDot);
+        // The outline read every line after the first dot once more.
+        EXPECT_GT(outlining.linesRead(), told.linesRead());
+      }
+    }
+  }
 }
 
 // ------------------------------------------------------ the read-ahead

@@ -1,12 +1,13 @@
 // Faults for the whole-program tests, put in front of the C library with
 // LD_PRELOAD and driven by the environment. The calls of lseek are counted
 // from 1 (the program rewinds its input with lseek between passes); from the
-// call numbered HUVA_SHIM_AT on:
+// call numbered HUVA_SHIM_AT on (HUVA_SHIM_AT=0: from the first read of a
+// file, descriptor 3 and up, before the input was ever rewound):
 //   HUVA_SHIM_RUN=command     runs the command with sh in that very call,
-//                             before the seek (the input changed as it is
-//                             rewound);
-//   HUVA_SHIM_FAULT=read      every read of a file (descriptor 3 and up)
-//                             fails with EIO;
+//                             before the seek or the read (the input changed
+//                             as it is rewound, or before it is read);
+//   HUVA_SHIM_FAULT=read      every read of a file fails with EIO, but the
+//                             first HUVA_SHIM_SPARE reads (none if unset);
 //   HUVA_SHIM_FAULT=read-end  a read that would find the end of a file fails
 //                             with EIO instead;
 //   HUVA_SHIM_FAULT=malloc    every malloc fails (only in the variant built
@@ -26,26 +27,31 @@ namespace {
 
 long lseekCalls = 0;
 bool faulting = false;
+long readsSpared = 0;
 
-long threshold() {
-  const char* at = std::getenv("HUVA_SHIM_AT");
-  return at ? std::atol(at) : 0;
+long numberIn(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::atol(value) : 0;
 }
+
+long threshold() { return numberIn("HUVA_SHIM_AT"); }
 
 bool faultIs(const char* name) {
   const char* fault = std::getenv("HUVA_SHIM_FAULT");
   return faulting && fault && std::strcmp(fault, name) == 0;
 }
 
-off_t countedSeek(int fd, off_t offset, int whence) {
-  if (++lseekCalls == threshold()) {
-    faulting = true;
-    if (const char* command = std::getenv("HUVA_SHIM_RUN")) {
-      // The command's own processes run without the shim.
-      ::unsetenv("LD_PRELOAD");
-      if (std::system(command) != 0) std::abort();
-    }
+void startFaulting() {
+  faulting = true;
+  if (const char* command = std::getenv("HUVA_SHIM_RUN")) {
+    // The command's own processes run without the shim.
+    ::unsetenv("LD_PRELOAD");
+    if (std::system(command) != 0) std::abort();
   }
+}
+
+off_t countedSeek(int fd, off_t offset, int whence) {
+  if (++lseekCalls == threshold()) startFaulting();
   return static_cast<off_t>(::syscall(SYS_lseek, fd, offset, whence));
 }
 
@@ -83,7 +89,11 @@ off_t lseek(int fd, off_t offset, int whence) { return countedSeek(fd, offset, w
 off_t lseek64(int fd, off_t offset, int whence) { return countedSeek(fd, offset, whence); }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-  if (fd >= 3 && faultIs("read")) {
+  if (fd >= 3 && !faulting && lseekCalls == 0 && std::getenv("HUVA_SHIM_AT") != nullptr &&
+      threshold() == 0) {
+    startFaulting();
+  }
+  if (fd >= 3 && faultIs("read") && readsSpared++ >= numberIn("HUVA_SHIM_SPARE")) {
     errno = EIO;
     return -1;
   }

@@ -1,4 +1,4 @@
-#include "driver/measure.h"
+#include "input/line_lengths.h"
 #include "input/input_file.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ std::optional<std::size_t> measure(const std::string& bytes) {
   return size;
 }
 
-TEST(MeasureTest, LongestLinePlusTwo) {
+TEST(LineLengthsTest, LongestLinePlusTwo) {
   struct Case {
     std::string bytes;
     std::size_t lineSize;
@@ -56,7 +56,7 @@ std::size_t referenceLineSize(const std::string& bytes) {
 
 // Files of several 64 KiB blocks, with lines that run across block ends and
 // some blocks holding NUL bytes, measure as the byte-by-byte reference does.
-TEST(MeasureTest, SameAsByteByByteAcrossBlocks) {
+TEST(LineLengthsTest, SameAsByteByByteAcrossBlocks) {
   std::mt19937 random(7);
   for (int file = 0; file < 40; ++file) {
     std::string bytes;
@@ -73,7 +73,7 @@ TEST(MeasureTest, SameAsByteByByteAcrossBlocks) {
   }
 }
 
-TEST(MeasureTest, ReadErrorOnADirectory) {
+TEST(LineLengthsTest, ReadErrorOnADirectory) {
   InputFile in;
   ASSERT_TRUE(in.open(::testing::TempDir()));
   EXPECT_FALSE(measureLongestLine(in).has_value());
