@@ -61,8 +61,8 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
 
 void LaterRegion::makeRoom(std::size_t n) {
   drain();
-  // A part larger than the buffer (a sharp bend at a high fineness) gets
-  // a buffer of its size.
+  // A part larger than the buffer would run past its end: the buffer
+  // grows to hold it (no input found so far reaches the 1 MiB).
   if (buffer_.size() < n) buffer_.resize(n);
 }
 

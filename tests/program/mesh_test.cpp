@@ -322,19 +322,24 @@ TEST(MeshForms, APipeGetsTheSameBytesAsAFile) {
   }
 }
 
-// A full disk is a write error in both runs of the file, not a success.
+// A full disk is a write error in both runs of the file, not a success, on
+// one thread and on several (where the writer, and the second run, have
+// threads of their own).
 TEST(MeshForms, AFullDiskIsAWriteError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  TempDir dir;
-  writeFile(dir.path() / "HUVA.HUV", STRANDS);
-  for (const char* name : {"full.glb", "full.ply", "full.stl"}) {
-    fs::create_symlink("/dev/full", dir.path() / name);
-    ProgramRun run = runHuvaIn(dir.path(), {"/o", name, "/^"});
-    EXPECT_EQ(1, run.status) << name;
-    ASSERT_GE(run.output.size(), text::WRITE_ERROR.size());
-    EXPECT_EQ(text::WRITE_ERROR, run.output.substr(run.output.size() - text::WRITE_ERROR.size()))
-        << name;
-    EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << "the link is left as it was";
+  for (const char* threads : {"1", "4"}) {
+    TempDir dir;
+    writeFile(dir.path() / "HUVA.HUV", STRANDS);
+    for (const char* name : {"full.glb", "full.ply", "full.stl", "full.html"}) {
+      fs::create_symlink("/dev/full", dir.path() / name);
+      ProgramRun run = runHuvaIn(dir.path(), {"--threads", threads, "/o", name, "/^"});
+      EXPECT_EQ(1, run.status) << name << " on " << threads;
+      ASSERT_GE(run.output.size(), text::WRITE_ERROR.size());
+      EXPECT_EQ(text::WRITE_ERROR,
+                run.output.substr(run.output.size() - text::WRITE_ERROR.size()))
+          << name << " on " << threads;
+      EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << "the link is left as it was";
+    }
   }
 }
 
