@@ -28,6 +28,7 @@ void LineLengths::takeBlockWithoutNul(std::string_view block) {
 }
 
 void LineLengths::take(std::string_view block) {
+  if (block.empty()) return;
   if (std::memchr(block.data(), '\0', block.size()) == nullptr) {
     takeBlockWithoutNul(block);
   } else {

@@ -91,6 +91,7 @@ class BlockReader {
 
  private:
   static void append(std::vector<char>& bytes, std::size_t& used, std::string_view piece) {
+    if (piece.empty()) return;
     if (bytes.size() < used + piece.size()) bytes.resize(used + piece.size());
     std::memcpy(bytes.data() + used, piece.data(), piece.size());
     used += piece.size();
