@@ -56,7 +56,9 @@ class ChainWalk {
   void startStrand();
   void continueStrand();
   void closeChain();
-  void joinCurToNext(const Segment& segment);
+  // `justRead` when next_ is the dot read last, whose taper the read-ahead
+  // made.
+  void joinCurToNext(const Segment& segment, bool justRead);
   void showCount();
   void say(std::string_view text) {
     if (!s_.quiet && !measuring_) console_.write(text);
@@ -163,13 +165,15 @@ bool ChainWalk::strandHoldsObject(std::int64_t dots, bool firstStrand) const {
   return dots > 1 || (!firstStrand && !s_.multipleComposites);
 }
 
-void ChainWalk::joinCurToNext(const Segment& segment) {
+void ChainWalk::joinCurToNext(const Segment& segment, bool justRead) {
   if (s_.spheresOnly) return;
   if (cur_.radius != next_.radius && !s_.cylindersOnly) {
+    std::optional<Taper> made;
+    const std::optional<Taper>& taper =
+        justRead && ahead_ ? ahead_->taperToLast()
+                           : (made = computeTaper(cur_.radius, next_.radius, segment.length));
     // Degenerate radius pairs get no connector: nothing of it would show.
-    if (std::optional<Taper> taper = computeTaper(cur_.radius, next_.radius, segment.length)) {
-      writer_.writeTaper(segment, *taper);
-    }
+    if (taper) writer_.writeTaper(segment, *taper);
   } else {
     writer_.writeCylinder(segment);
   }
@@ -189,7 +193,7 @@ void ChainWalk::startStrand() {
   }
   // The bridge from the old strand's last dot: no progress line, no count.
   Segment made;
-  joinCurToNext(segmentToNext(made));
+  joinCurToNext(segmentToNext(made), true);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
   takeIn(modelBox_, strandBox_);
@@ -199,7 +203,7 @@ void ChainWalk::continueStrand() {
   Segment made;
   const Segment& segment = segmentToNext(made);
   showProgress();
-  joinCurToNext(segment);
+  joinCurToNext(segment, true);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, next_);
   takeIn(modelBox_, strandBox_);
@@ -210,7 +214,7 @@ void ChainWalk::closeChain() {
   next_ = first_;
   Segment segment = prepareSegment(cur_, next_);
   showProgress();
-  joinCurToNext(segment);
+  joinCurToNext(segment, false);
 }
 
 void ChainWalk::showCount() {

@@ -53,7 +53,13 @@ void DotReadAhead::read() {
           sizes_.apply(dot.dot);
           dot.blankBefore = blank;
           blank = false;
-          if (!first) dot.fromPrevious = prepareSegment(previous, dot.dot);
+          if (!first) {
+            dot.fromPrevious = prepareSegment(previous, dot.dot);
+            dot.taper.reset();
+            if (previous.radius != dot.dot.radius) {
+              dot.taper = computeTaper(previous.radius, dot.dot.radius, dot.fromPrevious.length);
+            }
+          }
           previous = dot.dot;
           first = false;
           ++block.count;

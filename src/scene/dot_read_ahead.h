@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "geometry/segment.h"
+#include "geometry/taper.h"
 #include "input/line_source.h"
 #include "numeric/dot_point.h"
 
@@ -18,7 +20,8 @@ namespace huva {
 // blocks of dots, ahead of the walk, which takes them one by one in order.
 // With each dot but the first comes the segment from the dot before it in
 // the file (its angles cost the walk a tenth of its work), which is the
-// segment the walk joins them by, within a strand and across a bridge.
+// segment the walk joins them by, within a strand and across a bridge, and
+// where their radii differ the taper between them.
 // What the walk gets is what reading the lines itself would give: the same
 // dots, each with whether a blank line came before it, then END or ERROR
 // at the same place; an exception the reading throws (a failed allocation)
@@ -52,12 +55,15 @@ class DotReadAhead {
   // The segment from the dot before the one `next` gave last to it; not for
   // the first dot read.
   const Segment& segmentToLast() const { return taken_->dots[at_ - 1].fromPrevious; }
+  // Its taper, where the two radii differ (computeTaper's answer).
+  const std::optional<Taper>& taperToLast() const { return taken_->dots[at_ - 1].taper; }
 
  private:
   struct Dot {
     DotPoint dot;
     bool blankBefore;
     Segment fromPrevious;
+    std::optional<Taper> taper;
   };
   struct Block {
     std::vector<Dot> dots;
