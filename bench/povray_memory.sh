@@ -23,8 +23,8 @@ IFS=, read -r -a OPTION_SETS <<<"${OPTION_SETS:-/u,/u /sc}"
 command -v povray >/dev/null || { echo "bench: povray is missing (apt-get install povray)" >&2; exit 1; }
 
 if [ -z "${HUVA:-}" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target huva >/dev/null
+  . "$ROOT/bench/release_build.sh"
+  release_build
   HUVA=$BUILD/huva
 fi
 mkdir -p "$WORK"

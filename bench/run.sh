@@ -24,8 +24,8 @@ OPTION_SETS=("" "/u" "/w" "/v" "/x" "/s")
 
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target huva >/dev/null
+. "$ROOT/bench/release_build.sh"
+release_build
 HUVA=$BUILD/huva
 mkdir -p "$WORK"
 

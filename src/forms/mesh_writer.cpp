@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <pthread.h>
-#include <signal.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "geometry/cone_ends.h"
 #include "geometry/taper.h"
+#include "output/worker_thread.h"
 
 namespace huva {
 namespace {
@@ -47,11 +47,11 @@ void LaterRegion::start(OutputStream& out, std::uint64_t offset) {
       // The kernel's copy of this run goes beside the making of the model
       // (on a .ply at /r 24 it was a tenth of the writer's thread).
       writing_.resize(REGION_BUFFER_SIZE);
-      sigset_t all, saved;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &saved);
-      thread_ = std::thread([this] { writeLater(); });
-      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+      try {
+        thread_ = startWorker([this] { writeLater(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the region writes on the writer's thread.
+      }
     }
     return;
   }

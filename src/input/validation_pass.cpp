@@ -3,22 +3,25 @@
 // findings merged and shown in the file's order on the calling thread.
 #include <algorithm>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "input/line_lengths.h"
 #include "input/scan_block.h"
 #include "input/validator.h"
+#include "output/worker_thread.h"
 
 namespace huva {
 namespace {
+
+// The threads that check blocks at most, the calling one included.
+constexpr int MAX_CHECKING_THREADS = 16;
 
 // The bytes of `in` handed out again in blocks of whole lines: each block
 // holds at least `blockSize` bytes, unless the file ends, and ends after a
@@ -124,24 +127,6 @@ void scan(Slot& slot, const ValidationChoices& choices) {
   }
 }
 
-// Blocks every signal in the calling thread while it lives; the threads it
-// starts meanwhile inherit the mask, so that a terminating signal is taken
-// by the thread that handles it in a run on one thread.
-class AllSignalsBlocked {
- public:
-  AllSignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 // The workers that check blocks handed to them, in the order handed.
 class ScanPool {
  public:
@@ -150,10 +135,18 @@ class ScanPool {
   ScanPool(const ScanPool&) = delete;
   ScanPool& operator=(const ScanPool&) = delete;
 
+  // Starts up to `workers` threads; where no more can be had, the ones
+  // started and the calling thread (which checks waiting blocks while it
+  // waits) do the work.
   void start(int workers) {
-    AllSignalsBlocked blocked;
     workers_.reserve(static_cast<std::size_t>(workers));
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < workers; ++i) {
+      try {
+        workers_.push_back(startWorker([this] { work(); }));
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
   bool started() const { return !workers_.empty(); }
 
@@ -333,7 +326,9 @@ std::optional<std::size_t> checkFromNulLine(LineSource& in, std::uint64_t start,
 Validation checkEveryLine(LineSource& in, const std::string& inputName,
                           const ValidationChoices& choices, OutputStream& console,
                           DotFileFacts& facts) {
-  const int threads = std::max(choices.threads, 1);
+  // Beyond sixteen threads the blocks in flight would cost more memory
+  // than the checking gains.
+  const int threads = std::clamp(choices.threads, 1, MAX_CHECKING_THREADS);
   // Each thread checks one block while one more waits and one is read.
   std::vector<Slot> slots(static_cast<std::size_t>(threads) + (threads > 1 ? 2 : 0));
   ScanPool pool(choices);

@@ -1,8 +1,10 @@
 #include "output/block_pipeline.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <unistd.h>
 
 #include "numeric/fixed_format.h"
@@ -12,9 +14,11 @@ namespace huva {
 
 BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
   assert(workers >= 1);
+  workers = std::min(workers, MAX_WORKERS);
   // Each worker holds one block, one is being written, one is being filled:
   // one more keeps the filling thread from waiting on a slow write.
   const std::size_t count = static_cast<std::size_t>(workers) + 3;
+  assert(count <= MAX_BLOCKS);
   blocks_.resize(count);
   for (OutputBlock& block : blocks_) {
     block.text.resize(BLOCK_TEXT);
@@ -25,7 +29,16 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
     free_.push_back(&block);
   }
   workers_.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.push_back(startWorker([this] { work(); }));
+  for (int i = 0; i < workers; ++i) {
+    try {
+      workers_.push_back(startWorker([this] { work(); }));
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones started do the work, and with
+      // none the stream stays on its own thread.
+      if (workers_.empty()) throw;
+      break;
+    }
+  }
 }
 
 BlockPipeline::~BlockPipeline() {

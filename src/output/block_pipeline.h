@@ -56,8 +56,17 @@ class BlockPipeline {
   static constexpr std::size_t BLOCK_TEXT = 256 * 1024;
   static constexpr std::size_t BLOCK_NUMBERS = 16 * 1024;
   static constexpr std::size_t NUMBER_TEXT_MAX = 32;
+  // Blocks at most, whatever the thread count: a block with its number room
+  // and its formatted text is about 1.4 MiB, so sixteen keep a run of any
+  // --threads within its memory bound (a 1,000,000-dot run on --threads 64
+  // peaked at 89 MiB with a block for every worker). A worker needs a block
+  // to work on, so the workers are held to the blocks too.
+  static constexpr std::size_t MAX_BLOCKS = 16;
+  static constexpr int MAX_WORKERS = static_cast<int>(MAX_BLOCKS) - 3;
 
-  // `workers` threads (at least 1) writing to `fd`.
+  // `workers` threads (at least 1; at most MAX_WORKERS are started) writing
+  // to `fd`. Throws std::system_error when not one thread can be started;
+  // when some can, the pipeline runs on those.
   BlockPipeline(int fd, int workers);
   ~BlockPipeline();
   BlockPipeline(const BlockPipeline&) = delete;

@@ -1,6 +1,7 @@
 #include "output/output_stream.h"
 
 #include <cerrno>
+#include <system_error>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -54,7 +55,11 @@ OutputStream::~OutputStream() {
 void OutputStream::useThreads(int threads) {
   if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || failed_) return;
   drain();
-  pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
+  try {
+    pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the stream writes on its own thread
+  }
   buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
   buffer_.shrink_to_fit();
   numbers_.resize(BlockPipeline::BLOCK_NUMBERS);

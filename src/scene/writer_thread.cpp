@@ -1,16 +1,16 @@
 #include "scene/writer_thread.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "output/worker_thread.h"
 
 namespace huva {
 namespace {
@@ -34,20 +34,21 @@ class WriterThread final : public SceneWriter {
   static constexpr std::size_t BATCH_CALLS = 1024;
   static constexpr std::size_t BATCHES = 4;
 
-  explicit WriterThread(std::unique_ptr<SceneWriter> inner) : inner_(std::move(inner)) {
+  // Takes `inner` over, or leaves it with the caller and throws
+  // std::system_error when no thread can be started.
+  explicit WriterThread(std::unique_ptr<SceneWriter>& inner) : inner_(std::move(inner)) {
     batches_.resize(BATCHES);
     for (Batch& batch : batches_) {
       batch.calls.resize(BATCH_CALLS);
       free_.push_back(&batch);
     }
     filling_ = takeFree();
-    // The thread starts with every signal blocked that can be: a signal
-    // meant for the process reaches the thread that runs the program.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved);
-    worker_ = std::thread([this] { work(); });
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    try {
+      worker_ = startWorker([this] { work(); });
+    } catch (const std::system_error&) {
+      inner = std::move(inner_);
+      throw;
+    }
   }
 
   ~WriterThread() override {
@@ -221,7 +222,11 @@ class WriterThread final : public SceneWriter {
 std::unique_ptr<SceneWriter> onOwnThread(std::unique_ptr<SceneWriter> writer,
                                          const OutputStream& out) {
   if (!out.threaded()) return writer;
-  return std::make_unique<WriterThread>(std::move(writer));
+  try {
+    return std::make_unique<WriterThread>(writer);
+  } catch (const std::system_error&) {
+    return writer;  // no thread to be had: the writer runs on the walk's
+  }
 }
 
 }  // namespace huva

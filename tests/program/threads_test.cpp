@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launch.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,38 @@ TEST(Threads, EveryFormOfAModelOfManyBlocks) {
     expectSameOnEveryThreadCount(dots, "dots.huv", form.outputName, form.options);
   }
 }
+
+#ifndef HUVA_SANITIZED  // the sanitizers' runtimes start threads of their own
+// Where the system gives fewer threads than --threads asks for (a process or
+// user limit, a container's pids limit), the run goes on with the threads it
+// got, down to none: the same bytes, console and status as one thread.
+TEST(Threads, FewerThreadsThanAskedForWriteTheSameBytes) {
+  const std::string dots = manyBlocks(6000);
+  const FormCase forms[] = {
+      {"scene.pov", {}}, {"scene.pov", {"/u"}}, {"model.glb", {"/r", "6"}},
+      {"model.ply", {"/m", "/r", "4"}}, {"model.html", {"/r", "3"}},
+  };
+  for (const FormCase& form : forms) {
+    const Result one = convert(dots, "dots.huv", form.outputName, form.options, "1");
+    ASSERT_EQ(0, one.status) << one.console;
+    for (const char* started : {"0", "1", "2", "3", "5"}) {
+      SCOPED_TRACE(std::string(form.outputName) + " " +
+                   (form.options.empty() ? "" : form.options[0]) + ", threads started: " + started);
+      TempDir work;
+      writeFile(work.path() / "dots.huv", dots);
+      huva::testing::Launch launch;
+      launch.args = {"--threads", "8", "/i", "dots.huv", "/o", form.outputName};
+      launch.args.insert(launch.args.end(), form.options.begin(), form.options.end());
+      launch.environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM,
+                            std::string("HUVA_SHIM_THREADS=") + started};
+      const huva::testing::Ended run = huva::testing::launchIn(work.path(), launch);
+      EXPECT_EQ(one.status, run.status) << run.error;
+      EXPECT_EQ(one.console, run.output);
+      EXPECT_TRUE(one.scene == readFile(work.path() / form.outputName)) << "the scene differs";
+    }
+  }
+}
+#endif
 
 TEST(Threads, TheExamples) {
   for (const auto& entry : fs::directory_iterator(HUVA_EXAMPLES_DIR)) {

@@ -15,10 +15,14 @@
 // Whatever the count:
 //   HUVA_SHIM_MKOSTEMP=ENAME  every mkostemp fails with that errno (EMFILE,
 //                             ENOSPC, EDQUOT, EACCES, EPERM, EROFS).
+//   HUVA_SHIM_THREADS=N       the first N threads start, every later
+//                             pthread_create fails with EAGAIN.
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -78,9 +82,22 @@ int faultyMkostemp(const char* symbol, char* pattern, int flags) {
   return real(pattern, flags);
 }
 
+std::atomic<long> threadsStarted{0};
+
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
 }  // namespace
 
 extern "C" {
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  if (const char* limit = std::getenv("HUVA_SHIM_THREADS")) {
+    if (threadsStarted.fetch_add(1) >= std::atol(limit)) return EAGAIN;
+  }
+  static const auto real = reinterpret_cast<PthreadCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
+  return real(thread, attributes, start, argument);
+}
 
 int mkostemp(char* pattern, int flags) { return faultyMkostemp("mkostemp", pattern, flags); }
 int mkostemp64(char* pattern, int flags) { return faultyMkostemp("mkostemp64", pattern, flags); }
