@@ -137,7 +137,10 @@ ReadStatus ChainWalk::outlineModel(ModelOutline& outline) {
     }
   }
   if (strandHoldsObject(dotsInStrand, firstStrand)) ++outline.filledStrands;
-  if (!lastDotLine.empty()) parseDotLine(lastDotLine, outline.lastDot);
+  if (!lastDotLine.empty()) {
+    parseDotLine(lastDotLine, outline.lastDot);
+    s_.sizes.apply(outline.lastDot);
+  }
   return status;
 }
 
@@ -153,7 +156,11 @@ ModelOutline ChainWalk::outlineOf(const DotFileFacts& facts) const {
     outline.filledStrands = facts.strands - 1 + (facts.firstStrandOfSeveral ? 1 : 0);
   }
   outline.lastDot = cur_;
-  if (facts.dotLines > 1) parseDotLine(facts.lastDotLine, outline.lastDot);
+  if (facts.dotLines > 1) {
+    // Sized as the walk sizes every dot it reads (cur_ already is).
+    parseDotLine(facts.lastDotLine, outline.lastDot);
+    s_.sizes.apply(outline.lastDot);
+  }
   return outline;
 }
 

@@ -39,12 +39,14 @@ std::string shortest(double value) {
 // Dots of two strands with tapers, equal radii and a dot too thin to see;
 // each number written as the shortest text that reads back as itself, so the
 // file written with doubled numbers holds exactly twice each value.
-std::string dotFile(double factor, double thinRadius) {
+// With `oneStrand`, the file ends before the blank line.
+std::string dotFile(double factor, double thinRadius, bool oneStrand = false) {
   const double dots[][4] = {{0, 0, 0, 1}, {3, 0.5, 0, 0.5}, {4.25, 2, 1, 0.5}, {6, 2, -1, 0.01},
                             {},           {-3, 4, 7.5, 2},  {-1, 4, 9, 0.75}};
   std::string text = "; sized dots\n";
   for (const auto& dot : dots) {
     if (dot[3] == 0) {
+      if (oneStrand) break;
       text += "\n";
       continue;
     }
@@ -78,6 +80,20 @@ TEST(SizesTest, ScaledModelIsTheModelOfScaledNumbersInEveryForm) {
     sized.insert(sized.end(), {"--scale=1"});
     EXPECT_EQ(plain, modelOf(dir.path(), "dots.huv", form.output, sized));
     EXPECT_NE(plain, expected);
+  }
+}
+
+// A closed loop of one strand: a mesh's skin closes it from the last dot,
+// which must be sized like every other.
+TEST(SizesTest, AClosedLoopIsSizedToItsLastDot) {
+  TempDir dir;
+  writeFile(dir.path() / "loop.huv", dotFile(1, 0.01, true));
+  writeFile(dir.path() / "doubled.huv", dotFile(2, 0.25, true));
+  for (const char* output : {"x.glb", "x.ply", "x.stl", "x.pov"}) {
+    SCOPED_TRACE(output);
+    const std::string expected = modelOf(dir.path(), "doubled.huv", output, {"/c"});
+    EXPECT_EQ(expected, modelOf(dir.path(), "loop.huv", output,
+                                {"/c", "--scale", "2", "--min-radius=0.25"}));
   }
 }
 
