@@ -55,14 +55,18 @@ constexpr std::string_view THANKS = "\n     Thank you for using HUVA!\n";
 // background after it are fixed text and numbers framed for the model.
 constexpr std::string_view SCENE_SETTINGS = "\n// The scene: the model, and a camera";
 
-// Selector byte 2: bit 0 /sc, bits 1-4 the precision, bits 5-6 the fudge factor.
+// Selector byte 2: bit 0 /sc, bits 1-4 the precision, bits 5-6 the fudge
+// factor, bit 7 one thread instead of three (the read-ahead, a checking and a
+// formatting worker). Not the default count: the cores' threads, started and
+// joined in each of the dozen runs of an input, halved the fuzzer's speed
+// (3 against 6 inputs a second on the seeds) and reached less of the code.
 int precisionFrom(std::uint8_t b) { return ((b >> 1) & 0x0f) % 11; }
 
 // The options named by the two selector bytes (byte 1: /s /d /c /m /p /t /b
-// /c1 from bit 0 up); refused pairs (/m with /c,
+// /c1 from bit 0 up; byte 2 below); refused pairs (/m with /c,
 // /p with /t) are dropped so that every input reaches the conversion.
 std::vector<std::string> optionsFrom(std::uint8_t a, std::uint8_t b) {
-  std::vector<std::string> args;
+  std::vector<std::string> args = {"--threads", (b & 0x80) ? "1" : "3"};
   bool multiple = a & 0x08;
   bool spheresOnly = a & 0x10;
   if (a & 0x01) args.push_back("/s");
