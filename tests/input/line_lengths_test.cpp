@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../fuzz/reference_line_size.h"
 #include "../scratch_file.h"
 
 namespace huva {
@@ -40,19 +41,8 @@ TEST(LineLengthsTest, LongestLinePlusTwo) {
   for (const Case& c : cases) EXPECT_EQ(c.lineSize, measure(c.bytes)) << c.bytes.size();
 }
 
-// The measurement one byte at a time, as the reference.
-std::size_t referenceLineSize(const std::string& bytes) {
-  std::size_t current = 0, longest = 0;
-  for (char c : bytes) {
-    if (c == '\n' || c == '\0') {
-      longest = std::max(longest, current);
-      current = 0;
-    } else {
-      ++current;
-    }
-  }
-  return std::max(longest, current) + 2;
-}
+// The byte-by-byte measurement the fuzzers hold it to is the reference.
+using huva::fuzzing::referenceLineSize;
 
 // Files of several 64 KiB blocks, with lines that run across block ends and
 // some blocks holding NUL bytes, measure as the byte-by-byte reference does.
