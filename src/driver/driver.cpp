@@ -29,6 +29,7 @@
 #include "input/validator.h"
 #include "output/number_writers.h"
 #include "scene/chain_writer.h"
+#include "scene/dot_read_ahead.h"
 #include "scene/palette.h"
 #include "version.h"
 
@@ -38,9 +39,18 @@ namespace {
 constexpr int EXIT_NORMAL = 0;
 constexpr int EXIT_FAILURE_STATUS = 1;
 
-// The thread count from which one of the threads reads the dots ahead of the
-// walk: with fewer, the formatting of the numbers is what the run waits for.
+// The thread count from which the dots are read ahead of the walk: with
+// fewer, the formatting of the numbers is what the run waits for.
 constexpr int READ_AHEAD_THREADS = 3;
+
+// Of `threads` in all, the ones that read the dots ahead of the walk: one in
+// three of those besides the walk's own, at least one, at most the read-ahead's
+// limit. Reading and converting a dot costs about a third of what formatting
+// and writing its objects does, so the rest go to the scene's pipeline.
+int readAheadThreadsOf(int threads) {
+  if (threads < READ_AHEAD_THREADS) return 0;
+  return std::clamp((threads - 1) / 3, 1, DotReadAhead::MAX_CONVERTERS);
+}
 
 int refuse(OutputStream& console, std::string_view message) {
   console.write(message);
@@ -193,9 +203,9 @@ int writeModel(LineSource& source, const DotFileFacts& facts, const UnchangedInp
   if (!scene.begin()) return writeError(console);
   // The walk stays on this thread and makes every decision; the others
   // format its numbers and write the scene, in order, and from three
-  // threads on one of them reads the walk's dots ahead of it.
-  const bool readAhead = threads >= READ_AHEAD_THREADS;
-  scene.stream().useThreads(readAhead ? threads - 1 : threads);
+  // threads on some of them read the walk's dots ahead of it.
+  const int readAhead = readAheadThreadsOf(threads);
+  scene.stream().useThreads(threads - readAhead);
 
   console.write("\n     Generating output file: ");
   console.write(outputName);

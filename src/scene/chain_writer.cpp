@@ -19,7 +19,7 @@ namespace {
 class ChainWalk {
  public:
   ChainWalk(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-            SceneWriter& writer, OutputStream& console, bool readAhead)
+            SceneWriter& writer, OutputStream& console, int readAhead)
       : in_(in),
         lineSize_(lineSize),
         s_(settings),
@@ -73,7 +73,7 @@ class ChainWalk {
   const SceneSettings& s_;
   OutputStream& console_;
   SceneWriter& writer_;
-  const bool readAhead_;
+  const int readAhead_;  // the threads the reading runs ahead on, or none
   // The pass's reading, when it runs ahead of the walk.
   std::optional<DotReadAhead> ahead_;
   bool measuring_ = false;
@@ -102,9 +102,9 @@ ReadStatus ChainWalk::readDot(DotPoint& dot, bool& blankSeen) {
 bool ChainWalk::startPass() {
   ahead_.reset();
   if (!in_.rewind()) return false;
-  if (readAhead_) {
+  if (readAhead_ > 0) {
     try {
-      ahead_.emplace(in_, lineSize_, s_.sizes);
+      ahead_.emplace(in_, lineSize_, s_.sizes, readAhead_);
     } catch (const std::system_error&) {
       // No thread to be had: the walk reads the lines itself.
     }
@@ -290,7 +290,7 @@ ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
 }  // namespace
 
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console, bool readAhead,
+                       SceneWriter& writer, OutputStream& console, int readAhead,
                        const DotFileFacts* facts) {
   return ChainWalk(in, lineSize, settings, writer, console, readAhead).run(facts);
 }

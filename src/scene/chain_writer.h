@@ -19,12 +19,12 @@ enum class ChainResult { DONE, READ_ERROR };
 // connector that joins each dot to the one before it, twice when the writer
 // asks for a measuring pass. Progress and the count go to `console`. Only
 // the current, the next and the first dot are held at any time, besides
-// the blocks of dots read ahead on a thread of their own with `readAhead`
-// (see DotReadAhead), which changes nothing of what is written. Given the
+// the blocks of dots read ahead on `readAhead` threads of their own (see
+// DotReadAhead; 0: the walk reads), which changes nothing of what is written. Given the
 // `facts` the validation learned of the file, the walk outlines the model
 // from them and reads the file once less.
 ChainResult writeChain(LineSource& in, std::size_t lineSize, const SceneSettings& settings,
-                       SceneWriter& writer, OutputStream& console, bool readAhead = false,
+                       SceneWriter& writer, OutputStream& console, int readAhead = 0,
                        const DotFileFacts* facts = nullptr);
 
 }  // namespace huva

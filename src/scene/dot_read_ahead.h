@@ -15,7 +15,7 @@
 
 namespace huva {
 
-// The walk's reading on a thread of its own: from where `in` stands to its
+// The walk's reading on threads of their own: from where `in` stands to its
 // end, the lines are read and the dot lines converted (and sized) into
 // blocks of dots, ahead of the walk, which takes them one by one in order.
 // With each dot but the first comes the segment from the dot before it in
@@ -27,15 +27,27 @@ namespace huva {
 // at the same place; an exception the reading throws (a failed allocation)
 // is thrown to the walk where the reading threw it.
 //
-// A fixed number of blocks exists: the reader waits while all are full, so
-// the memory does not grow with the input. `in` belongs to the reader while
-// the read-ahead lives; its destruction stops the reader and waits for it.
+// Each of the `converters` threads takes the next block's lines from `in`
+// in turn (a copy of the dot lines' text; comments are left there, blank
+// lines become a mark on the next dot), then converts that block while the
+// next thread reads. A block's first dot gets its segment from the walk's
+// thread when it takes the block, since only there the dot before it is
+// known; the rest of each block's segments and tapers are made beside it.
+//
+// A fixed number of blocks exists, each with fixed room (a line longer than
+// the room widens one block for as long as it holds that line): the readers
+// wait while all are full, so the memory does not grow with the input.
+// `in` belongs to the readers while the read-ahead lives; its destruction
+// stops them and waits for them.
 class DotReadAhead {
  public:
   static constexpr std::size_t BLOCK_DOTS = 1024;
-  static constexpr std::size_t BLOCKS = 4;
+  static constexpr std::size_t BLOCK_TEXT = 64 * 1024;
+  static constexpr int MAX_CONVERTERS = 8;
 
-  DotReadAhead(LineSource& in, std::size_t lineSize, const DotSizes& sizes);
+  // `converters` from 1 to MAX_CONVERTERS. Throws std::system_error when
+  // not even one thread can be started (then nothing of `in` was read).
+  DotReadAhead(LineSource& in, std::size_t lineSize, const DotSizes& sizes, int converters = 1);
   ~DotReadAhead();
   DotReadAhead(const DotReadAhead&) = delete;
   DotReadAhead& operator=(const DotReadAhead&) = delete;
@@ -58,6 +70,9 @@ class DotReadAhead {
   // Its taper, where the two radii differ (computeTaper's answer).
   const std::optional<Taper>& taperToLast() const { return taken_->dots[at_ - 1].taper; }
 
+  // The threads converting (fewer than asked when the system gave fewer).
+  int converters() const { return static_cast<int>(threads_.size()); }
+
  private:
   struct Dot {
     DotPoint dot;
@@ -65,16 +80,25 @@ class DotReadAhead {
     Segment fromPrevious;
     std::optional<Taper> taper;
   };
+  enum class State { FREE, FILLING, FULL, TAKEN };
   struct Block {
+    // The dot lines' text, one after another; lineEnds[i] ends the i-th,
+    // `count` of them.
+    std::vector<char> text;
+    std::vector<std::size_t> lineEnds;
     std::vector<Dot> dots;
     std::size_t count = 0;
     // OK when the reading goes on after this block; END or ERROR (with
     // `failure` when the reading threw) on its last.
     ReadStatus status = ReadStatus::OK;
     std::exception_ptr failure;
+    State state = State::FREE;
   };
 
-  void read();
+  void convert();
+  // Reads the next lines into `block`; with `in_` held alone.
+  void readInto(Block& block);
+  static void convertBlock(Block& block, const DotSizes& sizes);
   // Gives the block taken back and takes the next full one.
   void takeBlock();
   // The end of the last block: its status, or what the reading threw.
@@ -87,15 +111,21 @@ class DotReadAhead {
   Block none_;                // taken before the first block
   Block* taken_ = &none_;     // the block the walk reads from
   std::size_t at_ = 0;        // its next dot
-  std::size_t next_ = 0;      // the index of the next block the walk takes
+  std::size_t next_ = 0;      // the number of the next block the walk takes
+  DotPoint lastGiven_;        // the last dot of the blocks taken before
+  bool anyGiven_ = false;
+
+  // Only the thread that holds the reading (reading_) touches these.
+  bool blank_ = false;        // a blank line since the last dot read
 
   std::mutex mutex_;
   std::condition_variable filled_;  // a block full, for the walk
-  std::condition_variable freed_;   // a block free, or stopping, for the reader
-  std::size_t free_ = BLOCKS;       // blocks neither full, nor filled, nor taken
-  std::size_t full_ = 0;            // blocks filled that the walk has not taken
+  std::condition_variable freed_;   // a block free, the reading free, or stopping
+  std::size_t nextRead_ = 0;        // the number of the next block to read
+  bool reading_ = false;            // a thread reads from `in_`
+  bool ended_ = false;              // the last block has been read
   bool stopping_ = false;
-  std::thread reader_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace huva
