@@ -213,6 +213,9 @@ int writeModel(LineSource& source, const DotFileFacts& facts, const UnchangedInp
   // shows anything of it; one written unseen is caught at the walk's end.
   if (stamped && file.stamp() != stamped) return inputChanged(console);
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
+  // The walk's progress lines come to a third of the scene's bytes: when
+  // they go to a file or a pipe, a thread of their own writes them too.
+  if (readAhead > 0) console.useThreads(2);
   try {
     if (writeChain(source, facts.lineSize, settings, *writer, console, readAhead, &facts) ==
         ChainResult::READ_ERROR) {

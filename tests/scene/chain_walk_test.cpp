@@ -122,13 +122,14 @@ struct Walk {
 };
 
 Walk walk(const std::string& dots, const SceneSettings& settings = {},
-          StringSource* given = nullptr, bool measuring = false, bool readAhead = false,
-          const DotFileFacts* facts = nullptr) {
+          StringSource* given = nullptr, bool measuring = false, int readAhead = 0,
+          const DotFileFacts* facts = nullptr, std::size_t lineSize = 200) {
   StringSource own(dots);
   StringSource& source = given ? *given : own;
   RecordingWriter writer(measuring);
   OutputStream console = OutputStream::inMemory();
-  ChainResult result = writeChain(source, 200, settings, writer, console, readAhead, facts);
+  ChainResult result =
+      writeChain(source, lineSize, settings, writer, console, readAhead, facts);
   console.flush();
   return {result, writer.calls, console.contents(), writer.lastDot};
 }
@@ -312,7 +313,7 @@ TEST(ChainWalkTest, TheValidationsFactsSpareTheOutliningPass) {
         ASSERT_EQ(Validation::PASSED, validateDotFile(text, "f", validation, console, facts));
         StringSource outlining(file), told(file);
         const Walk before = walk("", settings, &outlining, measuring);
-        const Walk after = walk("", settings, &told, measuring, false, &facts);
+        const Walk after = walk("", settings, &told, measuring, 0, &facts);
         EXPECT_EQ(before.calls, after.calls);
         EXPECT_EQ(before.console, after.console);
         EXPECT_EQ(before.lastDot, after.lastDot);
@@ -345,8 +346,9 @@ std::string seamedStrands() {
   return text;
 }
 
-// What the walk hands on when its lines are read ahead is what it hands on
-// reading them itself, whatever the strands, the options and the passes.
+// What the walk hands on when its lines are read ahead, on one thread or
+// several, is what it hands on reading them itself, whatever the strands,
+// the options and the passes.
 TEST(ChainWalkTest, ReadAheadGivesWhatTheWalkReadsItself) {
   const std::string dots = seamedStrands();
   for (bool measuring : {false, true}) {
@@ -357,14 +359,48 @@ TEST(ChainWalkTest, ReadAheadGivesWhatTheWalkReadsItself) {
             s.sizes.scaled = true;
             s.sizes.scale = 2.5;
           }}) {
-      StringSource itself(dots), ahead(dots);
+      StringSource itself(dots);
       Walk direct = walk("", with(set), &itself, measuring);
-      Walk read = walk("", with(set), &ahead, measuring, true);
-      EXPECT_EQ(ChainResult::DONE, read.result);
-      EXPECT_TRUE(direct.calls == read.calls) << "measuring " << measuring;
-      EXPECT_EQ(direct.console, read.console);
-      EXPECT_EQ(itself.passes(), ahead.passes());
+      for (int converters : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(converters) + " converting");
+        StringSource ahead(dots);
+        Walk read = walk("", with(set), &ahead, measuring, converters);
+        EXPECT_EQ(ChainResult::DONE, read.result);
+        EXPECT_TRUE(direct.calls == read.calls) << "measuring " << measuring;
+        EXPECT_EQ(direct.console, read.console);
+        EXPECT_EQ(itself.passes(), ahead.passes());
+      }
     }
+  }
+}
+
+// Blocks that end by their text's room rather than by their count of dots:
+// long dot lines, one longer than a whole block's room, and long comments,
+// whose blank-line marks must still reach the dot after them.
+TEST(ChainWalkTest, ReadAheadBlocksEndWhereTheirTextIsFull) {
+  const std::size_t room = DotReadAhead::BLOCK_TEXT;
+  std::string dots;
+  const std::string padding(90, ' ');
+  for (int dot = 0; dot < 3000; ++dot) {
+    if (dot % 700 == 699) dots += "\n";
+    if (dot == 1500) dots += ";" + std::string(room + 10, 'c') + "\n\n";
+    if (dot == 2000) {
+      dots += "1 2 3 0.5" + std::string(2 * room, ' ') + "\n";
+      continue;
+    }
+    dots += std::to_string(dot % 13) + padding + std::to_string(dot) + " 0 " +
+            (dot % 3 == 0 ? "0.75" : "0.5") + "\n";
+  }
+  const std::size_t lineSize = 3 * room;
+  StringSource itself(dots);
+  const Walk direct = walk("", {}, &itself, true, 0, nullptr, lineSize);
+  for (int converters : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(converters) + " converting");
+    StringSource ahead(dots);
+    const Walk read = walk("", {}, &ahead, true, converters, nullptr, lineSize);
+    EXPECT_EQ(ChainResult::DONE, read.result);
+    EXPECT_TRUE(direct.calls == read.calls);
+    EXPECT_EQ(direct.console, read.console);
   }
 }
 
@@ -379,8 +415,9 @@ TEST(ChainWalkTest, ReadAheadFailsWhereTheReadingFails) {
       for (int line : {1, 2, block, block + 1, block + 3, 3 * block + 2, 6 * block + 20}) {
         SCOPED_TRACE("pass " + std::to_string(pass) + " line " + std::to_string(line) +
                      (throws ? " throwing" : ""));
-        Walk results[2];
-        for (bool readAhead : {false, true}) {
+        const int readAheads[] = {0, 1, 3};
+        Walk results[std::size(readAheads)];
+        for (std::size_t r = 0; r < std::size(readAheads); ++r) {
           StringSource source(dots);
           if (throws) {
             source.throwOnRead(pass, line);
@@ -389,9 +426,9 @@ TEST(ChainWalkTest, ReadAheadFailsWhereTheReadingFails) {
           }
           RecordingWriter writer(true);
           OutputStream console = OutputStream::inMemory();
-          Walk& w = results[readAhead];
+          Walk& w = results[r];
           try {
-            w.result = writeChain(source, 200, {}, writer, console, readAhead);
+            w.result = writeChain(source, 200, {}, writer, console, readAheads[r]);
             EXPECT_FALSE(throws);
           } catch (const std::bad_alloc&) {
             EXPECT_TRUE(throws);
@@ -400,20 +437,23 @@ TEST(ChainWalkTest, ReadAheadFailsWhereTheReadingFails) {
           w.calls = writer.calls;
           w.console = console.contents();
         }
-        if (!throws) {
-          EXPECT_EQ(ChainResult::READ_ERROR, results[0].result);
-          EXPECT_EQ(ChainResult::READ_ERROR, results[1].result);
+        for (std::size_t r = 1; r < std::size(readAheads); ++r) {
+          SCOPED_TRACE(std::to_string(readAheads[r]) + " converting");
+          if (!throws) {
+            EXPECT_EQ(ChainResult::READ_ERROR, results[0].result);
+            EXPECT_EQ(ChainResult::READ_ERROR, results[r].result);
+          }
+          EXPECT_TRUE(results[0].calls == results[r].calls)
+              << results[0].calls.size() << " calls against " << results[r].calls.size();
+          EXPECT_EQ(results[0].console, results[r].console);
         }
-        EXPECT_TRUE(results[0].calls == results[1].calls)
-            << results[0].calls.size() << " calls against " << results[1].calls.size();
-        EXPECT_EQ(results[0].console, results[1].console);
       }
     }
   }
 }
 
 // A writer that gives up in the middle of the model (a form's refusal)
-// leaves the reader waiting on full blocks: the walk's end stops it.
+// leaves the readers waiting on full blocks: the walk's end stops them.
 TEST(ChainWalkTest, AWalkThatStopsEarlyStopsItsReader) {
   struct Refusing final : SceneWriter {
     int dots = 0;
@@ -425,11 +465,13 @@ TEST(ChainWalkTest, AWalkThatStopsEarlyStopsItsReader) {
     void writeTaper(const Segment&, const Taper&) override {}
   };
   const std::string dots = seamedStrands();
-  StringSource source(dots);
-  Refusing writer;
-  OutputStream console = OutputStream::inMemory();
-  EXPECT_THROW(writeChain(source, 200, {}, writer, console, true), std::runtime_error);
-  EXPECT_EQ(3, writer.dots);
+  for (int converters : {1, 3}) {
+    StringSource source(dots);
+    Refusing writer;
+    OutputStream console = OutputStream::inMemory();
+    EXPECT_THROW(writeChain(source, 200, {}, writer, console, converters), std::runtime_error);
+    EXPECT_EQ(3, writer.dots);
+  }
 }
 
 }  // namespace
