@@ -1,5 +1,6 @@
 #include "output/output_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <sys/ioctl.h>
@@ -54,14 +55,18 @@ OutputStream::~OutputStream() {
 
 void OutputStream::useThreads(int threads) {
   if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || failed_) return;
-  drain();
+  // The bytes buffered so far (numbers in them are formatted already) go
+  // out with the first block, so that taking threads writes nothing now: a
+  // console that waits on a full pipe keeps the run waiting where it did.
+  if (used_ > BlockPipeline::BLOCK_TEXT) drain();
   try {
     pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
   } catch (const std::system_error&) {
     return;  // no thread to be had: the stream writes on its own thread
   }
-  buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
-  buffer_.shrink_to_fit();
+  std::vector<char> block(BlockPipeline::BLOCK_TEXT, 0);
+  std::copy_n(buffer_.data(), used_, block.data());
+  buffer_ = std::move(block);
   numbers_.resize(BlockPipeline::BLOCK_NUMBERS);
   numberNext_ = numbers_.data();
   numberEnd_ = numbers_.data() + numbers_.size();
