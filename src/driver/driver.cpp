@@ -52,6 +52,15 @@ int readAheadThreadsOf(int threads) {
   return std::clamp((threads - 1) / 3, 1, DotReadAhead::MAX_CONVERTERS);
 }
 
+// The validation's and the walk's running lines come to a third of the
+// scene's bytes and more: from as many threads as read ahead, when they go
+// to a file or a pipe (a terminal's repaints stay on this thread), a thread
+// of their own writes them. Called once openScene has settled where the
+// console goes.
+void writeConsoleOnAThread(OutputStream& console, int threads) {
+  if (readAheadThreadsOf(threads) > 0) console.useThreads(2);
+}
+
 int refuse(OutputStream& console, std::string_view message) {
   console.write(message);
   return EXIT_FAILURE_STATUS;
@@ -213,9 +222,7 @@ int writeModel(LineSource& source, const DotFileFacts& facts, const UnchangedInp
   // shows anything of it; one written unseen is caught at the walk's end.
   if (stamped && file.stamp() != stamped) return inputChanged(console);
   std::unique_ptr<SceneWriter> writer = form.make(settings, scene.stream());
-  // The walk's progress lines come to a third of the scene's bytes: when
-  // they go to a file or a pipe, a thread of their own writes them too.
-  if (readAhead > 0) console.useThreads(2);
+  writeConsoleOnAThread(console, threads);
   try {
     if (writeChain(source, facts.lineSize, settings, *writer, console, readAhead, &facts) ==
         ChainResult::READ_ERROR) {
@@ -346,10 +353,11 @@ int runHuva(const std::vector<std::string>& args, OutputStream& console) {
   // leaves an existing output as it was.
   SceneFile scene;
   if (!openScene(scene, outputName, console)) return EXIT_FAILURE_STATUS;
+  const int threads = threadsOf(options);
+  writeConsoleOnAThread(console, threads);
 
   // The validation reads the file once and learns what the walk needs of
   // it; every pass after it must read what it read.
-  const int threads = threadsOf(options);
   const std::optional<InputFile::Stamp> stamped = file.stamp();
   DotFileFacts facts;
   switch (validateDotFile(file, inputName, validationChoicesOf(settings, threads), console,
