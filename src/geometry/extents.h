@@ -12,9 +12,21 @@ struct Extents {
 };
 
 // The box that a dot's sphere fills.
-Extents boxOf(const DotPoint& dot);
-// Widens `box` to hold the dot's sphere, or another box (strict comparisons).
-void takeIn(Extents& box, const DotPoint& dot);
-void takeIn(Extents& box, const Extents& other);
+inline Extents boxOf(const DotPoint& d) {
+  return {d.x + d.radius, d.x - d.radius, d.y + d.radius,
+          d.y - d.radius, d.z + d.radius, d.z - d.radius};
+}
+
+// Widens `box` to hold another box, or the dot's sphere (strict
+// comparisons). Inline: the walk takes in every dot.
+inline void takeIn(Extents& box, const Extents& other) {
+  if (other.maxX > box.maxX) box.maxX = other.maxX;
+  if (other.minX < box.minX) box.minX = other.minX;
+  if (other.maxY > box.maxY) box.maxY = other.maxY;
+  if (other.minY < box.minY) box.minY = other.minY;
+  if (other.maxZ > box.maxZ) box.maxZ = other.maxZ;
+  if (other.minZ < box.minZ) box.minZ = other.minZ;
+}
+inline void takeIn(Extents& box, const DotPoint& dot) { takeIn(box, boxOf(dot)); }
 
 }  // namespace huva

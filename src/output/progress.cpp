@@ -1,6 +1,7 @@
 #include "output/progress.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 
@@ -38,6 +39,8 @@ void ConnectingLines::build(std::int64_t n) {
   second_ = static_cast<std::size_t>(at - text_);
   at = std::to_chars(at, end, n + 1).ptr;
   size_ = static_cast<std::size_t>(at - text_);
+  assert(BLANK_PROGRESS_LINE.size() == BLANK_SIZE);
+  std::copy(BLANK_PROGRESS_LINE.begin(), BLANK_PROGRESS_LINE.end(), at);
 }
 
 void showDotsConnected(OutputStream& console, std::int64_t n) {

@@ -63,8 +63,9 @@ class ChainWalk {
   void say(std::string_view text) {
     if (!s_.quiet && !measuring_) console_.write(text);
   }
-  void showProgress() {
-    if (!measuring_) connecting_.show(console_, dotsConnected_);
+  // With `thenBlank` the walk's blanking line after it, in the same write.
+  void showProgress(bool thenBlank) {
+    if (!measuring_) connecting_.show(console_, dotsConnected_, thenBlank && !s_.quiet);
     ++dotsConnected_;
   }
 
@@ -79,6 +80,7 @@ class ChainWalk {
   bool measuring_ = false;
 
   DotPoint cur_, next_, first_;
+  // The strand's box, and the model's, which takes in each strand's when it ends.
   Extents strandBox_, modelBox_;
   std::int64_t dotsConnected_ = 1;
   ConnectingLines connecting_;
@@ -189,10 +191,10 @@ void ChainWalk::joinCurToNext(const Segment& segment, bool justRead) {
 // The dot in next_ follows a blank line: it opens a new strand.
 void ChainWalk::startStrand() {
   writer_.closeStrand(strandBox_);
+  takeIn(modelBox_, strandBox_);
   // A later strand's box starts from the origin, not from its first dot.
   strandBox_ = Extents{};
   takeIn(strandBox_, next_);
-  takeIn(modelBox_, strandBox_);
   writer_.openStrand(s_.multipleComposites);
   if (s_.multipleComposites) {
     if (!s_.connectorsOnly) writer_.writeDot(next_);
@@ -203,24 +205,22 @@ void ChainWalk::startStrand() {
   joinCurToNext(segmentToNext(made), true);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
-  takeIn(modelBox_, strandBox_);
 }
 
 void ChainWalk::continueStrand() {
   Segment made;
   const Segment& segment = segmentToNext(made);
-  showProgress();
+  showProgress(true);
   joinCurToNext(segment, true);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, next_);
-  takeIn(modelBox_, strandBox_);
 }
 
 void ChainWalk::closeChain() {
   if (cur_.x == first_.x && cur_.y == first_.y && cur_.z == first_.z) return;
   next_ = first_;
   Segment segment = prepareSegment(cur_, next_);
-  showProgress();
+  showProgress(false);
   joinCurToNext(segment, false);
 }
 
@@ -273,16 +273,17 @@ ReadStatus ChainWalk::walkModel(const ModelOutline& outline, bool measuring) {
     if (status == ReadStatus::END) break;
     if (blankSeen) {
       startStrand();
+      say(BLANK_PROGRESS_LINE);
     } else {
-      continueStrand();
+      continueStrand();  // its progress line brings the blanking line
     }
-    say(BLANK_PROGRESS_LINE);
     cur_ = next_;
   }
 
   if (s_.closeChain) closeChain();
   showCount();
   writer_.closeStrand(strandBox_);
+  takeIn(modelBox_, strandBox_);
   writer_.closeModel(modelBox_);
   return ReadStatus::END;
 }
