@@ -58,7 +58,7 @@ int readAheadThreadsOf(int threads) {
 // of their own writes them. Called once openScene has settled where the
 // console goes.
 void writeConsoleOnAThread(OutputStream& console, int threads) {
-  if (readAheadThreadsOf(threads) > 0) console.useThreads(2);
+  if (readAheadThreadsOf(threads) > 0) console.writeOnAThread();
 }
 
 int refuse(OutputStream& console, std::string_view message) {

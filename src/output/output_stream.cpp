@@ -1,6 +1,5 @@
 #include "output/output_stream.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <sys/ioctl.h>
@@ -40,7 +39,8 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       numbers_(std::move(other.numbers_)),
       numberNext_(other.numberNext_),
       numberEnd_(other.numberEnd_),
-      pipeline_(std::move(other.pipeline_)) {
+      pipeline_(std::move(other.pipeline_)),
+      writer_(std::move(other.writer_)) {
   other.numberNext_ = other.numberEnd_ = nullptr;
   other.fd_ = -1;
   other.ownsFd_ = false;
@@ -50,26 +50,34 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
 OutputStream::~OutputStream() {
   if (fd_ >= 0 || toMemory_ || sink_ != nullptr) flush();
   pipeline_.reset();
+  writer_.reset();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
 void OutputStream::useThreads(int threads) {
-  if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || failed_) return;
-  // The bytes buffered so far (numbers in them are formatted already) go
-  // out with the first block, so that taking threads writes nothing now: a
-  // console that waits on a full pipe keeps the run waiting where it did.
-  if (used_ > BlockPipeline::BLOCK_TEXT) drain();
+  if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || writer_ || failed_) return;
+  drain();
   try {
     pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
   } catch (const std::system_error&) {
     return;  // no thread to be had: the stream writes on its own thread
   }
-  std::vector<char> block(BlockPipeline::BLOCK_TEXT, 0);
-  std::copy_n(buffer_.data(), used_, block.data());
-  buffer_ = std::move(block);
+  buffer_.assign(BlockPipeline::BLOCK_TEXT, 0);
+  buffer_.shrink_to_fit();
   numbers_.resize(BlockPipeline::BLOCK_NUMBERS);
   numberNext_ = numbers_.data();
   numberEnd_ = numbers_.data() + numbers_.size();
+}
+
+void OutputStream::writeOnAThread() {
+  if (fd_ < 0 || toMemory_ || sink_ != nullptr || repaint_ || pipeline_ || writer_ || failed_) {
+    return;
+  }
+  try {
+    writer_ = std::make_unique<DescriptorWriter>(fd_, buffer_.size());
+  } catch (const std::system_error&) {
+    // No thread to be had: the stream writes on its own thread.
+  }
 }
 
 // The buffer goes to the pipeline in exchange for a free block's, with no
@@ -129,6 +137,9 @@ void OutputStream::drain() {
       std::string bytes = repaint_->release(now);
       send(bytes.data(), bytes.size());
     }
+  } else if (writer_) {
+    if (start_) startNow();
+    if (!failed_) buffer_ = writer_->exchange(std::move(buffer_), used_);
   } else {
     send(buffer_.data(), used_);
   }
@@ -164,6 +175,7 @@ bool OutputStream::flush() {
     pipeline_->settle();
     if (!pipeline_->ok()) failed_ = true;
   }
+  if (writer_ && !writer_->settle()) failed_ = true;
   if (repaint_) {
     std::string bytes = repaint_->releaseAll();
     send(bytes.data(), bytes.size());
@@ -174,6 +186,7 @@ bool OutputStream::flush() {
 bool OutputStream::close() {
   flush();
   pipeline_.reset();
+  writer_.reset();
   startNow();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;

@@ -12,6 +12,7 @@
 
 #include "numeric/fixed_format.h"
 #include "output/block_pipeline.h"
+#include "output/descriptor_writer.h"
 #include "output/repaint_filter.h"
 
 namespace huva {
@@ -72,6 +73,11 @@ class OutputStream {
   void useThreads(int threads);
   // Whether useThreads gave the stream its workers.
   bool threaded() const { return pipeline_ != nullptr; }
+  // From now on the buffer, whenever full, is written by a thread of its
+  // own while the caller goes on (see DescriptorWriter); nothing is written
+  // now. For a stream to a descriptor that formats every number at once
+  // (the console); a terminal's stream keeps its repaints on its own thread.
+  void writeOnAThread();
 
   // The number writers' side: room for `textRoom` bytes of text and up to
   // `numbers` numbers, each put in by `number` at the place `at` it returns
@@ -143,6 +149,7 @@ class OutputStream {
   // buffer: the mesh forms, which use this, write no numbers).
   int descriptor() const {
     if (pipeline_) pipeline_->settle();
+    if (writer_) writer_->settle();
     return fd_;
   }
   std::size_t pending() const { return used_; }
@@ -173,6 +180,7 @@ class OutputStream {
   DeferredNumber* numberNext_ = nullptr;
   DeferredNumber* numberEnd_ = nullptr;
   std::unique_ptr<BlockPipeline> pipeline_;
+  std::unique_ptr<DescriptorWriter> writer_;  // writeOnAThread's
 };
 
 }  // namespace huva

@@ -14,9 +14,9 @@ DotReadAhead::DotReadAhead(LineSource& in, std::size_t lineSize, const DotSizes&
                            int converters)
     : in_(in), lineSize_(lineSize), sizes_(sizes) {
   converters = std::clamp(converters, 1, MAX_CONVERTERS);
-  // One block for each thread to convert, as many waiting for the walk,
-  // the one the walk reads and one being read.
-  blocks_.resize(2 * static_cast<std::size_t>(converters) + 2);
+  // One block for each thread to convert, one being read, one full that
+  // waits for the walk and the one the walk reads.
+  blocks_.resize(static_cast<std::size_t>(converters) + 3);
   for (Block& block : blocks_) {
     block.text.resize(BLOCK_TEXT);
     block.lineEnds.resize(BLOCK_DOTS);

@@ -146,35 +146,5 @@ TEST(ThreadedStreamTest, DescriptorOffsetPlusPendingIsTheNextBytesPlace) {
   EXPECT_TRUE(out.close());
 }
 
-// Threads taken by a stream that already holds bytes (the console, part
-// way through a run) write nothing then: those bytes go out with the first
-// block, after the ones written since, in their order.
-TEST(ThreadedStreamTest, TakingThreadsWritesNothingOfWhatIsBuffered) {
-  int ends[2];
-  ASSERT_EQ(0, ::pipe(ends));
-  ASSERT_EQ(0, ::fcntl(ends[0], F_SETFL, O_NONBLOCK));
-  OutputStream out(ends[1], 1 << 16, true);
-  out.write("before ");
-  writeBlankTriple(out, 2, 1.5, 2, 3);
-  out.useThreads(2);
-  char byte;
-  EXPECT_EQ(-1, ::read(ends[0], &byte, 1));
-  writeBlankTriple(out, 3, 4, 5, 6);
-  out.write(" after\n");
-  EXPECT_TRUE(out.close());
-  std::string got;
-  char chunk[256];
-  ssize_t n;
-  while ((n = ::read(ends[0], chunk, sizeof chunk)) > 0) got.append(chunk, n);
-  ::close(ends[0]);
-  OutputStream expected = OutputStream::inMemory();
-  expected.write("before ");
-  writeBlankTriple(expected, 2, 1.5, 2, 3);
-  writeBlankTriple(expected, 3, 4, 5, 6);
-  expected.write(" after\n");
-  expected.flush();
-  EXPECT_EQ(expected.contents(), got);
-}
-
 }  // namespace
 }  // namespace huva

@@ -110,9 +110,11 @@ void checkFailure(const FailureCase& c, const std::vector<std::string>& leading)
 TEST_P(Failure, EndsWithStatus1AndLeavesTheOldSceneAlone) { checkFailure(GetParam(), {}); }
 
 // The same console, status and folder on one thread and on several: a write
-// error found by a worker is reported where one thread reports it.
+// error found by a worker is reported where one thread reports it, and a
+// read error or a changed input where one thread finds it, also when the
+// dots are read ahead on several threads (8).
 TEST_P(Failure, SameOnEveryThreadCount) {
-  for (const char* threads : {"1", "2", "5"}) {
+  for (const char* threads : {"1", "2", "5", "8"}) {
     SCOPED_TRACE(std::string("--threads ") + threads);
     checkFailure(GetParam(), {"--threads", threads});
   }

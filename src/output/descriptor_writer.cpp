@@ -1,0 +1,78 @@
+#include "output/descriptor_writer.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "output/worker_thread.h"
+
+namespace huva {
+
+DescriptorWriter::DescriptorWriter(int fd, std::size_t capacity, std::size_t spare)
+    : fd_(fd), queue_(spare + 1) {
+  free_.reserve(spare + 1);
+  for (std::size_t i = 0; i < spare; ++i) free_.emplace_back(capacity);
+  thread_ = startWorker([this] { run(); });
+}
+
+DescriptorWriter::~DescriptorWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_one();
+  thread_.join();
+}
+
+std::vector<char> DescriptorWriter::exchange(std::vector<char> full, std::size_t used) {
+  std::vector<char> empty;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    written_.wait(lock, [this] { return !free_.empty(); });
+    empty = std::move(free_.back());
+    free_.pop_back();
+    Queued& slot = queue_[(head_ + count_) % queue_.size()];
+    slot.bytes = std::move(full);
+    slot.used = used;
+    ++count_;
+  }
+  queued_.notify_one();
+  return empty;
+}
+
+bool DescriptorWriter::settle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [this] { return count_ == 0; });
+  return !failed_;
+}
+
+void DescriptorWriter::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return count_ > 0 || stopping_; });
+    if (count_ == 0) return;  // stopping, with everything written
+    Queued& slot = queue_[head_];
+    const bool failed = failed_;
+    lock.unlock();
+    const char* bytes = slot.bytes.data();
+    std::size_t left = slot.used;
+    bool ok = true;
+    while (left > 0 && !failed) {
+      const ssize_t n = ::write(fd_, bytes, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    lock.lock();
+    if (!ok) failed_ = true;
+    free_.push_back(std::move(slot.bytes));
+    head_ = (head_ + 1) % queue_.size();
+    --count_;
+    written_.notify_all();
+  }
+}
+
+}  // namespace huva
