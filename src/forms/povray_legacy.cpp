@@ -278,26 +278,31 @@ class PovrayLegacyWriter final : public SceneWriter {
     out_.write("}\n");
   }
 
+  // Each object is written at once on a stream without workers, which
+  // saves telling its longest text.
   void writeDot(const DotPoint& dot) override {
+    const DotItem item{style_, dot};
+    if (!out_.threaded()) return writeDotObject(out_, item);
     const std::size_t numbers = numberTextMax(s_.precision, {dot.x, dot.y, dot.z, dot.radius});
-    out_.deferText(&writeDotObject, DotItem{style_, dot}, DOT_TEXT + 6 * numbers);
+    out_.deferText(&writeDotObject, item, DOT_TEXT + 6 * numbers);
   }
 
   void writeCylinder(const Segment& s) override {
+    const CylinderItem item{style_, s.length, s.from.radius, placementOf(s)};
+    if (!out_.threaded()) return writeCylinderObject(out_, item);
     const std::size_t numbers = numberTextMax(
         s_.precision, {s.length, s.from.radius, s.angleZ, s.angleY, s.from.x, s.from.y, s.from.z});
-    out_.deferText(&writeCylinderObject, CylinderItem{style_, s.length, s.from.radius, placementOf(s)},
-                   CYLINDER_TEXT + 12 * numbers);
+    out_.deferText(&writeCylinderObject, item, CYLINDER_TEXT + 12 * numbers);
   }
 
   void writeTaper(const Segment& s, const Taper& t) override {
+    const TaperItem item{style_,     t.curIsBig, t.bigEndRadius, t.smallEndRadius,
+                         t.stretch,  t.bigPlane, t.smallPlane,   placementOf(s)};
+    if (!out_.threaded()) return writeTaperObject(out_, item);
     const std::size_t numbers =
         numberTextMax(s_.precision, {t.bigEndRadius, t.smallEndRadius, t.stretch, t.bigPlane,
                                      t.smallPlane, s.angleZ, s.angleY, s.from.x, s.from.y, s.from.z});
-    out_.deferText(&writeTaperObject,
-                   TaperItem{style_, t.curIsBig, t.bigEndRadius, t.smallEndRadius, t.stretch,
-                             t.bigPlane, t.smallPlane, placementOf(s)},
-                   TAPER_TEXT + 29 * numbers);
+    out_.deferText(&writeTaperObject, item, TAPER_TEXT + 29 * numbers);
   }
 
  private:

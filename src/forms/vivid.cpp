@@ -74,12 +74,17 @@ class VividWriter final : public SceneWriter {
 
   void writePreamble() override { writeSlashBox(out_, "Vivid data", 81); }
 
+  // Each object is written at once on a stream without workers, which
+  // saves telling its longest text.
   void writeDot(const DotPoint& dot) override {
+    const SphereItem item{precision_, dot};
+    if (!out_.threaded()) return writeSphere(out_, item);
     const std::size_t numbers = numberTextMax(precision_, {dot.x, dot.y, dot.z, dot.radius});
-    out_.deferText(&writeSphere, SphereItem{precision_, dot}, SPHERE_TEXT + 4 * numbers);
+    out_.deferText(&writeSphere, item, SPHERE_TEXT + 4 * numbers);
   }
 
   void writeCylinder(const Segment& s) override {
+    if (!out_.threaded()) return writeCone(out_, precision_, {s.from, s.to});
     const std::size_t numbers =
         numberTextMax(precision_, {s.from.x, s.from.y, s.from.z, s.from.radius, s.to.x, s.to.y,
                                    s.to.z, s.to.radius});
@@ -88,6 +93,7 @@ class VividWriter final : public SceneWriter {
   }
 
   void writeTaper(const Segment& s, const Taper& t) override {
+    if (!out_.threaded()) return writeCone(out_, precision_, taperEnds(t, s));
     out_.deferText(&writeTaperCone, TaperItem{precision_, t, s.angleZ, s.angleY, s.from},
                    CONE_TEXT + 8 * taperNumberTextMax(precision_, s, t));
   }

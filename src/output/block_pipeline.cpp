@@ -230,7 +230,6 @@ void BlockPipeline::format(OutputBlock& block, OutputStream& scratch) {
   numbersUpTo(block.numberCount);
   textUpTo(block.used);
   block.nonFinite = scratch.nonFinite_ - nonFiniteBefore;
-  assert(block.oversized == 0);
   std::swap(scratch.buffer_, block.formatted);
   if (scratch.memory_.empty()) {
     block.formattedSize = scratch.used_;

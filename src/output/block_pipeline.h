@@ -95,14 +95,14 @@ class BlockPipeline {
   // Bytes of jobs and their items a block holds at most, and the room its
   // formatted text keeps beyond what its text, numbers and jobs may need:
   // any one reserve a job's writer makes fits in it.
-  static constexpr std::size_t BLOCK_JOB_BYTES = 256 * 1024;
+  static constexpr std::size_t BLOCK_JOB_BYTES = 128 * 1024;
   static constexpr std::size_t FORMATTED_SLACK = 4096;
   // The formatted text of a block: a block is handed on before its text, its
   // numbers and its jobs' maxBytes could need more than this.
   static constexpr std::size_t FORMATTED_ROOM =
       BLOCK_TEXT + BLOCK_NUMBERS * NUMBER_TEXT_MAX + FORMATTED_SLACK;
   // Blocks at most, whatever the thread count: a block with its number and
-  // job room and its formatted text is about 1.5 MiB, so sixteen keep a run of any
+  // job room and its formatted text is about 1.4 MiB, so sixteen keep a run of any
   // --threads within its memory bound (a 1,000,000-dot run on --threads 64
   // peaked at 89 MiB with a block for every worker). A worker needs a block
   // to work on, so the workers are held to the blocks too.
