@@ -30,10 +30,13 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
     block.formatted.resize(FORMATTED_ROOM);
     free_.push_back(&block);
   }
+  scratches_.reserve(static_cast<std::size_t>(workers) + 1);
+  for (int i = 0; i <= workers; ++i) scratches_.push_back(OutputStream::inMemory());
   workers_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
-      workers_.push_back(startWorker([this] { work(); }));
+      OutputStream& scratch = scratches_[static_cast<std::size_t>(i)];
+      workers_.push_back(startWorker([this, &scratch] { work(scratch); }));
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started do the work, and with
       // none the stream stays on its own thread.
@@ -137,9 +140,7 @@ std::uint64_t BlockPipeline::oversized() {
 // only a new block and a freed one wake a thread. After a failed write the
 // blocks are no longer written, but those with jobs are still formatted, to
 // count their NaNs.
-void BlockPipeline::work() {
-  // The worker's own stream, which its jobs write into.
-  OutputStream scratch = OutputStream::inMemory();
+void BlockPipeline::work(OutputStream& scratch) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     OutputBlock* front = inFlight_.empty() ? nullptr : inFlight_.front();

@@ -144,9 +144,11 @@ class BlockPipeline {
   // count their NaNs and infinities, which it returns.
   static std::uint64_t countNonFinite(const unsigned char* jobs, std::size_t jobBytes,
                                       OutputStream& scratch);
+  // A scratch stream for the stream's own thread, made with the pipeline.
+  OutputStream& ownScratch() { return scratches_.back(); }
 
  private:
-  void work();
+  void work(OutputStream& scratch);
   bool send(const char* bytes, std::size_t count);
 
   const int fd_;
@@ -154,6 +156,9 @@ class BlockPipeline {
   std::condition_variable workToDo_;    // a block handed on, or stopping
   std::condition_variable blockFreed_;  // a block free, or none in flight
   std::vector<OutputBlock> blocks_;
+  // A stream in memory for each worker, and the last for the stream's
+  // thread: made here, so that no worker allocates once the run is going.
+  std::vector<OutputStream> scratches_;
   std::vector<OutputBlock*> free_;
   std::deque<OutputBlock*> inFlight_;  // in the order handed on
   bool failed_ = false;

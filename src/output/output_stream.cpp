@@ -84,8 +84,7 @@ void OutputStream::handOnBlock() {
   if (start_) startNow();
   if (failed_) {
     if (jobUsed_ != 0) {
-      OutputStream scratch = inMemory();
-      nonFinite_ += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, scratch);
+      nonFinite_ += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, pipeline_->ownScratch());
     }
     used_ = 0;
     numberNext_ = numbers_.data();
@@ -111,8 +110,7 @@ std::uint64_t OutputStream::deferredNonFinite() {
   pipeline_->settle();
   std::uint64_t count = pipeline_->nonFinite();
   if (jobUsed_ != 0) {
-    OutputStream scratch = inMemory();
-    count += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, scratch);
+    count += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, pipeline_->ownScratch());
   }
   return count;
 }
