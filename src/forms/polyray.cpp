@@ -54,16 +54,22 @@ struct TaperItem {
   DotPoint from;
 };
 
-void writeSphere(OutputStream& out, const SphereItem& item) {
+[[gnu::always_inline]] inline void writeSphereText(OutputStream& out, int precision,
+                                                   const DotPoint& dot) {
   out.write("object { sphere ");
-  writeBracketVector(out, item.precision, item.dot.x, item.dot.y, item.dot.z);
+  writeBracketVector(out, precision, dot.x, dot.y, dot.z);
   out.write(", ");
-  writeWideScalar(out, item.precision, item.dot.radius);
+  writeWideScalar(out, precision, dot.radius);
   out.write(" YourTexture YourTransform }\n");
 }
 
+void writeSphere(OutputStream& out, const SphereItem& item) {
+  writeSphereText(out, item.precision, item.dot);
+}
+
 // "object { cone <...>, r, <...>, r YourTexture YourTransform  }".
-void writeCone(OutputStream& out, int precision, const ConeEnds& ends) {
+[[gnu::always_inline]] inline void writeCone(OutputStream& out, int precision,
+                                             const ConeEnds& ends) {
   out.write("object { cone ");
   writeBracketVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
   out.write(", ");
@@ -106,10 +112,9 @@ class PolyrayWriter final : public SceneWriter {
   // Each object is written at once on a stream without workers, which
   // saves telling its longest text.
   void writeDot(const DotPoint& dot) override {
-    const SphereItem item{precision_, dot};
-    if (!out_.threaded()) return writeSphere(out_, item);
+    if (!out_.threaded()) return writeSphereText(out_, precision_, dot);
     const std::size_t numbers = numberTextMax(precision_, {dot.x, dot.y, dot.z, dot.radius});
-    out_.deferText(&writeSphere, item, SPHERE_TEXT + 4 * numbers);
+    out_.deferText(&writeSphere, SphereItem{precision_, dot}, SPHERE_TEXT + 4 * numbers);
   }
 
   void writeCylinder(const Segment& s) override {

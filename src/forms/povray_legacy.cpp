@@ -102,8 +102,8 @@ void writeSegmentPlacement(OutputStream& out, const Placement& s, int precision)
 
 // The unit sphere Dot, sized about the origin and then moved to the dot.
 void writeQuadricShape(OutputStream& out, const DotPoint& dot, int precision) {
-  out.write("         quadric {\n");
-  out.write("            Dot\n");
+  out.write("         quadric {\n"
+            "            Dot\n");
   if (dot.radius != 1.0) {
     writeIndent12(out);
     writeScale(out, precision, dot.radius, dot.radius, dot.radius);
@@ -176,8 +176,8 @@ void writeSphereShape(OutputStream& out, const ObjectStyle& style, const DotPoin
 // The pre-texture transforms, the texture and the object's closing brace.
 void writeObjectEnd(OutputStream& out, const ObjectStyle& style) {
   if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9);
-  out.write("         texture { YourTexture }\n");
-  out.write("      }\n");
+  out.write("         texture { YourTexture }\n"
+            "      }\n");
 }
 
 // Under /p a dot is a bare sphere in its strand's union.
@@ -195,8 +195,8 @@ void writeDotObject(OutputStream& out, const DotItem& item) {
 // and the start dot's radius, turned onto the segment and moved to its start.
 void writeCylinderObject(OutputStream& out, const CylinderItem& item) {
   const int p = item.style.precision;
-  out.write("      object {\n");
-  out.write("         Connector_1\n");
+  out.write("      object {\n"
+            "         Connector_1\n");
   if (item.length != 1.0 || item.radius != 1.0) {
     writeIndent9(out);
     writeScale(out, p, item.length, item.radius, item.radius);
@@ -210,9 +210,9 @@ void writeCylinderObject(OutputStream& out, const CylinderItem& item) {
 // segment starts at the big dot, turned onto the segment and moved to its start.
 void writeTaperObject(OutputStream& out, const TaperItem& t) {
   const int p = t.style.precision;
-  out.write("      object {\n");
-  out.write("         quadric { Connector_2 }\n");
-  out.write("         clipped_by {\n");
+  out.write("      object {\n"
+            "         quadric { Connector_2 }\n"
+            "         clipped_by {\n");
   writeIndent12(out);
   writePlane(out, p, 1.0, 0.0, 0.0, t.bigEndRadius);
   writeIndent12(out);

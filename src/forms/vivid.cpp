@@ -34,16 +34,22 @@ struct TaperItem {
   DotPoint from;
 };
 
-void writeSphere(OutputStream& out, const SphereItem& item) {
+[[gnu::always_inline]] inline void writeSphereText(OutputStream& out, int precision,
+                                                   const DotPoint& dot) {
   out.write("sphere = { center = ");
-  writeWideVector(out, item.precision, item.dot.x, item.dot.z, item.dot.y);
+  writeWideVector(out, precision, dot.x, dot.z, dot.y);
   out.write("; radius = ");
-  writeWideScalar(out, item.precision, item.dot.radius);
+  writeWideScalar(out, precision, dot.radius);
   out.write("; }\n");
 }
 
+void writeSphere(OutputStream& out, const SphereItem& item) {
+  writeSphereText(out, item.precision, item.dot);
+}
+
 // "cone = { base = ...; base_radius = ...; apex = ...; apex_radius = ...; }".
-void writeCone(OutputStream& out, int precision, const ConeEnds& ends) {
+[[gnu::always_inline]] inline void writeCone(OutputStream& out, int precision,
+                                             const ConeEnds& ends) {
   out.write("cone = { base = ");
   writeWideVector(out, precision, ends.base.x, ends.base.z, ends.base.y);
   out.write("; base_radius = ");
@@ -77,10 +83,9 @@ class VividWriter final : public SceneWriter {
   // Each object is written at once on a stream without workers, which
   // saves telling its longest text.
   void writeDot(const DotPoint& dot) override {
-    const SphereItem item{precision_, dot};
-    if (!out_.threaded()) return writeSphere(out_, item);
+    if (!out_.threaded()) return writeSphereText(out_, precision_, dot);
     const std::size_t numbers = numberTextMax(precision_, {dot.x, dot.y, dot.z, dot.radius});
-    out_.deferText(&writeSphere, item, SPHERE_TEXT + 4 * numbers);
+    out_.deferText(&writeSphere, SphereItem{precision_, dot}, SPHERE_TEXT + 4 * numbers);
   }
 
   void writeCylinder(const Segment& s) override {
