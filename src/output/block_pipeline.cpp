@@ -123,6 +123,8 @@ bool BlockPipeline::ok() {
   return !failed_;
 }
 
+OutputStream& BlockPipeline::ownScratch() { return scratches_.back(); }
+
 std::uint64_t BlockPipeline::nonFinite() {
   std::lock_guard<std::mutex> lock(mutex_);
   return nonFinite_;

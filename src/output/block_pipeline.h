@@ -145,7 +145,7 @@ class BlockPipeline {
   static std::uint64_t countNonFinite(const unsigned char* jobs, std::size_t jobBytes,
                                       OutputStream& scratch);
   // A scratch stream for the stream's own thread, made with the pipeline.
-  OutputStream& ownScratch() { return scratches_.back(); }
+  OutputStream& ownScratch();
 
  private:
   void work(OutputStream& scratch);
