@@ -246,11 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ManyStrands,
     ::testing::Values(ManyStrandsCase{"tree", "tree.huv", 0.05},
                       ManyStrandsCase{"protein", "1hpv.pdb", 0.05},
-                      // What stays hidden: the soma's sphere under the
-                      // neurites that start on it but the thickest, a
-                      // branch's first zone under its sibling's cone, and
-                      // the closing discs.
-                      ManyStrandsCase{"neuron", "neuron.swc", 0.05}),
+                      // What stays hidden (3.1%): the soma's sphere under
+                      // the neurites that start on it but the thickest,
+                      // what a branch's first zone keeps beside its
+                      // sibling's cone, and the closing discs (4.7% with
+                      // the zones whole, 5.6% with the soma too).
+                      ManyStrandsCase{"neuron", "neuron.swc", 0.035}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
