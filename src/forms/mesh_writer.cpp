@@ -450,7 +450,8 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
 
 void MeshWriter::take(const MeshPart& part) {
   if (measuring_) {
-    const bool rest = strandParts_++ > 0;
+    // A strand's parts after the zone it took over (noted once made).
+    const bool rest = strandParts_++ > 0 && strandTookOver_;
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
       if (rest) restBox_.take(part.positions[i]);
@@ -464,7 +465,7 @@ void MeshWriter::take(const MeshPart& part) {
 }
 
 void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
-  const bool rest = strandParts_++ > 0;
+  const bool rest = strandParts_++ > 0 && strandTookOver_;
   if (needsBoxes_) {
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
