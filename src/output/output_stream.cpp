@@ -80,7 +80,10 @@ void OutputStream::writeOnAThread() {
     return;
   }
   try {
-    writer_ = std::make_unique<DescriptorWriter>(fd_, buffer_.size());
+    // Buffers of 128 KiB: half the hand-overs (and the writing thread's
+    // wake-ups) of the console's 64 KiB, for 384 KiB more.
+    const std::size_t capacity = std::max<std::size_t>(buffer_.size(), 1 << 17);
+    writer_ = std::make_unique<DescriptorWriter>(fd_, capacity);
   } catch (const std::system_error&) {
     // No thread to be had: the stream writes on its own thread.
   }

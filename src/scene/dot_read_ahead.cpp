@@ -63,12 +63,20 @@ void DotReadAhead::convert() {
       reading_ = true;
     }
     readInto(*block);
+    bool last;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       reading_ = false;
-      if (block->status != ReadStatus::OK) ended_ = true;
+      last = block->status != ReadStatus::OK;
+      if (last) ended_ = true;
     }
-    freed_.notify_all();
+    // Every waiting thread waits for the same thing: one can take the
+    // reading now, and all end after the last block.
+    if (last) {
+      freed_.notify_all();
+    } else {
+      freed_.notify_one();
+    }
     convertBlock(*block, sizes_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -145,7 +153,7 @@ void DotReadAhead::takeBlock() {
     Block& coming = blocks_[next_ % blocks_.size()];
     if (taken_ != &none_) {
       lock.unlock();
-      freed_.notify_all();
+      freed_.notify_one();
       lock.lock();
     }
     filled_.wait(lock, [&coming] { return coming.state == State::FULL; });

@@ -43,7 +43,7 @@ class DotReadAhead {
  public:
   static constexpr std::size_t BLOCK_DOTS = 1024;
   static constexpr std::size_t BLOCK_TEXT = 64 * 1024;
-  static constexpr int MAX_CONVERTERS = 8;
+  static constexpr int MAX_CONVERTERS = 4;
 
   // `converters` from 1 to MAX_CONVERTERS. Throws std::system_error when
   // not even one thread can be started (then nothing of `in` was read).
