@@ -3,6 +3,9 @@
 // manual bounds (3.7 bounds by itself). A group that would hold a single
 // object stands without its union. Under /w the same model stands in a
 // complete scene (povray37_scene.cpp).
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,8 +51,18 @@ constexpr std::string_view SCENE_DEFAULTS_OPENING =
     "// Left to the including text by /d: declared here only where nothing\n"
     "// declared them before.\n";
 
-// The texture of a strand under /e: its palette colour's number.
-std::string strandTextureName(int slot) { return "YourTexture_" + std::to_string(slot + 1); }
+// The texture of a strand under /e: its palette colour's number. The names
+// are made once and stay, so that an object's text may point at one.
+std::string_view strandTextureName(int slot) {
+  static const auto names = [] {
+    std::array<std::string, PALETTE_SIZE> made;
+    for (int i = 0; i < PALETTE_SIZE; ++i) made[i] = "YourTexture_" + std::to_string(i + 1);
+    return made;
+  }();
+  return names[slot];
+}
+
+constexpr std::string_view HOUSE_TEXTURE = "YourTexture";
 
 // "#declare YourTexture_n = // colour\n    texture { ... }\n" for palette slot `slot`.
 void writeStrandTextureDeclaration(OutputStream& out, int slot) {
@@ -83,12 +96,21 @@ void writeTextureLine(OutputStream& out, std::string_view indent, std::string_vi
 }
 
 // How one object is written: with the pre-texture transforms (/sc) or not,
-// and with a texture of its own or none (empty).
+// and with a texture of its own or none (empty; else a name that stays).
 struct ObjectStyle {
   int precision = 6;
   bool pretextureTransforms = false;
   std::string_view texture;
 };
+
+// One object of the model by value, so that its text can be written later,
+// on another thread: a sphere (its dot in `ends.base`) or a connector's two
+// end circles, and its style.
+struct ObjectText {
+  ConeEnds ends;
+  ObjectStyle style;
+};
+using ObjectWrite = void (*)(OutputStream& out, const ObjectText& object);
 
 // The lines after a connector's shape: open ends (the spheres close the
 // tube), the pre-texture transforms, the texture and the closing brace.
@@ -100,31 +122,35 @@ void writeConnectorEnd(OutputStream& out, const ObjectStyle& style) {
 }
 
 // The open cone between the two end circles.
-void writeOpenCone(OutputStream& out, const ConeEnds& ends, const ObjectStyle& style) {
+void writeOpenCone(OutputStream& out, const ObjectText& object) {
+  const ConeEnds& ends = object.ends;
+  const int precision = object.style.precision;
   out.write("      cone {\n");
   writeIndent9(out);
-  writeCommaVector(out, style.precision, ends.base.x, ends.base.y, ends.base.z);
+  writeCommaVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
   out.write(", ");
-  writePlainNumber(out, style.precision, ends.base.radius);
+  writePlainNumber(out, precision, ends.base.radius);
   out.write(", ");
-  writeCommaVector(out, style.precision, ends.apex.x, ends.apex.y, ends.apex.z);
+  writeCommaVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
   out.write(", ");
-  writePlainNumber(out, style.precision, ends.apex.radius);
+  writePlainNumber(out, precision, ends.apex.radius);
   out.write("\n");
-  writeConnectorEnd(out, style);
+  writeConnectorEnd(out, object.style);
 }
 
 // The open cylinder from base to apex with the base radius.
-void writeOpenCylinder(OutputStream& out, const ConeEnds& ends, const ObjectStyle& style) {
+void writeOpenCylinder(OutputStream& out, const ObjectText& object) {
+  const ConeEnds& ends = object.ends;
+  const int precision = object.style.precision;
   out.write("      cylinder {\n");
   writeIndent9(out);
-  writeCommaVector(out, style.precision, ends.base.x, ends.base.y, ends.base.z);
+  writeCommaVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
   out.write(", ");
-  writeCommaVector(out, style.precision, ends.apex.x, ends.apex.y, ends.apex.z);
+  writeCommaVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
   out.write(", ");
-  writePlainNumber(out, style.precision, ends.base.radius);
+  writePlainNumber(out, precision, ends.base.radius);
   out.write("\n");
-  writeConnectorEnd(out, style);
+  writeConnectorEnd(out, object.style);
 }
 
 void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision) {
@@ -134,10 +160,11 @@ void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision)
 }
 
 // The native sphere of one dot.
-void writeNativeSphere(OutputStream& out, const DotPoint& dot, const ObjectStyle& style) {
+void writeNativeSphere(OutputStream& out, const ObjectText& object) {
+  const ObjectStyle& style = object.style;
   out.write("      sphere {\n");
   writeIndent9(out);
-  writeCentreAndRadius(out, dot, style.precision);
+  writeCentreAndRadius(out, object.ends.base, style.precision);
   out.write("\n");
   if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
   if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
@@ -146,16 +173,48 @@ void writeNativeSphere(OutputStream& out, const DotPoint& dot, const ObjectStyle
 
 // The bare sphere of /p with /sc, whose group carries the transform lines
 // and the texture.
-void writeBareSphere(OutputStream& out, const DotPoint& dot, int precision) {
+void writeBareSphere(OutputStream& out, const ObjectText& object) {
   out.write("         sphere { ");
-  writeCentreAndRadius(out, dot, precision);
+  writeCentreAndRadius(out, object.ends.base, object.style.precision);
   out.write(" }\n");
+}
+
+// The longest text an object's `numbers` numbers of at most `largest` in
+// size can have with `precision` decimals: a sign, the integer's digits
+// (one more where rounding carries), the point and the decimals; a larger
+// or non-finite size is given the longest any number can take.
+std::size_t numbersBound(double largest, int numbers, int precision) {
+  constexpr std::size_t LONGEST_NUMBER = 321;
+  const std::size_t each = largest < 1e15 ? 18 + static_cast<std::size_t>(precision) : LONGEST_NUMBER;
+  return static_cast<std::size_t>(numbers) * each;
+}
+
+// Room for every text but the numbers': the shape's lines, the pre-texture
+// transforms and the closing brace, without the texture's name.
+constexpr std::size_t OBJECT_LINES_BOUND = 256;
+
+double largestOf(const DotPoint& d) {
+  return std::max(std::max(std::fabs(d.x), std::fabs(d.y)),
+                  std::max(std::fabs(d.z), std::fabs(d.radius)));
+}
+
+// The longest text `object` can have as a sphere (4 numbers) or a connector
+// (at most 8).
+std::size_t sphereBound(const ObjectText& object) {
+  return OBJECT_LINES_BOUND + object.style.texture.size() +
+         numbersBound(largestOf(object.ends.base), 4, object.style.precision);
+}
+std::size_t connectorBound(const ObjectText& object) {
+  return OBJECT_LINES_BOUND + object.style.texture.size() +
+         numbersBound(std::max(largestOf(object.ends.base), largestOf(object.ends.apex)), 8,
+                      object.style.precision);
 }
 
 // The objects of one group as they arrive. POV-Ray warns about a union of a
 // single object, so the wrapper is only written once a second object comes;
-// until then the first object's text is held back. Later objects go straight
-// to the scene, so a strand of any length costs the memory of one object.
+// until then the first object is held back, by value. Every object's text is
+// handed to the stream to be written in its place (on a worker in a threaded
+// stream), so a strand of any length costs the memory of one object.
 class HeldGroup {
  public:
   explicit HeldGroup(OutputStream& out) : out_(out) {}
@@ -164,49 +223,54 @@ class HeldGroup {
   void start(std::string_view opening) {
     opening_ = opening;
     objects_ = 0;
-    held_.reset();
+    holding_ = false;
   }
 
-  // Where the next object's text goes.
-  OutputStream& next() {
+  // The next object, written by `write` in at most `bound` bytes.
+  void add(ObjectWrite write, const ObjectText& object, std::size_t bound) {
     ++objects_;
-    if (objects_ == 1) return held_.emplace(OutputStream::inMemory());
+    if (objects_ == 1) {
+      held_ = {write, object, bound};
+      holding_ = true;
+      return;
+    }
     if (objects_ == 2) {
       out_.write(opening_);
       release();
     }
-    return out_;
+    out_.deferText(write, object, bound);
   }
 
   std::int64_t objects() const { return objects_; }
 
   // Writes the held object of a group that got only one.
   void release() {
-    if (!held_) return;
-    held_->flush();
-    out_.write(held_->contents());
-    out_.countNonFinite(held_->nonFiniteNumbers());
-    held_.reset();
+    if (!holding_) return;
+    holding_ = false;
+    out_.deferText(held_.write, held_.object, held_.bound);
   }
 
-  // Writes the held object with `line` before its closing brace line.
-  void releaseWith(std::string_view line) {
-    if (!held_) return;
-    held_->flush();
-    std::string_view text = held_->contents();
-    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
-    out_.write(text.substr(0, lastLine));
-    out_.write(line);
-    out_.write(text.substr(lastLine));
-    out_.countNonFinite(held_->nonFiniteNumbers());
-    held_.reset();
+  // Writes the held object with a texture of its own, `texture` (a name
+  // that stays), on the line before its closing brace line.
+  void releaseWithTexture(std::string_view texture) {
+    if (!holding_) return;
+    held_.object.style.texture = texture;
+    held_.bound += texture.size();
+    release();
   }
 
  private:
+  struct Held {
+    ObjectWrite write = nullptr;
+    ObjectText object;
+    std::size_t bound = 0;
+  };
+
   OutputStream& out_;
   std::string_view opening_;
   std::int64_t objects_ = 0;
-  std::optional<OutputStream> held_;
+  bool holding_ = false;
+  Held held_;
 };
 
 // The texture stands once on the model's outermost object, so that an
@@ -307,11 +371,9 @@ class Povray37Writer final : public SceneWriter {
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
     if (scene_) scene_->takeInSphere(dot);
-    if (s_.spheresOnly && s_.pretextureTransforms) {
-      writeBareSphere(strand_.next(), dot, s_.precision);
-    } else {
-      writeNativeSphere(strand_.next(), dot, objectStyle());
-    }
+    const ObjectText object{{dot, DotPoint{}}, objectStyle()};
+    strand_.add(s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere,
+                object, sphereBound(object));
   }
 
   void writeCylinder(const Segment& segment) override {
@@ -319,14 +381,16 @@ class Povray37Writer final : public SceneWriter {
     if (endsWrittenAlike(ends) || counted()) return;
     ends.apex.radius = ends.base.radius;
     takeInConnector(ends);
-    writeOpenCylinder(strand_.next(), ends, objectStyle());
+    const ObjectText object{ends, objectStyle()};
+    strand_.add(writeOpenCylinder, object, connectorBound(object));
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
     takeInConnector(ends);
-    writeOpenCone(strand_.next(), ends, objectStyle());
+    const ObjectText object{ends, objectStyle()};
+    strand_.add(writeOpenCone, object, connectorBound(object));
   }
 
  private:
@@ -340,13 +404,13 @@ class Povray37Writer final : public SceneWriter {
     strand_.start(strandOpening_);
     strandTexture_ = s_.strandColours
                          ? strandTextureName(paletteSlot(strandColourKey(s_, strandNumber_)))
-                         : std::string("YourTexture");
+                         : HOUSE_TEXTURE;
   }
 
   // Each object carries the texture only under /sc.
   ObjectStyle objectStyle() const {
     return {s_.precision, s_.pretextureTransforms,
-            s_.pretextureTransforms ? std::string_view(strandTexture_) : std::string_view()};
+            s_.pretextureTransforms ? strandTexture_ : std::string_view()};
   }
 
   // A strand carries a texture when it has its colour (/e) or is the
@@ -428,9 +492,7 @@ class Povray37Writer final : public SceneWriter {
   // which carries the texture where the strand has it.
   void closeObjectsGroup(std::int64_t objects, const Extents& box) {
     if (objects == 1 && strandHasTexture()) {
-      std::string line(INDENT_9);
-      line.append("texture { ").append(strandTexture_).append(" }\n");
-      strand_.releaseWith(line);
+      strand_.releaseWithTexture(strandTexture_);
     } else {
       strand_.release();
     }
@@ -469,7 +531,7 @@ class Povray37Writer final : public SceneWriter {
   HeldGroup strand_;
   const std::string group_;          // "union", or "merge" under /j
   const std::string strandOpening_;  // a strand's wrapper of two or more objects
-  std::string strandTexture_;
+  std::string_view strandTexture_;  // a name that stays
   bool hasStrands_ = false;
   bool outerUnion_ = false;
   bool measuring_ = false;

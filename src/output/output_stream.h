@@ -105,6 +105,16 @@ class OutputStream {
     return at + length;
   }
 
+  // Text a worker writes later, in its place among the bytes around it:
+  // `write(out, item)` appends the text of `item` to `out`, at most
+  // `maxBytes` bytes. `Item` is trivially copyable and copied now: it must
+  // not point at anything the caller changes later.
+  template <class Item>
+  void deferText(void (*write)(OutputStream& out, const Item& item), const Item& item,
+                 std::size_t /*maxBytes*/) {
+    write(*this, item);
+  }
+
   // Runs `start` once, just before the first byte reaches the descriptor
   // (at `close` if none does); its false counts as a failed write.
   // `discard` drops it unrun. An output written in place is emptied so,
