@@ -179,6 +179,35 @@ void writeBareSphere(OutputStream& out, const ObjectText& object) {
   out.write(" }\n");
 }
 
+// A tapered connector known to show, by value: its ends are placed where
+// its text is written.
+struct TaperText {
+  Taper taper;
+  DotPoint from;
+  double angleZ = 0.0;
+  double angleY = 0.0;
+  ObjectStyle style;
+};
+
+void writePlacedCone(OutputStream& out, const TaperText& cone) {
+  writeOpenCone(out, {taperEnds(cone.taper, cone.from, cone.angleZ, cone.angleY), cone.style});
+}
+
+// Whether the ends of `taper` on `segment` are surely not written alike,
+// told without placing them. The ends lie |length| apart along a direction
+// of unit length (a cosine and a sine per turn), so one coordinate differs
+// by |length| / sqrt(3) at least, less the rounding of the placing, which
+// is a few units of the last bit of the numbers M sums; texts that are the
+// same lie a unit of the last decimal apart at most. 1e-14 M is more than
+// ten times that rounding. A non-finite number leaves the answer to the
+// placed ends.
+bool surelyShows(const Taper& t, const Segment& s, double unit) {
+  const double m = std::fabs(t.bigPlane) + std::fabs(t.smallPlane) + std::fabs(t.length) +
+                   std::fabs(s.from.x) + std::fabs(s.from.y) + std::fabs(s.from.z);
+  return std::isfinite(s.angleZ) && std::isfinite(s.angleY) &&
+         0.577 * std::fabs(t.length) > unit + 1e-14 * m;
+}
+
 // The longest text an object's `numbers` numbers of at most `largest` in
 // size can have with `precision` decimals: a sign, the integer's digits
 // (one more where rounding carries), the point and the decimals; a larger
@@ -209,6 +238,16 @@ std::size_t connectorBound(const ObjectText& object) {
          numbersBound(std::max(largestOf(object.ends.base), largestOf(object.ends.apex)), 8,
                       object.style.precision);
 }
+// A placed end lies within the distances along the segment from its start,
+// and its radius is one of the taper's.
+std::size_t placedConeBound(const TaperText& cone) {
+  const Taper& t = cone.taper;
+  const double largest = 2.0 * (largestOf(cone.from) + std::fabs(t.bigPlane) +
+                                std::fabs(t.smallPlane) + std::fabs(t.length)) +
+                         std::fabs(t.bigEndRadius) + std::fabs(t.smallEndRadius);
+  return OBJECT_LINES_BOUND + cone.style.texture.size() +
+         numbersBound(largest, 8, cone.style.precision);
+}
 
 // The objects of one group as they arrive. POV-Ray warns about a union of a
 // single object, so the wrapper is only written once a second object comes;
@@ -228,17 +267,19 @@ class HeldGroup {
 
   // The next object, written by `write` in at most `bound` bytes.
   void add(ObjectWrite write, const ObjectText& object, std::size_t bound) {
-    ++objects_;
-    if (objects_ == 1) {
-      held_ = {write, object, bound};
-      holding_ = true;
+    if (hold()) {
+      held_ = {write, object, {}, bound};
       return;
     }
-    if (objects_ == 2) {
-      out_.write(opening_);
-      release();
-    }
     out_.deferText(write, object, bound);
+  }
+  // The next object, a tapered connector placed when written.
+  void add(const TaperText& cone, std::size_t bound) {
+    if (hold()) {
+      held_ = {nullptr, {}, cone, bound};
+      return;
+    }
+    out_.deferText(writePlacedCone, cone, bound);
   }
 
   std::int64_t objects() const { return objects_; }
@@ -247,7 +288,11 @@ class HeldGroup {
   void release() {
     if (!holding_) return;
     holding_ = false;
-    out_.deferText(held_.write, held_.object, held_.bound);
+    if (held_.write) {
+      out_.deferText(held_.write, held_.object, held_.bound);
+    } else {
+      out_.deferText(writePlacedCone, held_.cone, held_.bound);
+    }
   }
 
   // Writes the held object with a texture of its own, `texture` (a name
@@ -255,14 +300,30 @@ class HeldGroup {
   void releaseWithTexture(std::string_view texture) {
     if (!holding_) return;
     held_.object.style.texture = texture;
+    held_.cone.style.texture = texture;
     held_.bound += texture.size();
     release();
   }
 
  private:
+  // Counts an object in; true when it is the group's first, to be held.
+  bool hold() {
+    ++objects_;
+    if (objects_ == 1) {
+      holding_ = true;
+      return true;
+    }
+    if (objects_ == 2) {
+      out_.write(opening_);
+      release();
+    }
+    return false;
+  }
+
   struct Held {
-    ObjectWrite write = nullptr;
+    ObjectWrite write = nullptr;  // null for a placed cone
     ObjectText object;
+    TaperText cone;
     std::size_t bound = 0;
   };
 
@@ -286,7 +347,8 @@ class Povray37Writer final : public SceneWriter {
         group_(s_.mergeGroups ? "merge" : "union"),
         strandOpening_(s_.spheresOnly && s_.pretextureTransforms
                            ? "   object {\n      " + group_ + " {\n"
-                           : "   " + group_ + " {\n") {
+                           : "   " + group_ + " {\n"),
+        unit_(std::pow(10.0, -s_.precision)) {
     if (s_.wholeScene) scene_.emplace(s_.objectName, s_.precision);
   }
 
@@ -386,6 +448,14 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
+    // A connector that surely shows is placed where it is written, unless
+    // the scene's frame needs its ends now.
+    if (!scene_ && surelyShows(taper, segment, unit_)) {
+      if (counted()) return;
+      const TaperText cone{taper, segment.from, segment.angleZ, segment.angleY, objectStyle()};
+      strand_.add(cone, placedConeBound(cone));
+      return;
+    }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
     takeInConnector(ends);
@@ -541,6 +611,7 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
   std::optional<Povray37Scene> scene_;  // under /w
+  const double unit_;                   // a unit of the last decimal written
 };
 
 }  // namespace
