@@ -449,8 +449,8 @@ class Povray37Writer final : public SceneWriter {
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
     // A connector that surely shows is placed where it is written, unless
-    // the scene's frame needs its ends now.
-    if (!scene_ && surelyShows(taper, segment, unit_)) {
+    // the scene's frame may need its ends.
+    if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
       const TaperText cone{taper, segment.from, segment.angleZ, segment.angleY, objectStyle()};
       strand_.add(cone, placedConeBound(cone));

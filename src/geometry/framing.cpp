@@ -86,6 +86,15 @@ void Framing::takeInCircle(const DotPoint& circle, const Vector3& axis) {
   empty_ = false;
 }
 
+bool Framing::holdsBall(const Vector3& centre, double radius) const {
+  if (empty_) return false;
+  for (int a = 0; a < 4; ++a) {
+    const double along = dot(centre, axes_[a]);
+    if (!(along - radius >= min_[a] && along + radius <= max_[a])) return false;
+  }
+  return true;
+}
+
 Framing::Camera Framing::camera(double slack) const {
   double half[3], middle[3];
   for (int axis = 0; axis < 3; ++axis) {
