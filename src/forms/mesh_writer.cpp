@@ -1,5 +1,6 @@
 #include "forms/mesh_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -174,7 +175,22 @@ void MeshWriter::beginPass(bool measuring) {
   skin_.setMeasuring(measuring, needsBoxes_);
   recentDots_.clear();
   holding_ = openWaits_ = firstDotWaits_ = false;
-  if (measuring) return;
+  dotIndex_ = 0;
+  if (measuring) {
+    lones_.clear();
+    nextLone_ = 0;
+    loneCuts_.clear();
+    boxesCut_ = false;
+    unlistedBox_ = StoredBox{};
+    return;
+  }
+  std::sort(loneCuts_.begin(), loneCuts_.end(),
+            [](const LoneCut& a, const LoneCut& b) { return a.dotIndex < b.dotIndex; });
+  nextCut_ = 0;
+  if (boxesCut_) {
+    modelStored_ = unlistedBox_;
+    for (const StrandMesh& strand : strands_) modelStored_.take(strand.box);
+  }
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
   nextListed_ = 0;
@@ -197,13 +213,19 @@ void MeshWriter::endStrand() {
     totalVertices_ += current_.vertices;
     totalTriangles_ += current_.triangles;
     modelStored_.take(current_.box);
-    if (needsBoxes_ && current_.triangles > 0) strands_.push_back(current_);
+    if (needsBoxes_ && current_.triangles > 0) {
+      strands_.push_back(current_);
+    } else {
+      unlistedBox_.take(current_.box);
+    }
     return;
   }
   if (currentListed_) endStrandData(strands_[nextListed_++]);
 }
 
 void MeshWriter::openModel(const ModelOutline& outline) {
+  walkDots_ = 0;
+  walkConnector_ = false;
   strandNumber_ = 1;
   startStrand();
   // A chain that /c closes within its only strand is one loop.
@@ -211,6 +233,8 @@ void MeshWriter::openModel(const ModelOutline& outline) {
 }
 
 void MeshWriter::openStrand(bool /*separated*/) {
+  walkDots_ = 0;
+  walkConnector_ = false;
   if (holding_) {
     openWaits_ = true;
     strandStarted_ = false;
@@ -231,6 +255,56 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
     }
   }
   endStrand();
+  if (measuring_ && skinned_ && s_.multipleComposites && walkDots_ == 1 && !walkConnector_ &&
+      walkDot_.radius > 0.0 && current_.triangles > 0) {
+    rememberLone();
+  }
+}
+
+void MeshWriter::rememberLone() {
+  LoneSphere lone;
+  lone.dot = walkDot_;
+  lone.dotIndex = walkDotIndex_;
+  if (needsBoxes_) lone.listed = strands_.size() - 1;
+  lone.vertices = current_.vertices;
+  lone.triangles = current_.triangles;
+  if (lones_.size() < LONE_CAPACITY) {
+    lones_.push_back(lone);
+  } else {
+    lones_[nextLone_] = lone;
+    nextLone_ = (nextLone_ + 1) % LONE_CAPACITY;
+  }
+}
+
+void MeshWriter::cutLoneSpheres(const DotPoint& first) {
+  for (LoneSphere& lone : lones_) {
+    double sine = 0.0;
+    if (!skin_.loneCut(lone.dot, first, sine) || !(sine < lone.sine)) continue;
+    if (lone.cut == SIZE_MAX) {
+      if (loneCuts_.size() >= MAX_LONE_CUTS) continue;
+      lone.cut = loneCuts_.size();
+      loneCuts_.push_back({lone.dotIndex, first});
+    } else {
+      loneCuts_[lone.cut].by = first;
+    }
+    part_.clear();
+    skin_.cutSphere(lone.dot, first, part_);
+    const std::uint64_t vertices = part_.positions.size(), triangles = part_.ownTriangles.size();
+    totalVertices_ = totalVertices_ - lone.vertices + vertices;
+    totalTriangles_ = totalTriangles_ - lone.triangles + triangles;
+    if (lone.listed != SIZE_MAX) {
+      StrandMesh& strand = strands_[lone.listed];
+      strand.vertices = vertices;
+      strand.triangles = triangles;
+      strand.box = StoredBox{};
+      for (const Vec3& p : part_.positions) strand.box.take(p);
+      boxesCut_ = true;
+    }
+    lone.vertices = vertices;
+    lone.triangles = triangles;
+    lone.sine = sine;
+  }
+  part_.clear();
 }
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
@@ -249,7 +323,8 @@ void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
   if (!firstDotWaits_) return;
   firstDotWaits_ = false;
   strandStarted_ = true;
-  skin_.dot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr);
+  skin_.dot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr,
+            waitingCut_ ? &waitingCutBy_ : nullptr);
 }
 
 void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
@@ -345,10 +420,18 @@ void MeshWriter::writeDot(const DotPoint& dot) {
   const std::int64_t strand = strandNumber_ + (openWaits_ ? 1 : 0);
   DotPoint around;
   bool inside = false;
+  const DotPoint* cutBy = nullptr;
   if (s_.multipleComposites) {
     inside = !strandStarted_ && recentDots_.around(dot, strand, around);
     recentDots_.add(dot, strand);
+    if (measuring_ && walkDots_ == 0) cutLoneSpheres(dot);
+    if (!measuring_ && nextCut_ < loneCuts_.size() && loneCuts_[nextCut_].dotIndex == dotIndex_) {
+      cutBy = &loneCuts_[nextCut_++].by;
+    }
   }
+  ++walkDots_;
+  walkDot_ = dot;
+  walkDotIndex_ = dotIndex_++;
   strandStarted_ = true;
   if (holding_) {
     if (openWaits_ && !firstDotWaits_) {
@@ -357,11 +440,13 @@ void MeshWriter::writeDot(const DotPoint& dot) {
       waitingDot_ = dot;
       waitingInside_ = inside;
       if (inside) waitingAround_ = around;
+      waitingCut_ = cutBy != nullptr;
+      if (cutBy) waitingCutBy_ = *cutBy;
       return;
     }
     releaseHeld(nullptr, nullptr);
   }
-  skin_.dot(dot, inside ? &around : nullptr);
+  skin_.dot(dot, inside ? &around : nullptr, cutBy);
 }
 
 void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
@@ -382,6 +467,7 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
       framing_.takeInCircle(apex, axis);
     }
   }
+  walkConnector_ = true;
   if (holding_) releaseHeld(&segment.from, &segment.to);
   skin_.join(segment.from, segment.to, base, apex);
 }

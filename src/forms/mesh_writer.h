@@ -207,6 +207,11 @@ class MeshWriter : public SceneWriter, private PartSink {
   void count(std::size_t vertices, std::size_t triangles) override;
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
+  // /m, measuring pass: the walk's strand just closed is one dot alone.
+  void rememberLone();
+  // /m, measuring pass: `first`, the first dot of a strand, cuts the
+  // spheres of remembered lone dots; their counts and boxes follow.
+  void cutLoneSpheres(const DotPoint& first);
   // Makes the skin's held end (`from`, `to`: the next strand's first
   // connector, or null), closes that strand, opens the next and hands it
   // its first dot, if they wait.
@@ -229,6 +234,42 @@ class MeshWriter : public SceneWriter, private PartSink {
   DotPoint waitingDot_;
   bool waitingInside_ = false;
   DotPoint waitingAround_;
+  bool waitingCut_ = false;
+  DotPoint waitingCutBy_;
+  // /m: a strand of one dot whose sphere the first dot of a later strand
+  // cuts is made without its part inside that sphere, closed by the disc
+  // where the two meet (StrandSkin::cutSphere), the cut taking the most
+  // away where several do. The measuring pass looks for cuts of the last
+  // LONE_CAPACITY such strands and corrects their counts and boxes (it has
+  // counted them whole by then); the writing pass makes them. At most
+  // MAX_LONE_CUTS strands of a file are cut, so that memory stays bounded.
+  static constexpr std::size_t LONE_CAPACITY = 1024;
+  static constexpr std::size_t MAX_LONE_CUTS = 1 << 16;
+  struct LoneSphere {
+    DotPoint dot;
+    std::uint64_t dotIndex = 0;
+    std::size_t listed = SIZE_MAX;  // its place in strands_, if listed
+    std::uint64_t vertices = 0, triangles = 0;  // as counted now
+    double sine = 2.0;             // its cut's place (StrandSkin::loneCut), 2 while uncut
+    std::size_t cut = SIZE_MAX;    // its place in loneCuts_
+  };
+  struct LoneCut {
+    std::uint64_t dotIndex;  // the lone dot's number among the walk's dots
+    DotPoint by;
+  };
+  std::vector<LoneSphere> lones_;
+  std::size_t nextLone_ = 0;  // the oldest, once lones_ is full
+  std::vector<LoneCut> loneCuts_;
+  std::size_t nextCut_ = 0;  // writing pass: the next cut to make
+  bool boxesCut_ = false;    // a listed strand's box shrank
+  StoredBox unlistedBox_;    // of the strands not listed
+  std::uint64_t dotIndex_ = 0;  // the walk's dots so far
+  // The walk's strand: its dots so far, whether it has a connector, its
+  // last dot and that dot's number.
+  int walkDots_ = 0;
+  bool walkConnector_ = false;
+  DotPoint walkDot_;
+  std::uint64_t walkDotIndex_ = 0;
   MeshPart part_;
   bool measuring_ = true;
   bool tooLargeCoordinates_ = false;

@@ -124,7 +124,7 @@ bool StrandSkin::capWithin(const DotPoint& dot, const Cone& out, const DotPoint&
   return farthest <= std::fabs(around.radius);
 }
 
-void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
+void StrandSkin::dot(const DotPoint& d, const DotPoint* around, const DotPoint* cutBy) {
   if (pending_ && samePoint(d, pendingTo_)) {
     pending_ = false;
     append(d);
@@ -135,6 +135,8 @@ void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
   branchArmed_ = false;
   if (d.radius > 0.0) {
     cur_ = d;
+    cutLone_ = cutBy != nullptr;
+    if (cutBy) cutBy_ = *cutBy;
     runDots_ = 1;
     foreignStart_ = false;
     branchStart_ = branch;
@@ -224,7 +226,13 @@ void StrandSkin::releaseEnd(const DotPoint* from, const DotPoint* to) {
 
 void StrandSkin::endRun() {
   pending_ = false;
-  if (runDots_ == 1 && !foreignStart_) {
+  if (runDots_ == 1 && !foreignStart_ && cutLone_) {
+    part_.clear();
+    cutSphere(cur_, cutBy_, part_);
+    part_.normals = part_.ownNormals;
+    part_.triangles = part_.ownTriangles;
+    emitTessellated();
+  } else if (runDots_ == 1 && !foreignStart_) {
     part_.clear();
     tessellator_.sphere(cur_, part_);
     emitTessellated();
@@ -233,9 +241,69 @@ void StrandSkin::endRun() {
     endAt(false);
   }
   runDots_ = 0;
+  cutLone_ = false;
+}
+
+bool StrandSkin::loneCut(const DotPoint& dot, const DotPoint& by, double& sine) const {
+  const double r = dot.radius, big = by.radius;
+  if (!(r > 0.0) || !(big > 0.0)) return false;
+  const double distance = norm(centreOf(by) - centreOf(dot));
+  if (!(distance > 0.0) || !std::isfinite(distance)) return false;
+  // |c + r n - f| = big where n.e = sine.
+  sine = (distance * distance + (r - big) * (r + big)) / (2.0 * r * distance);
+  const double limit = std::cos(step_);
+  if (!(sine > -limit && sine < limit)) return false;
+  // The circle's sides must be longer than the stored positions can tell apart.
+  const double side = 2.0 * std::numbers::pi * r * std::sqrt((1.0 - sine) * (1.0 + sine)) / n_;
+  return side > 8.0 * storedSpacing(dot);
+}
+
+void StrandSkin::cutSphere(const DotPoint& dot, const DotPoint& by, MeshPart& part) const {
+  double sine = 0.0;
+  loneCut(dot, by, sine);
+  const Vec3 centre = centreOf(dot);
+  const double r = dot.radius;
+  const Vec3 w = normalized(centreOf(by) - centre);
+  const double cosine = std::sqrt((1.0 - sine) * (1.0 + sine));
+  Vec3 u, v;
+  frameAcross(w, u, v);
+  // Levels from the pole facing away from `by` to the circle, as a run's
+  // first cap is laid out up to its touching circle.
+  const double top = std::atan2(sine, cosine);
+  const double span = top + std::numbers::pi / 2;
+  const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+  const std::size_t n = static_cast<std::size_t>(n_);
+  part.positions.push_back(centre - r * w);
+  part.ownNormals.push_back(-1.0 * w);
+  const auto id = [n](int l, std::size_t i) {
+    return static_cast<std::uint32_t>(l == 0 ? 0 : 1 + (static_cast<std::size_t>(l) - 1) * n + i);
+  };
+  for (int l = 1; l <= levels; ++l) {
+    const double polar = l == levels ? top : -std::numbers::pi / 2 + span * l / levels;
+    const double c = l == levels ? cosine : std::cos(polar);
+    const double s = l == levels ? sine : std::sin(polar);
+    for (int i = 0; i < n_; ++i) {
+      const Vec3 normal = c * ringDirection(u, v, i) + s * w;
+      part.positions.push_back(centre + r * normal);
+      part.ownNormals.push_back(normal);
+    }
+  }
+  // The bands as band() makes them, the pole's row collapsed.
+  for (int l = 0; l < levels; ++l) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t k = (j + 1) % n;
+      if (l > 0) part.ownTriangles.push_back({id(l, j), id(l, k), id(l + 1, k)});
+      part.ownTriangles.push_back({id(l, j), id(l + 1, k), id(l + 1, j)});
+    }
+  }
+  // The disc across the circle, facing `by`.
+  for (std::size_t j = 1; j + 1 < n; ++j) {
+    part.ownTriangles.push_back({id(levels, 0), id(levels, j), id(levels, j + 1)});
+  }
 }
 
 void StrandSkin::append(const DotPoint& next) {
+  cutLone_ = false;  // the dot is not alone
   const Cone out = coneOf(cur_, next);
   if (runDots_ >= 2 && !dotZone(out, next)) {
     // A fold: the run ends here and a new one starts at the same dot.

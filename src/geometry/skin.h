@@ -65,7 +65,11 @@ class StrandSkin {
   // (the circle where the two spheres meet lies within the cap) starts
   // with the cap's part outside it, closed by the flat disc on that circle,
   // which lies inside both spheres.
-  void dot(const DotPoint& dot, const DotPoint* around = nullptr);
+  // `cutBy`: the first dot of a later strand whose sphere cuts this one's
+  // (loneCut): where this dot stays alone, its sphere is made by
+  // cutSphere() instead of the tessellator.
+  void dot(const DotPoint& dot, const DotPoint* around = nullptr,
+           const DotPoint* cutBy = nullptr);
   // The connector from `from` to `to`. `base` and `apex` are its end circles
   // as the closed part would have them, used when the pair has no proper
   // tangent cone.
@@ -93,6 +97,20 @@ class StrandSkin {
 
   // Whether `from` and `to` have a tangent cone the skin follows.
   static bool hasCone(const DotPoint& from, const DotPoint& to);
+
+  // Whether the sphere of `by` (the first dot of a later strand) cuts the
+  // sphere of the lone dot `dot` in a circle at least a band of the sphere's
+  // grid from either pole about the line of their centres, so that leaving
+  // the part inside `by` out saves more than its closing disc costs.
+  // `sine`: the circle's place, n.e = sine for the unit vectors n from
+  // dot's centre and e towards by's; the smaller, the larger the part cut.
+  bool loneCut(const DotPoint& dot, const DotPoint& by, double& sine) const;
+  // The sphere of `dot` without its part inside the sphere of `by` (where
+  // loneCut holds): the cap from the pole facing away from `by` to the
+  // circle where the spheres meet, closed by the flat disc on that circle,
+  // which lies inside both spheres. Positions, normals and triangles in
+  // `part`'s own lists, all its vertices new.
+  void cutSphere(const DotPoint& dot, const DotPoint& by, MeshPart& part) const;
 
  private:
   struct Cone {
@@ -181,6 +199,8 @@ class StrandSkin {
   bool foreignStart_ = false;
   bool startsInside_ = false;  // the run's first dot is inside around_, or cut by it
   DotPoint around_;
+  bool cutLone_ = false;  // the open run's first dot, alone, is cut by cutBy_
+  DotPoint cutBy_;
   // A held run's end (finishStrand(true)) and, once released towards a
   // strand that starts from its last dot, what that strand's first zone
   // needs of it: its last two dots, last cone, ring frame and cuts.

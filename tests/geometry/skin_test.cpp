@@ -247,9 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManyStrandsCase{"tree", "tree.huv", 0.05},
                       ManyStrandsCase{"protein", "1hpv.pdb", 0.05},
                       // What stays hidden: the soma's sphere under the
-                      // neurites that start on it, a branch's first zone
-                      // under its sibling's cone, and the closing discs.
-                      ManyStrandsCase{"neuron", "neuron.swc", 0.06}),
+                      // neurites that start on it but the thickest, a
+                      // branch's first zone under its sibling's cone, and
+                      // the closing discs.
+                      ManyStrandsCase{"neuron", "neuron.swc", 0.05}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
@@ -300,9 +301,17 @@ INSTANTIATE_TEST_SUITE_P(
     Apart, MeetingStrands,
     ::testing::Values(
         // A neurite starting on its soma's surface: the circle where the
-        // spheres meet closes its first cap.
-        MeetingCase{"on_a_soma", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 24, false},
+        // spheres meet closes its first cap, and the soma, a strand of one
+        // dot, leaves out its part inside the neurite's first sphere. At /r 5
+        // that part is less than a band of the soma's grid: the soma stays
+        // whole.
+        MeetingCase{"on_a_soma", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 24, true},
         MeetingCase{"on_a_soma_coarse", "0 0 0 4\n\n3 2.6457513 0 1.5\n5 6 0 1\n", 5, false},
+        // Two neurites on it: the soma leaves out the larger part, under the
+        // second, thicker one; the first one's part stays.
+        MeetingCase{"on_a_soma_twice",
+                    "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n\n4 0 0 2\n8 1 0 1\n", 24, false},
+        MeetingCase{"on_a_soma_odd", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 7, true},
         // Starting inside a dot: the first cone leaves its sphere.
         MeetingCase{"inside_a_dot", "0 0 0 3\n\n0.5 0 0 1\n0.5 4 0 0.9\n1 9 0 0.8\n", 24, false},
         MeetingCase{"inside_a_dot_odd", "0 0 0 3\n\n0.5 0 0 1\n0.5 4 0 0.9\n1 9 0 0.8\n", 7, false},
