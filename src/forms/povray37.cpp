@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -112,45 +113,100 @@ struct ObjectText {
 };
 using ObjectWrite = void (*)(OutputStream& out, const ObjectText& object);
 
-// The lines after a connector's shape: open ends (the spheres close the
-// tube), the pre-texture transforms, the texture and the closing brace.
-void writeConnectorEnd(OutputStream& out, const ObjectStyle& style) {
-  out.write("         open\n");
+// An object's shape lines, written straight into the stream's buffer after
+// one room check: short fixed texts around up to eight "%.6f" numbers.
+class ShapeText {
+ public:
+  ShapeText(OutputStream& out, int precision, std::size_t numbers)
+      : out_(out),
+        start_(out.reserveNumbers(TEXT_ROOM, numbers)),
+        at_(start_),
+        precision_(precision) {}
+  ~ShapeText() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
+  ShapeText(const ShapeText&) = delete;
+  ShapeText& operator=(const ShapeText&) = delete;
+
+  // The texts of one object hold at most TEXT_ROOM characters in all.
+  template <std::size_t N>
+  void text(const char (&piece)[N]) {
+    std::memcpy(at_, piece, N - 1);
+    at_ += N - 1;
+  }
+  void number(double value) { at_ = out_.number(at_, value, precision_, false, 0); }
+  // "<x, y, z>".
+  void vector(const DotPoint& p) {
+    text("<");
+    number(p.x);
+    text(", ");
+    number(p.y);
+    text(", ");
+    number(p.z);
+    text(">");
+  }
+
+ private:
+  static constexpr std::size_t TEXT_ROOM = 96;
+  OutputStream& out_;
+  char* const start_;
+  char* at_;
+  int precision_;
+};
+
+// Whether an object's lines end plainly, without transform lines or a
+// texture of its own.
+bool endsPlainly(const ObjectStyle& style) {
+  return !style.pretextureTransforms && style.texture.empty();
+}
+
+// The lines after an object's shape: the pre-texture transforms, the
+// texture and the closing brace.
+void writeObjectEnd(OutputStream& out, const ObjectStyle& style) {
   if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
   if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
   out.write("      }\n");
 }
 
-// The open cone between the two end circles.
+// The open cone between the two end circles; its ends are open, since the
+// spheres close the tube.
 void writeOpenCone(OutputStream& out, const ObjectText& object) {
   const ConeEnds& ends = object.ends;
-  const int precision = object.style.precision;
-  out.write("      cone {\n");
-  writeIndent9(out);
-  writeCommaVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
-  out.write(", ");
-  writePlainNumber(out, precision, ends.base.radius);
-  out.write(", ");
-  writeCommaVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
-  out.write(", ");
-  writePlainNumber(out, precision, ends.apex.radius);
-  out.write("\n");
-  writeConnectorEnd(out, object.style);
+  {
+    ShapeText text(out, object.style.precision, 8);
+    text.text("      cone {\n         ");
+    text.vector(ends.base);
+    text.text(", ");
+    text.number(ends.base.radius);
+    text.text(", ");
+    text.vector(ends.apex);
+    text.text(", ");
+    text.number(ends.apex.radius);
+    if (endsPlainly(object.style)) {
+      text.text("\n         open\n      }\n");
+      return;
+    }
+    text.text("\n         open\n");
+  }
+  writeObjectEnd(out, object.style);
 }
 
 // The open cylinder from base to apex with the base radius.
 void writeOpenCylinder(OutputStream& out, const ObjectText& object) {
   const ConeEnds& ends = object.ends;
-  const int precision = object.style.precision;
-  out.write("      cylinder {\n");
-  writeIndent9(out);
-  writeCommaVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
-  out.write(", ");
-  writeCommaVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
-  out.write(", ");
-  writePlainNumber(out, precision, ends.base.radius);
-  out.write("\n");
-  writeConnectorEnd(out, object.style);
+  {
+    ShapeText text(out, object.style.precision, 7);
+    text.text("      cylinder {\n         ");
+    text.vector(ends.base);
+    text.text(", ");
+    text.vector(ends.apex);
+    text.text(", ");
+    text.number(ends.base.radius);
+    if (endsPlainly(object.style)) {
+      text.text("\n         open\n      }\n");
+      return;
+    }
+    text.text("\n         open\n");
+  }
+  writeObjectEnd(out, object.style);
 }
 
 void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision) {
@@ -161,22 +217,32 @@ void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision)
 
 // The native sphere of one dot.
 void writeNativeSphere(OutputStream& out, const ObjectText& object) {
-  const ObjectStyle& style = object.style;
-  out.write("      sphere {\n");
-  writeIndent9(out);
-  writeCentreAndRadius(out, object.ends.base, style.precision);
-  out.write("\n");
-  if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
-  if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
-  out.write("      }\n");
+  const DotPoint& dot = object.ends.base;
+  {
+    ShapeText text(out, object.style.precision, 4);
+    text.text("      sphere {\n         ");
+    text.vector(dot);
+    text.text(", ");
+    text.number(dot.radius);
+    if (endsPlainly(object.style)) {
+      text.text("\n      }\n");
+      return;
+    }
+    text.text("\n");
+  }
+  writeObjectEnd(out, object.style);
 }
 
 // The bare sphere of /p with /sc, whose group carries the transform lines
 // and the texture.
 void writeBareSphere(OutputStream& out, const ObjectText& object) {
-  out.write("         sphere { ");
-  writeCentreAndRadius(out, object.ends.base, object.style.precision);
-  out.write(" }\n");
+  const DotPoint& dot = object.ends.base;
+  ShapeText text(out, object.style.precision, 4);
+  text.text("         sphere { ");
+  text.vector(dot);
+  text.text(", ");
+  text.number(dot.radius);
+  text.text(" }\n");
 }
 
 // A tapered connector known to show, by value: its ends are placed where
@@ -435,7 +501,7 @@ class Povray37Writer final : public SceneWriter {
     if (scene_) scene_->takeInSphere(dot);
     const ObjectText object{{dot, DotPoint{}}, objectStyle()};
     strand_.add(s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere,
-                object, sphereBound(object));
+                object, boundOf(sphereBound, object));
   }
 
   void writeCylinder(const Segment& segment) override {
@@ -444,7 +510,7 @@ class Povray37Writer final : public SceneWriter {
     ends.apex.radius = ends.base.radius;
     takeInConnector(ends);
     const ObjectText object{ends, objectStyle()};
-    strand_.add(writeOpenCylinder, object, connectorBound(object));
+    strand_.add(writeOpenCylinder, object, boundOf(connectorBound, object));
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
@@ -453,17 +519,23 @@ class Povray37Writer final : public SceneWriter {
     if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
       const TaperText cone{taper, segment.from, segment.angleZ, segment.angleY, objectStyle()};
-      strand_.add(cone, placedConeBound(cone));
+      strand_.add(cone, boundOf(placedConeBound, cone));
       return;
     }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
     takeInConnector(ends);
     const ObjectText object{ends, objectStyle()};
-    strand_.add(writeOpenCone, object, connectorBound(object));
+    strand_.add(writeOpenCone, object, boundOf(connectorBound, object));
   }
 
  private:
+  // The longest text of an object, which only a stream with workers asks.
+  template <class Object>
+  std::size_t boundOf(std::size_t (*bound)(const Object&), const Object& object) const {
+    return out_.threaded() ? bound(object) : 0;
+  }
+
   // In the measuring pass, counts an object that would be written.
   bool counted() {
     if (measuring_) ++strandObjects_;
