@@ -177,6 +177,9 @@ void MeshWriter::beginPass(bool measuring) {
   holding_ = openWaits_ = firstDotWaits_ = false;
   dotIndex_ = 0;
   if (measuring) {
+    takeOvers_.clear();
+    nextTakeOver_ = 0;
+    siblingCuts_.clear();
     lones_.clear();
     nextLone_ = 0;
     loneCuts_.clear();
@@ -187,6 +190,9 @@ void MeshWriter::beginPass(bool measuring) {
   std::sort(loneCuts_.begin(), loneCuts_.end(),
             [](const LoneCut& a, const LoneCut& b) { return a.dotIndex < b.dotIndex; });
   nextCut_ = 0;
+  std::sort(siblingCuts_.begin(), siblingCuts_.end(),
+            [](const SiblingCut& a, const SiblingCut& b) { return a.dotIndex < b.dotIndex; });
+  nextSibling_ = 0;
   if (boxesCut_) {
     modelStored_ = unlistedBox_;
     for (const StrandMesh& strand : strands_) modelStored_.take(strand.box);
@@ -200,6 +206,10 @@ void MeshWriter::beginPass(bool measuring) {
 
 void MeshWriter::startStrand() {
   skin_.startStrand();
+  strandTookOver_ = false;
+  strandParts_ = 0;
+  restBox_ = StoredBox{};
+  firstIndexPending_ = true;
   strandStarted_ = false;
   current_ = StrandMesh{};
   current_.number = strandNumber_;
@@ -217,6 +227,19 @@ void MeshWriter::endStrand() {
       strands_.push_back(current_);
     } else {
       unlistedBox_.take(current_.box);
+    }
+    if (strandTookOver_) {
+      TakeOverSeen seen;
+      seen.takeOver = strandTakeOver_;
+      seen.dotIndex = strandFirstIndex_;
+      if (needsBoxes_ && current_.triangles > 0) seen.listed = strands_.size() - 1;
+      seen.restBox = restBox_;
+      if (takeOvers_.size() < TAKE_OVER_CAPACITY) {
+        takeOvers_.push_back(std::move(seen));
+      } else {
+        takeOvers_[nextTakeOver_] = std::move(seen);
+        nextTakeOver_ = (nextTakeOver_ + 1) % TAKE_OVER_CAPACITY;
+      }
     }
     return;
   }
@@ -249,6 +272,7 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
   if (skinned_) {
     // Apart strands (/m) may branch from this one's last dot.
     skin_.finishStrand(s_.multipleComposites);
+    if (measuring_) noteTakeOver();
     if (skin_.holdsEnd()) {
       holding_ = true;
       return;
@@ -323,8 +347,56 @@ void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
   if (!firstDotWaits_) return;
   firstDotWaits_ = false;
   strandStarted_ = true;
-  skin_.dot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr,
-            waitingCut_ ? &waitingCutBy_ : nullptr);
+  if (waitingSibling_) skin_.setSibling(&waitingSiblingFrom_, &waitingSiblingTo_);
+  giveDot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr,
+          waitingCut_ ? &waitingCutBy_ : nullptr, waitingIndex_);
+}
+
+void MeshWriter::giveDot(const DotPoint& dot, const DotPoint* around, const DotPoint* cutBy,
+                         std::uint64_t index) {
+  if (firstIndexPending_) {
+    strandFirstIndex_ = index;
+    firstIndexPending_ = false;
+  }
+  skin_.dot(dot, around, cutBy);
+  if (measuring_) noteTakeOver();
+}
+
+void MeshWriter::noteTakeOver() {
+  if (const StrandSkin::TakeOver* made = skin_.takeOverMade()) {
+    strandTookOver_ = true;
+    strandTakeOver_ = *made;
+  }
+}
+
+void MeshWriter::findSibling(const DotPoint& from, const DotPoint& to) {
+  for (TakeOverSeen& seen : takeOvers_) {
+    const DotPoint& at = seen.takeOver.cur;
+    if (seen.siblingFound || at.x != from.x || at.y != from.y || at.z != from.z ||
+        at.radius != from.radius) {
+      continue;
+    }
+    seen.siblingFound = true;
+    if (siblingCuts_.size() >= MAX_SIBLING_CUTS) return;
+    skin_.takeOverPart(seen.takeOver, nullptr, nullptr, wholeZone_);
+    skin_.takeOverPart(seen.takeOver, &from, &to, coveredZone_);
+    if (coveredZone_.ownTriangles.size() >= wholeZone_.ownTriangles.size()) return;
+    siblingCuts_.push_back({seen.dotIndex, from, to});
+    const std::uint64_t lessVertices = wholeZone_.positions.size() - coveredZone_.positions.size();
+    const std::uint64_t lessTriangles =
+        wholeZone_.ownTriangles.size() - coveredZone_.ownTriangles.size();
+    totalVertices_ -= lessVertices;
+    totalTriangles_ -= lessTriangles;
+    if (seen.listed != SIZE_MAX) {
+      StrandMesh& strand = strands_[seen.listed];
+      strand.vertices -= lessVertices;
+      strand.triangles -= lessTriangles;
+      strand.box = seen.restBox;
+      for (const Vec3& p : coveredZone_.positions) strand.box.take(p);
+      boxesCut_ = true;
+    }
+    return;
+  }
 }
 
 void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
@@ -378,8 +450,11 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
 
 void MeshWriter::take(const MeshPart& part) {
   if (measuring_) {
+    // A strand's parts after the zone it took over (noted once made).
+    const bool rest = strandParts_++ > 0 && strandTookOver_;
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
+      if (rest) restBox_.take(part.positions[i]);
     }
   } else {
     writePart(part, current_.vertices, writtenVertices_);
@@ -390,9 +465,11 @@ void MeshWriter::take(const MeshPart& part) {
 }
 
 void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
+  const bool rest = strandParts_++ > 0 && strandTookOver_;
   if (needsBoxes_) {
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
+      if (rest) restBox_.take(part.positions[i]);
     }
   }
   current_.vertices += part.newVertices();
@@ -400,6 +477,7 @@ void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
 }
 
 void MeshWriter::count(std::size_t vertices, std::size_t triangles) {
+  ++strandParts_;
   current_.vertices += vertices;
   current_.triangles += triangles;
 }
@@ -421,6 +499,7 @@ void MeshWriter::writeDot(const DotPoint& dot) {
   DotPoint around;
   bool inside = false;
   const DotPoint* cutBy = nullptr;
+  const SiblingCut* sibling = nullptr;
   if (s_.multipleComposites) {
     inside = !strandStarted_ && recentDots_.around(dot, strand, around);
     recentDots_.add(dot, strand);
@@ -428,7 +507,12 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     if (!measuring_ && nextCut_ < loneCuts_.size() && loneCuts_[nextCut_].dotIndex == dotIndex_) {
       cutBy = &loneCuts_[nextCut_++].by;
     }
+    if (!measuring_ && nextSibling_ < siblingCuts_.size() &&
+        siblingCuts_[nextSibling_].dotIndex == dotIndex_) {
+      sibling = &siblingCuts_[nextSibling_++];
+    }
   }
+  const std::uint64_t index = dotIndex_;
   ++walkDots_;
   walkDot_ = dot;
   walkDotIndex_ = dotIndex_++;
@@ -442,11 +526,18 @@ void MeshWriter::writeDot(const DotPoint& dot) {
       if (inside) waitingAround_ = around;
       waitingCut_ = cutBy != nullptr;
       if (cutBy) waitingCutBy_ = *cutBy;
+      waitingSibling_ = sibling != nullptr;
+      if (sibling) {
+        waitingSiblingFrom_ = sibling->from;
+        waitingSiblingTo_ = sibling->to;
+      }
+      waitingIndex_ = index;
       return;
     }
     releaseHeld(nullptr, nullptr);
   }
-  skin_.dot(dot, inside ? &around : nullptr, cutBy);
+  if (sibling) skin_.setSibling(&sibling->from, &sibling->to);
+  giveDot(dot, inside ? &around : nullptr, cutBy, index);
 }
 
 void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
@@ -467,8 +558,11 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
       framing_.takeInCircle(apex, axis);
     }
   }
+  const bool first = walkDots_ == 1 && !walkConnector_;
   walkConnector_ = true;
   if (holding_) releaseHeld(&segment.from, &segment.to);
+  // The strand that took this dot over may be the one just released.
+  if (measuring_ && s_.multipleComposites && first) findSibling(segment.from, segment.to);
   skin_.join(segment.from, segment.to, base, apex);
 }
 

@@ -212,6 +212,15 @@ class MeshWriter : public SceneWriter, private PartSink {
   // /m, measuring pass: `first`, the first dot of a strand, cuts the
   // spheres of remembered lone dots; their counts and boxes follow.
   void cutLoneSpheres(const DotPoint& first);
+  // Hands the skin a dot of its strand (`index`: its number among the
+  // walk's dots) and, measuring, notes a zone the strand takes over.
+  void giveDot(const DotPoint& dot, const DotPoint* around, const DotPoint* cutBy,
+               std::uint64_t index);
+  void noteTakeOver();
+  // /m, measuring pass: the first connector of a strand, from its first
+  // dot, may be a sibling's of a strand that took that dot over; the
+  // zone it took over, its counts and box follow.
+  void findSibling(const DotPoint& from, const DotPoint& to);
   // Makes the skin's held end (`from`, `to`: the next strand's first
   // connector, or null), closes that strand, opens the next and hands it
   // its first dot, if they wait.
@@ -263,6 +272,41 @@ class MeshWriter : public SceneWriter, private PartSink {
   std::size_t nextCut_ = 0;  // writing pass: the next cut to make
   bool boxesCut_ = false;    // a listed strand's box shrank
   StoredBox unlistedBox_;    // of the strands not listed
+  // /m: a strand that takes over the last dot of the strand before (a
+  // first branch) leaves out of that zone what the first cone of a later
+  // strand from the same dot (its sibling) covers (StrandSkin::setSibling).
+  // The measuring pass remembers the last TAKE_OVER_CAPACITY take-overs,
+  // with the box of their strand's other parts, and corrects the counts and
+  // box of the one a sibling starts from; at most MAX_SIBLING_CUTS a file.
+  static constexpr std::size_t TAKE_OVER_CAPACITY = 256;
+  static constexpr std::size_t MAX_SIBLING_CUTS = 1 << 15;
+  struct TakeOverSeen {
+    StrandSkin::TakeOver takeOver;
+    std::uint64_t dotIndex = 0;     // the strand's first dot
+    std::size_t listed = SIZE_MAX;  // its place in strands_, if listed
+    StoredBox restBox;              // of the strand's parts after the zone
+    bool siblingFound = false;
+  };
+  struct SiblingCut {
+    std::uint64_t dotIndex;  // the first dot of the strand that took over
+    DotPoint from, to;       // its sibling's first connector
+  };
+  std::vector<TakeOverSeen> takeOvers_;
+  std::size_t nextTakeOver_ = 0;  // the oldest, once takeOvers_ is full
+  std::vector<SiblingCut> siblingCuts_;
+  std::size_t nextSibling_ = 0;  // writing pass: the next one to give
+  // Measuring: the strand being made, whether it took its first zone over,
+  // its parts so far and the box of those after the first.
+  bool strandTookOver_ = false;
+  StrandSkin::TakeOver strandTakeOver_;
+  std::size_t strandParts_ = 0;
+  StoredBox restBox_;
+  std::uint64_t strandFirstIndex_ = 0;
+  bool firstIndexPending_ = false;
+  std::uint64_t waitingIndex_ = 0;
+  bool waitingSibling_ = false;
+  DotPoint waitingSiblingFrom_, waitingSiblingTo_;
+  MeshPart wholeZone_, coveredZone_;  // scratch of findSibling
   std::uint64_t dotIndex_ = 0;  // the walk's dots so far
   // The walk's strand: its dots so far, whether it has a connector, its
   // last dot and that dot's number.

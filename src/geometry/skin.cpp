@@ -52,6 +52,10 @@ constexpr double CUT_MARGIN = 1e-6;
 // first cone must leave the sphere of another dot it starts in.
 constexpr double LEAVING_MARGIN = 1e-3;
 
+// How far inside a sibling's touching cap (in n.axis) every level of a
+// zone's column must lie for the column to be left out.
+constexpr double COVER_MARGIN = 1e-6;
+
 }  // namespace
 
 Vec3 StrandSkin::Turn::operator()(Vec3 v) const {
@@ -99,7 +103,58 @@ void StrandSkin::setMeasuring(bool measuring, bool bounds) {
   bounds_ = bounds;
 }
 
+void StrandSkin::setSibling(const DotPoint* from, const DotPoint* to) {
+  sibling_ = from != nullptr && to != nullptr;
+  if (sibling_) {
+    siblingFrom_ = *from;
+    siblingTo_ = *to;
+  }
+}
+
+bool StrandSkin::coverFrom(const DotPoint& cur, const DotPoint& from, const DotPoint& to) {
+  if (!samePoint(from, cur) || !hasCone(from, to)) return false;
+  cover_ = coneOf(from, to);
+  // The cap of the sphere beyond the cone's touching circle lies inside
+  // the cone piece where the cap is no more than a half sphere (so that a
+  // column inside it at every level is inside it all along) and ends
+  // before the piece's far circle.
+  const double length = norm(centreOf(to) - centreOf(from));
+  return cover_.sine >= 0.0 && cur.radius < length + to.radius * cover_.sine;
+}
+
+void StrandSkin::takeOverPart(const TakeOver& t, const DotPoint* from, const DotPoint* to,
+                              MeshPart& part) {
+  const bool measuring = measuring_;
+  measuring_ = false;
+  Cone in, out;
+  in.axis = t.inAxis;
+  in.sine = t.inSine;
+  in.cosine = t.inCosine;
+  in.polar = t.inPolar;
+  out.axis = t.outAxis;
+  out.sine = t.outSine;
+  out.cosine = t.outCosine;
+  out.polar = t.outPolar;
+  part.clear();
+  if (planZone(t.prev, t.cur, in, out, t.next, t.u, t.v, &t.cut)) {
+    covering_ = from && to && coverFrom(t.cur, *from, *to);
+    part_.clear();
+    zoneGrid(nullptr);
+    const std::size_t n = static_cast<std::size_t>(n_);
+    const std::size_t rows = grid_.size() / n;
+    for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
+    for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+    covering_ = false;
+    part.positions = part_.positions;
+    part.ownNormals = part_.ownNormals;
+    part.ownTriangles = part_.ownTriangles;
+    part_.clear();
+  }
+  measuring_ = measuring;
+}
+
 void StrandSkin::startStrand(const DotPoint* closesFrom) {
+  sibling_ = false;
   strandVertices_ = 0;
   runDots_ = 0;
   pending_ = false;
@@ -413,9 +468,20 @@ void StrandSkin::emitTessellated() {
 // sphere of another strand that cuts it.
 void StrandSkin::startRun(const Cone& out, const DotPoint& next) {
   const bool inside = startsInside_ && capWithin(cur_, out, around_);
+  const bool sibling = sibling_;
+  sibling_ = false;
   if (!foreignStart_ && branchStart_ &&
       planZone(heldPrev_, cur_, heldIn_, out, next, heldU_, heldV_, &heldCut_)) {
+    if (measuring_) {
+      // The writer may learn of a sibling later and count the zone again.
+      takeOver_ = TakeOver{heldPrev_, cur_, next, heldIn_.axis, out.axis, heldU_, heldV_,
+                           heldIn_.sine, heldIn_.cosine, heldIn_.polar,
+                           out.sine, out.cosine, out.polar, heldCut_};
+      tookOver_ = true;
+    }
+    covering_ = sibling && coverFrom(cur_, siblingFrom_, siblingTo_);
     startWithZone();
+    covering_ = false;
     return;
   }
   if (!foreignStart_ && !inside && startsInside_ && planCutStart(out, next)) {
@@ -758,6 +824,33 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
     levelPolar_[static_cast<std::size_t>(l)] = {std::cos(polar), std::sin(polar), 0.0};
   }
+  // With a sibling's cone (setSibling): the columns inside its cap at
+  // every level, which keep only their ends.
+  const bool cover = covering_ && positions;
+  if (cover) covered_.assign(n, 0);
+  for (int i = 0; cover && i < n_; ++i) {
+    const std::size_t c = static_cast<std::size_t>(i);
+    const Vec3& ea = columnDirection_[c];
+    const Vec3& na = columnIn_[c];
+    const Vec3& nb = columnOut_[c];
+    if (pinched_[i] || z.levels < 2 ||
+        norm(columnOutPoint_[c] - columnInPoint_[c]) < z.tolerance) {
+      continue;
+    }
+    const auto inside = [&](const Vec3& normal) {
+      return inner(normal, cover_.axis) > cover_.sine + COVER_MARGIN;
+    };
+    bool all = inside(na) && inside(nb);
+    for (int l = 1; all && l < z.levels; ++l) {
+      const Vec3& polar = levelPolar_[static_cast<std::size_t>(l)];
+      Vec3 normal =
+          levelTurns_[static_cast<std::size_t>(l)](polar.x * ea + polar.y * z.in.axis);
+      normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);
+      normal = ontoCircle(normal, z.out.axis, z.out.sine, z.out.cosine, false);
+      all = inside(normal);
+    }
+    covered_[c] = all;
+  }
   for (int i = 0; i < n_; ++i) {
     const std::size_t c = static_cast<std::size_t>(i);
     const Vec3& ea = columnDirection_[c];
@@ -765,6 +858,14 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     const Vec3& nb = columnOut_[c];
     const Vec3& pa = columnInPoint_[c];
     const Vec3& pb = columnOutPoint_[c];
+    if (cover && covered_[c]) {
+      // Its ends only: the bands before its last level collapse, and the
+      // last spans the column straight across, inside the sphere.
+      const std::uint32_t first = addVertex(pa, na);
+      for (int l = 0; l < z.levels; ++l) grid_[static_cast<std::size_t>(l) * n + i] = first;
+      grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);
+      continue;
+    }
     const bool single = pinched_[i] || z.levels == 0 || norm(pb - pa) < z.tolerance;
     if (single) {
       std::uint32_t id;

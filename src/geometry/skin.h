@@ -89,6 +89,34 @@ class StrandSkin {
   // gets its cap.
   void releaseEnd(const DotPoint* from = nullptr, const DotPoint* to = nullptr);
 
+  // The first zone a strand takes over from the strand before (see
+  // releaseEnd), as planned: what is needed to make it again.
+  struct TakeOver {
+    DotPoint prev, cur, next;
+    Vec3 inAxis, outAxis, u, v;
+    double inSine = 0, inCosine = 1, inPolar = 0;
+    double outSine = 0, outCosine = 1, outPolar = 0;
+    std::vector<double> cut;
+  };
+  // The strand's next run, if it starts with a zone taken over at the dot
+  // `from`, leaves out of it the columns that lie within the first cone,
+  // from `from` to `to`, of a later strand (a sibling branch): a column
+  // whose every level lies inside that cone's touching cap on the sphere
+  // keeps only its two ends, and the zone spans it by a band straight
+  // across, inside the sphere. Null: none. Holds until that run starts.
+  void setSibling(const DotPoint* from, const DotPoint* to);
+  // The take-over the skin made last, once (null if none since asked).
+  const TakeOver* takeOverMade() {
+    if (!tookOver_) return nullptr;
+    tookOver_ = false;
+    return &takeOver_;
+  }
+  // The part `takeOver` makes (positions, normals and triangles, all new),
+  // with the sibling cone `from`, `to` left out (see setSibling) or, with
+  // null, whole. The skin's state between walk calls is kept.
+  void takeOverPart(const TakeOver& takeOver, const DotPoint* from, const DotPoint* to,
+                    MeshPart& part);
+
   // In a measuring pass the skin gives its parts' counts through
   // PartSink::count (the same counts as the parts it makes otherwise) and
   // makes neither normals nor triangle lists; with `bounds` the positions
@@ -199,6 +227,19 @@ class StrandSkin {
   bool foreignStart_ = false;
   bool startsInside_ = false;  // the run's first dot is inside around_, or cut by it
   DotPoint around_;
+  // The sibling cone of setSibling, and while a zone is made with it, its
+  // axis and touching circle.
+  bool sibling_ = false;
+  DotPoint siblingFrom_, siblingTo_;
+  bool covering_ = false;
+  Cone cover_;
+  std::vector<char> covered_;   // scratch: the zone's columns it holds
+  std::vector<Vec3> coverLevels_;
+  bool tookOver_ = false;
+  TakeOver takeOver_;
+  // Whether the sibling cone from `from` to `to` may leave columns out of
+  // the zone planned at `cur` (cover_ set if so).
+  bool coverFrom(const DotPoint& cur, const DotPoint& from, const DotPoint& to);
   bool cutLone_ = false;  // the open run's first dot, alone, is cut by cutBy_
   DotPoint cutBy_;
   // A held run's end (finishStrand(true)) and, once released towards a

@@ -89,6 +89,20 @@ const char* const SOMA =
     "4 0 0 2\n"
     "8 1 0 1\n";
 
+// Two branches from the last dot of a trunk, thinner than it: the first
+// takes the dot's sphere over and leaves out of that zone what the
+// second's first cone covers, at -y, where its zone's middle reaches
+// further than its ends and the first branch's box shrinks.
+const char* const SIBLINGS =
+    "0 0 0 0.6\n"
+    "4 0 0 1\n"
+    "\n"
+    "4 0 0 1\n"
+    "7 0.5 0 0.8\n"
+    "\n"
+    "4 0 0 1\n"
+    "4 -3 0 0.8\n";
+
 struct MeshCase {
   const char* what;
   const char* dots;
@@ -101,6 +115,7 @@ const MeshCase CASES[] = {
     {"strands bridged", STRANDS, {}, 3},
     {"strands apart (/m)", STRANDS, {"/m"}, 3},
     {"a soma cut by its neurites (/m)", SOMA, {"/m"}, 3},
+    {"sibling branches (/m)", SIBLINGS, {"/m"}, 3},
     {"closed chain (/c)", STRANDS, {"/c"}, 3},
     {"spheres only (/p)", STRANDS, {"/p"}, 3},
     {"connectors only (/t) with a bridge into the lone dot", STRANDS, {"/t"}, 3},
