@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "forms/cone_text.h"
 #include "forms/header_box.h"
 #include "forms/house_style.h"
 #include "forms/povray37_scene.h"
@@ -274,45 +275,29 @@ bool surelyShows(const Taper& t, const Segment& s, double unit) {
          0.577 * std::fabs(t.length) > unit + 1e-14 * m;
 }
 
-// The longest text an object's `numbers` numbers of at most `largest` in
-// size can have with `precision` decimals: a sign, the integer's digits
-// (one more where rounding carries), the point and the decimals; a larger
-// or non-finite size is given the longest any number can take.
-std::size_t numbersBound(double largest, int numbers, int precision) {
-  constexpr std::size_t LONGEST_NUMBER = 321;
-  const std::size_t each = largest < 1e15 ? 18 + static_cast<std::size_t>(precision) : LONGEST_NUMBER;
-  return static_cast<std::size_t>(numbers) * each;
+// "         texture { NAME }\n".
+std::size_t textureLineBound(std::string_view texture) { return 22 + texture.size(); }
+
+// The longest fixed text of an object: its shape lines (72 characters at
+// most), its transform lines and its texture line.
+std::size_t fixedTextBound(const ObjectStyle& style) {
+  return 72 + (style.pretextureTransforms ? 3 * 49 : 0) +
+         (style.texture.empty() ? 0 : textureLineBound(style.texture));
 }
 
-// Room for every text but the numbers': the shape's lines, the pre-texture
-// transforms and the closing brace, without the texture's name.
-constexpr std::size_t OBJECT_LINES_BOUND = 256;
-
-double largestOf(const DotPoint& d) {
-  return std::max(std::max(std::fabs(d.x), std::fabs(d.y)),
-                  std::max(std::fabs(d.z), std::fabs(d.radius)));
-}
-
-// The longest text `object` can have as a sphere (4 numbers) or a connector
-// (at most 8).
+// The longest text of a sphere (4 numbers) or a connector (8 at most), as a
+// stream with workers asks it.
 std::size_t sphereBound(const ObjectText& object) {
-  return OBJECT_LINES_BOUND + object.style.texture.size() +
-         numbersBound(largestOf(object.ends.base), 4, object.style.precision);
+  const DotPoint& d = object.ends.base;
+  return fixedTextBound(object.style) +
+         4 * numberTextMax(object.style.precision, {d.x, d.y, d.z, d.radius});
 }
 std::size_t connectorBound(const ObjectText& object) {
-  return OBJECT_LINES_BOUND + object.style.texture.size() +
-         numbersBound(std::max(largestOf(object.ends.base), largestOf(object.ends.apex)), 8,
-                      object.style.precision);
-}
-// A placed end lies within the distances along the segment from its start,
-// and its radius is one of the taper's.
-std::size_t placedConeBound(const TaperText& cone) {
-  const Taper& t = cone.taper;
-  const double largest = 2.0 * (largestOf(cone.from) + std::fabs(t.bigPlane) +
-                                std::fabs(t.smallPlane) + std::fabs(t.length)) +
-                         std::fabs(t.bigEndRadius) + std::fabs(t.smallEndRadius);
-  return OBJECT_LINES_BOUND + cone.style.texture.size() +
-         numbersBound(largest, 8, cone.style.precision);
+  const DotPoint& b = object.ends.base;
+  const DotPoint& a = object.ends.apex;
+  return fixedTextBound(object.style) +
+         8 * numberTextMax(object.style.precision,
+                           {b.x, b.y, b.z, b.radius, a.x, a.y, a.z, a.radius});
 }
 
 // The objects of one group as they arrive. POV-Ray warns about a union of a
@@ -367,7 +352,7 @@ class HeldGroup {
     if (!holding_) return;
     held_.object.style.texture = texture;
     held_.cone.style.texture = texture;
-    held_.bound += texture.size();
+    held_.bound += textureLineBound(texture);
     release();
   }
 
@@ -519,7 +504,9 @@ class Povray37Writer final : public SceneWriter {
     if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
       const TaperText cone{taper, segment.from, segment.angleZ, segment.angleY, objectStyle()};
-      strand_.add(cone, boundOf(placedConeBound, cone));
+      strand_.add(cone, out_.threaded() ? fixedTextBound(cone.style) +
+                                              8 * taperNumberTextMax(s_.precision, segment, taper)
+                                        : 0);
       return;
     }
     const ConeEnds ends = taperEnds(taper, segment);
