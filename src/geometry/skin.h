@@ -175,6 +175,13 @@ class StrandSkin {
                 const std::vector<double>* prevCut);
   void zoneEnd(int i, Vec3& position, Vec3& normal) const;
   void zoneGrid(const std::uint32_t* given);
+  // covered_: the columns zoneGrid() made (with normals) inside the
+  // sibling cone cover_ at every level.
+  void coverColumns();
+  // After zoneGrid() of a run's first zone (no earlier vertices), with
+  // positions: leaves the covered columns' middle levels out of part_ and
+  // grid_ (see setSibling).
+  void contractCovered();
   // The planned zone's counts, as zoneGrid() and its bands would make them.
   void countZone();
   static void frameAcross(const Vec3& axis, Vec3& u, Vec3& v);
