@@ -1,6 +1,9 @@
 #include "forms/mesh_writer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <exception>
 #include <cfloat>
 #include <cmath>
 #include <system_error>
@@ -160,6 +163,214 @@ void LaterRegion::finish() {
   if (failed_) throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
 }
 
+// The writing pass's workers: the walk's side (the writer's thread) plans
+// the skin in order and fills batches with the zones' plans and the other
+// parts' bytes; a worker makes a batch's zones and encodes every part of it
+// into the batch's bytes; the writer's thread writes the batches in the
+// order they were filled. A fixed number of batches, each of bounded
+// weight, so memory does not grow with the model.
+class PartWorkers {
+ public:
+  // A batch is handed on at this weight (plans and bytes held, roughly).
+  // Each hand-on wakes a worker, a system call: a batch holds some
+  // hundreds of zones at /r 6.
+  static constexpr std::size_t BATCH_WEIGHT = 512 << 10;
+  static constexpr std::size_t BATCH_ITEMS = 4096;
+
+  PartWorkers(MeshWriter& form, int workers) : form_(form) {
+    const std::size_t batches = static_cast<std::size_t>(workers) + 2;
+    batches_.resize(batches);
+    for (Batch& batch : batches_) free_.push_back(&batch);
+    try {
+      for (int i = 0; i < workers; ++i) {
+        makers_.push_back(std::make_unique<Maker>(form.tessellator_));
+        Maker* maker = makers_.back().get();
+        threads_.push_back(startWorker([this, maker] { work(*maker); }));
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~PartWorkers() { stop(); }
+  PartWorkers(const PartWorkers&) = delete;
+  PartWorkers& operator=(const PartWorkers&) = delete;
+
+  void zone(const StrandSkin& planner, const PartPlace& place, std::size_t vertices,
+            std::size_t triangles) {
+    Batch& batch = filling();
+    const std::size_t bytes = planner.planBytes();
+    const std::size_t at = batch.plans.used;
+    planner.copyPlan(batch.plans.reserve(bytes));
+    batch.plans.commit(bytes);
+    batch.items.push_back({true, at, place, 0, 0, 0, 0});
+    batch.weight += bytes + 24 * vertices + 25 * triangles;
+    if (batch.weight >= BATCH_WEIGHT || batch.items.size() >= BATCH_ITEMS) handOn();
+  }
+
+  // A part made on the writer's thread, encoded there into its batch.
+  void ready(const MeshPart& part, const PartPlace& place) {
+    Batch& batch = filling();
+    const std::size_t main = batch.sideMain.used, later = batch.sideLater.used;
+    form_.encodePart(part, place, batch.sideMain, batch.sideLater);
+    batch.items.push_back(
+        {false, 0, place, main, batch.sideMain.used, later, batch.sideLater.used});
+    batch.weight += batch.sideMain.used - main + batch.sideLater.used - later;
+    if (batch.weight >= BATCH_WEIGHT || batch.items.size() >= BATCH_ITEMS) handOn();
+  }
+
+  // Every batch made and written, in order; a worker's failure is thrown.
+  void finish() {
+    if (filling_ != nullptr && !filling_->items.empty()) handOn();
+    while (!order_.empty()) writeOldest(true);
+  }
+
+ private:
+  struct Item {
+    bool zone;
+    std::size_t plan;
+    PartPlace place;
+    std::size_t mainFrom, mainTo, laterFrom, laterTo;  // a ready part's side bytes
+  };
+  struct Batch {
+    std::vector<Item> items;
+    ByteRun plans;  // the zones' plans (StrandSkin::copyPlan)
+    ByteRun sideMain, sideLater;  // the ready parts' bytes
+    ByteRun main, later;          // the batch's bytes, made by a worker
+    std::size_t weight = 0;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+  // A worker's skin, which makes the planned zones, and what it hands them to.
+  struct Maker final : PartSink {
+    explicit Maker(const Tessellator& tessellator) : skin(tessellator, *this) {}
+    void take(const MeshPart& part) override { form->encodePart(part, *place, *main, *later); }
+    void count(const MeshPart&, std::size_t) override {}
+    void count(std::size_t, std::size_t) override {}
+    StrandSkin skin;
+    const MeshWriter* form = nullptr;
+    const PartPlace* place = nullptr;
+    ByteRun* main = nullptr;
+    ByteRun* later = nullptr;
+  };
+
+  Batch& filling() {
+    if (filling_ == nullptr) {
+      // Batches made meanwhile are written as soon as they can be.
+      while (!order_.empty() && isDone(order_.front())) writeOldest(false);
+      if (free_.empty()) writeOldest(true);
+      filling_ = free_.back();
+      free_.pop_back();
+      filling_->items.clear();
+      filling_->plans.used = 0;
+      filling_->sideMain.used = filling_->sideLater.used = 0;
+      filling_->main.used = filling_->later.used = 0;
+      filling_->weight = 0;
+      filling_->done = false;
+      filling_->failure = nullptr;
+    }
+    return *filling_;
+  }
+
+  void handOn() {
+    Batch* batch = filling_;
+    filling_ = nullptr;
+    order_.push_back(batch);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queued_.push_back(batch);
+    }
+    workToDo_.notify_one();
+  }
+
+  bool isDone(Batch* batch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return batch->done;
+  }
+
+  // Writes the oldest batch handed on, waiting for it if `wait`.
+  void writeOldest(bool wait) {
+    Batch* batch = order_.front();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!batch->done && !wait) return;
+      batchDone_.wait(lock, [batch] { return batch->done; });
+    }
+    order_.pop_front();
+    free_.push_back(batch);
+    if (batch->failure) std::rethrow_exception(batch->failure);
+    form_.writeEncoded(batch->main.text(), batch->later.text());
+  }
+
+  void work(Maker& maker) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      workToDo_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+      if (stopping_) return;
+      Batch* batch = queued_.front();
+      queued_.pop_front();
+      lock.unlock();
+      try {
+        make(maker, *batch);
+      } catch (...) {
+        batch->failure = std::current_exception();
+      }
+      lock.lock();
+      batch->done = true;
+      batchDone_.notify_all();
+    }
+  }
+
+  void make(Maker& maker, Batch& batch) {
+    maker.form = &form_;
+    maker.main = &batch.main;
+    maker.later = &batch.later;
+    const std::string_view sideMain = batch.sideMain.text(), sideLater = batch.sideLater.text();
+    for (const Item& item : batch.items) {
+      if (item.zone) {
+        maker.place = &item.place;
+        maker.skin.makePlanned(batch.plans.bytes.data() + item.plan);
+        continue;
+      }
+      const std::string_view main = sideMain.substr(item.mainFrom, item.mainTo - item.mainFrom);
+      const std::string_view later =
+          sideLater.substr(item.laterFrom, item.laterTo - item.laterFrom);
+      if (!main.empty()) std::memcpy(batch.main.reserve(main.size()), main.data(), main.size());
+      batch.main.commit(main.size());
+      if (!later.empty()) {
+        std::memcpy(batch.later.reserve(later.size()), later.data(), later.size());
+      }
+      batch.later.commit(later.size());
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    workToDo_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  MeshWriter& form_;
+  std::vector<Batch> batches_;
+  std::vector<std::unique_ptr<Maker>> makers_;
+  std::vector<std::thread> threads_;
+  // The writer's thread only: the batch it fills, the free ones, and those
+  // handed on, oldest first.
+  Batch* filling_ = nullptr;
+  std::vector<Batch*> free_;
+  std::deque<Batch*> order_;
+
+  std::mutex mutex_;
+  std::condition_variable workToDo_;
+  std::condition_variable batchDone_;
+  std::deque<Batch*> queued_;  // handed on, not yet taken by a worker
+  bool stopping_ = false;
+};
+
 MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes)
     : s_(settings),
       out_(out),
@@ -168,18 +379,57 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
       skin_(tessellator_, *this) {}
 
+MeshWriter::~MeshWriter() = default;
+
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
   // The measuring skin only counts (and bounds what a form lists boxes of).
   skin_.setMeasuring(measuring, needsBoxes_);
   recentDots_.clear();
   holding_ = openWaits_ = firstDotWaits_ = false;
+  workers_.reset();
+  skin_.handPlansTo(nullptr);
   if (measuring) return;
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
   nextListed_ = 0;
   writtenVertices_ = 0;
   startFile();
+  if (skinned_ && out_.threaded() && encodesElsewhere()) {
+    // The walk and the writer's thread are two of the stream's threads;
+    // the zones take the rest, at least one.
+    const int workers = std::clamp(out_.threads() - 1, 1, 4);
+    try {
+      workers_ = std::make_unique<PartWorkers>(*this, workers);
+      skin_.handPlansTo(this);
+    } catch (const std::system_error&) {
+      workers_.reset();  // no thread to be had: the zones are made here
+    }
+  }
+}
+
+PartPlace MeshWriter::placeHere() {
+  PartPlace place;
+  place.firstVertex = current_.vertices;
+  place.fileVertex = writtenVertices_;
+  place.tag = partTag();
+  return place;
+}
+
+void MeshWriter::put(const MeshPart& part) {
+  if (workers_) {
+    workers_->ready(part, placeHere());
+  } else {
+    writePart(part, current_.vertices, writtenVertices_);
+  }
+}
+
+void MeshWriter::planned(const StrandSkin& planner, std::size_t vertices,
+                         std::size_t triangles) {
+  workers_->zone(planner, placeHere(), vertices, triangles);
+  writtenVertices_ += vertices;
+  current_.vertices += vertices;
+  current_.triangles += triangles;
 }
 
 void MeshWriter::startStrand() {
@@ -235,7 +485,13 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
   if (holding_) releaseHeld(nullptr, nullptr);
-  if (!measuring_) finishFile();
+  if (measuring_) return;
+  if (workers_) {
+    workers_->finish();
+    workers_.reset();
+    skin_.handPlansTo(nullptr);
+  }
+  finishFile();
 }
 
 void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
@@ -294,7 +550,7 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
   if (measuring_) {
     for (const Vec3& v : part_.positions) current_.box.take(v);
   } else {
-    writePart(part_, current_.vertices, writtenVertices_);
+    put(part_);
     writtenVertices_ += part_.positions.size();
   }
   current_.vertices += part_.positions.size();
@@ -307,7 +563,7 @@ void MeshWriter::take(const MeshPart& part) {
       current_.box.take(part.positions[i]);
     }
   } else {
-    writePart(part, current_.vertices, writtenVertices_);
+    put(part);
     writtenVertices_ += part.newVertices();
   }
   current_.vertices += part.newVertices();

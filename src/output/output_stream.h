@@ -72,6 +72,9 @@ class OutputStream {
   void useThreads(int threads);
   // Whether useThreads gave the stream its workers.
   bool threaded() const { return pipeline_ != nullptr; }
+  // The threads useThreads gave the stream, the caller's among them (1
+  // unthreaded): what a writer may use beside it for work of its own.
+  int threads() const { return pipeline_ != nullptr ? threads_ : 1; }
 
   // The number writers' side: room for `textRoom` bytes of text and up to
   // `numbers` numbers, each put in by `number` at the place `at` it returns
@@ -173,6 +176,7 @@ class OutputStream {
   DeferredNumber* numberNext_ = nullptr;
   DeferredNumber* numberEnd_ = nullptr;
   std::unique_ptr<BlockPipeline> pipeline_;
+  int threads_ = 1;
 };
 
 }  // namespace huva
