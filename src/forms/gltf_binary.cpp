@@ -145,6 +145,7 @@ class GltfBinaryWriter final : public MeshWriter {
 #endif
   }
   ~GltfBinaryWriter() override {
+    stopWork();
     if (spill_ != nullptr) std::fclose(spill_);
   }
 

@@ -371,6 +371,201 @@ class PartWorkers {
   bool stopping_ = false;
 };
 
+// The measuring pass of a form that needs only the totals, on strands that
+// have nothing to do with each other (neither /m nor /c): each strand's
+// skin is counted on one of a few lanes, a thread each with a skin of its
+// own, while the writer's thread goes on. The skin's calls travel in
+// batches of fixed size, a fixed number of them; a strand's calls all go
+// to one lane, in order, and a lane takes its strands in order. The counts
+// are sums, whatever lane made them.
+class MeasuringLanes {
+ public:
+  static constexpr std::size_t BATCH_CALLS = 512;
+  // A strand that ends after this share of a batch closes it, so that the
+  // next one starts on another lane.
+  static constexpr std::size_t CLOSE_AFTER = BATCH_CALLS / 8;
+
+  MeasuringLanes(const Tessellator& tessellator, int lanes) {
+    batches_.resize(2 * static_cast<std::size_t>(lanes) + 2);
+    for (Batch& batch : batches_) {
+      batch.calls.resize(BATCH_CALLS);
+      free_.push_back(&batch);
+    }
+    try {
+      for (int i = 0; i < lanes; ++i) {
+        lanes_.push_back(std::make_unique<Lane>(tessellator));
+        Lane* lane = lanes_.back().get();
+        threads_.push_back(startWorker([this, lane] { work(*lane); }));
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~MeasuringLanes() { stop(); }
+  MeasuringLanes(const MeasuringLanes&) = delete;
+  MeasuringLanes& operator=(const MeasuringLanes&) = delete;
+
+  void startStrand() { next(Call::START); }
+  void dot(const DotPoint& dot) { next(Call::DOT).points[0] = dot; }
+  void join(const DotPoint& from, const DotPoint& to, const DotPoint& base,
+            const DotPoint& apex) {
+    Call& call = next(Call::JOIN);
+    call.points[0] = from;
+    call.points[1] = to;
+    call.points[2] = base;
+    call.points[3] = apex;
+  }
+  void finishStrand() {
+    next(Call::FINISH);
+    // A strand's end is a place to hand on at: the next strand may go to
+    // another lane.
+    if (filling_->used >= CLOSE_AFTER) handOn(true);
+  }
+
+  // Waits for every lane; the counts of all their strands (a failure on a
+  // lane is thrown).
+  void finish(std::uint64_t& vertices, std::uint64_t& triangles) {
+    if (filling_ != nullptr && filling_->used > 0) handOn(true);
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return inFlight_ == 0; });
+    for (const auto& lane : lanes_) {
+      if (lane->failure) std::rethrow_exception(lane->failure);
+      vertices += lane->vertices;
+      triangles += lane->triangles;
+    }
+  }
+
+ private:
+  struct Call {
+    enum Kind : unsigned char { START, DOT, JOIN, FINISH } kind;
+    DotPoint points[4];
+  };
+  struct Batch {
+    std::vector<Call> calls;
+    std::size_t used = 0;
+  };
+  struct Lane final : PartSink {
+    explicit Lane(const Tessellator& tessellator) : skin(tessellator, *this) {
+      skin.setMeasuring(true, false);
+    }
+    void take(const MeshPart& part) override {
+      vertices += part.newVertices();
+      triangles += part.triangles.size();
+    }
+    void count(const MeshPart& part, std::size_t t) override {
+      vertices += part.newVertices();
+      triangles += t;
+    }
+    void count(std::size_t v, std::size_t t) override {
+      vertices += v;
+      triangles += t;
+    }
+    StrandSkin skin;
+    std::uint64_t vertices = 0, triangles = 0;
+    std::deque<Batch*> queued;  // under the lanes' mutex
+    std::exception_ptr failure;
+    bool failed = false;
+  };
+
+  Call& next(Call::Kind kind) {
+    if (filling_ == nullptr) filling_ = takeFree();
+    if (filling_->used == BATCH_CALLS) handOn(false);
+    Call& call = filling_->calls[filling_->used++];
+    call.kind = kind;
+    return call;
+  }
+
+  Batch* takeFree() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    batchFreed_.wait(lock, [this] { return !free_.empty(); });
+    Batch* batch = free_.back();
+    free_.pop_back();
+    batch->used = 0;
+    return batch;
+  }
+
+  // The filled batch goes to its lane; at a strand's end (`atEnd`) the next
+  // batch goes to the next lane, else to the same one, which holds the
+  // strand's state.
+  void handOn(bool atEnd) {
+    Lane& lane = *lanes_[nextLane_];
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lane.queued.push_back(filling_);
+      ++inFlight_;
+    }
+    workToDo_.notify_all();
+    if (atEnd) nextLane_ = (nextLane_ + 1) % lanes_.size();
+    filling_ = atEnd ? nullptr : takeFree();
+  }
+
+  void work(Lane& lane) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      workToDo_.wait(lock, [this, &lane] { return stopping_ || !lane.queued.empty(); });
+      if (stopping_) return;
+      Batch* batch = lane.queued.front();
+      lane.queued.pop_front();
+      lock.unlock();
+      if (!lane.failed) {
+        try {
+          for (std::size_t i = 0; i < batch->used; ++i) replay(lane.skin, batch->calls[i]);
+        } catch (...) {
+          lane.failure = std::current_exception();
+          lane.failed = true;
+        }
+      }
+      lock.lock();
+      free_.push_back(batch);
+      --inFlight_;
+      batchFreed_.notify_all();
+      if (inFlight_ == 0) idle_.notify_all();
+    }
+  }
+
+  static void replay(StrandSkin& skin, const Call& call) {
+    switch (call.kind) {
+      case Call::START:
+        skin.startStrand();
+        break;
+      case Call::DOT:
+        skin.dot(call.points[0]);
+        break;
+      case Call::JOIN:
+        skin.join(call.points[0], call.points[1], call.points[2], call.points[3]);
+        break;
+      case Call::FINISH:
+        skin.finishStrand(false);
+        break;
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    workToDo_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  std::vector<Batch> batches_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<std::thread> threads_;
+  Batch* filling_ = nullptr;  // the writer's thread only
+  std::size_t nextLane_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable workToDo_;
+  std::condition_variable batchFreed_;
+  std::condition_variable idle_;
+  std::vector<Batch*> free_;
+  std::size_t inFlight_ = 0;  // batches handed on and not yet counted
+  bool stopping_ = false;
+};
+
 MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes)
     : s_(settings),
       out_(out),
@@ -379,7 +574,12 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
       skin_(tessellator_, *this) {}
 
-MeshWriter::~MeshWriter() = default;
+MeshWriter::~MeshWriter() { stopWork(); }
+
+void MeshWriter::stopWork() {
+  workers_.reset();
+  lanes_.reset();
+}
 
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
@@ -389,7 +589,22 @@ void MeshWriter::beginPass(bool measuring) {
   holding_ = openWaits_ = firstDotWaits_ = false;
   workers_.reset();
   skin_.handPlansTo(nullptr);
-  if (measuring) return;
+  if (measuring) {
+    if (skinned_ && !needsBoxes_ && !s_.multipleComposites && !s_.closeChain &&
+        out_.threaded()) {
+      try {
+        lanes_ = std::make_unique<MeasuringLanes>(tessellator_,
+                                                  std::clamp(out_.threads() - 1, 1, 4));
+      } catch (const std::system_error&) {
+        lanes_.reset();  // no thread to be had: the skin counts here
+      }
+    }
+    return;
+  }
+  if (lanes_) {
+    lanes_->finish(totalVertices_, totalTriangles_);
+    lanes_.reset();
+  }
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
   nextListed_ = 0;
@@ -433,7 +648,11 @@ void MeshWriter::planned(const StrandSkin& planner, std::size_t vertices,
 }
 
 void MeshWriter::startStrand() {
-  skin_.startStrand();
+  if (lanes_) {
+    lanes_->startStrand();
+  } else {
+    skin_.startStrand();
+  }
   strandStarted_ = false;
   current_ = StrandMesh{};
   current_.number = strandNumber_;
@@ -474,6 +693,11 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
   if (holding_) releaseHeld(nullptr, nullptr);
   if (skinned_) {
     // Apart strands (/m) may branch from this one's last dot.
+    if (lanes_) {
+      lanes_->finishStrand();
+      endStrand();
+      return;
+    }
     skin_.finishStrand(s_.multipleComposites);
     if (skin_.holdsEnd()) {
       holding_ = true;
@@ -617,6 +841,10 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     }
     releaseHeld(nullptr, nullptr);
   }
+  if (lanes_) {
+    lanes_->dot(dot);
+    return;
+  }
   skin_.dot(dot, inside ? &around : nullptr);
 }
 
@@ -639,6 +867,10 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
     }
   }
   if (holding_) releaseHeld(&segment.from, &segment.to);
+  if (lanes_) {
+    lanes_->join(segment.from, segment.to, base, apex);
+    return;
+  }
   skin_.join(segment.from, segment.to, base, apex);
 }
 

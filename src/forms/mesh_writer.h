@@ -109,6 +109,7 @@ struct PartPlace {
 };
 
 class PartWorkers;
+class MeasuringLanes;
 
 // Bytes that belong to a later place of the output than the stream has
 // reached (a form whose vertices and faces are two runs of the file). On a
@@ -229,6 +230,10 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
     return corner < earlier ? part.earlier[corner] : firstVertex + (corner - earlier);
   }
 
+  // Stops the workers and lanes, which call the form: its destructor
+  // calls this first.
+  void stopWork();
+
   const SceneSettings& settings() const { return s_; }
   OutputStream& out() { return out_; }
   std::uint64_t totalVertices() const { return totalVertices_; }
@@ -293,6 +298,7 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   StoredBox modelStored_;
   Framing framing_;
   std::unique_ptr<PartWorkers> workers_;  // writing pass: the zones' workers, or null
+  std::unique_ptr<MeasuringLanes> lanes_;  // measuring pass: the strands' lanes, or null
   friend class PartWorkers;
 };
 

@@ -38,6 +38,7 @@ class PlyBinaryWriter final : public MeshWriter {
       : MeshWriter(settings, out, false),
         coloured_(settings.strandColours),
         vertexBytes_(coloured_ ? COLOURED_VERTEX_BYTES : VERTEX_BYTES) {}
+  ~PlyBinaryWriter() override { stopWork(); }
 
  protected:
   void checkLimits() override {

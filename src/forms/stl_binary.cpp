@@ -40,6 +40,7 @@ class StlBinaryWriter final : public MeshWriter {
  public:
   StlBinaryWriter(const SceneSettings& settings, OutputStream& out)
       : MeshWriter(settings, out, false) {}
+  ~StlBinaryWriter() override { stopWork(); }
 
  protected:
   void checkLimits() override {
