@@ -172,9 +172,9 @@ void LaterRegion::finish() {
 class PartWorkers {
  public:
   // A batch is handed on at this weight (plans and bytes held, roughly).
-  // Each hand-on wakes a worker, a system call: a batch holds some
-  // hundreds of zones at /r 6.
-  static constexpr std::size_t BATCH_WEIGHT = 512 << 10;
+  // Each hand-on wakes a worker, a system call: a batch holds about a
+  // hundred zones at /r 6.
+  static constexpr std::size_t BATCH_WEIGHT = 256 << 10;
   static constexpr std::size_t BATCH_ITEMS = 4096;
 
   PartWorkers(MeshWriter& form, int workers) : form_(form) {
@@ -204,7 +204,8 @@ class PartWorkers {
     planner.copyPlan(batch.plans.reserve(bytes));
     batch.plans.commit(bytes);
     batch.items.push_back({true, at, place, 0, 0, 0, 0});
-    batch.weight += bytes + 24 * vertices + 25 * triangles;
+    // At most what any form encodes them in.
+    batch.weight += bytes + 24 * vertices + 50 * triangles;
     if (batch.weight >= BATCH_WEIGHT || batch.items.size() >= BATCH_ITEMS) handOn();
   }
 
@@ -329,7 +330,7 @@ class PartWorkers {
     for (const Item& item : batch.items) {
       if (item.zone) {
         maker.place = &item.place;
-        maker.skin.makePlanned(batch.plans.bytes.data() + item.plan);
+        maker.skin.makePlanned(batch.plans.text().data() + item.plan);
         continue;
       }
       const std::string_view main = sideMain.substr(item.mainFrom, item.mainTo - item.mainFrom);

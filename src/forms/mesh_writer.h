@@ -88,15 +88,26 @@ struct StrandMesh {
 // Bytes put in place and then committed, as into an OutputStream, kept in
 // memory: a part encoded away from the stream.
 struct ByteRun {
-  std::vector<char> bytes;
-  std::size_t used = 0;
-
   char* reserve(std::size_t n) {
-    if (bytes.size() - used < n) bytes.resize(std::max(used + n, 2 * bytes.size()));
-    return bytes.data() + used;
+    if (room_ - used < n) grow(n);
+    return bytes_.get() + used;
   }
   void commit(std::size_t n) { used += n; }
-  std::string_view text() const { return {bytes.data(), used}; }
+  std::string_view text() const { return {bytes_.get(), used}; }
+
+  std::size_t used = 0;
+
+ private:
+  // Grows by half, without filling: only the bytes written take memory.
+  void grow(std::size_t n) {
+    const std::size_t room = std::max(used + n, room_ + room_ / 2);
+    std::unique_ptr<char[]> bytes(new char[room]);
+    if (used > 0) std::memcpy(bytes.get(), bytes_.get(), used);
+    bytes_ = std::move(bytes);
+    room_ = room;
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t room_ = 0;
 };
 
 // Where a part goes: `firstVertex` vertices of its strand and `fileVertex`

@@ -771,31 +771,41 @@ void StrandSkin::handPlan() {
   const Zone& z = zone_;
   const std::size_t n = static_cast<std::size_t>(n_);
   const std::uint32_t levels = static_cast<std::uint32_t>(std::max(z.levels, 0));
-  lastLocal_.resize(n);
-  std::uint32_t local = static_cast<std::uint32_t>(n);  // after the kept ring
+  nextIds_.resize(n);
+  nextPositions_.resize(n);
+  nextNormals_.resize(n);
+  // Strand numbers from here, after the kept ring's: the last ring as
+  // keepRing() would keep it from the made part, its vertices as zoneEnd()
+  // gives them.
+  std::uint32_t id = strandVertices_;
   std::size_t singles = 0;
   pinchedCount_ = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    pinchedCount_ += pinched_[i] != 0;
-    const bool single = pinched_[i] || z.levels == 0 ||
-                        norm(columnOutPoint_[i] - columnInPoint_[i]) < z.tolerance;
-    if (single) {
-      lastLocal_[i] = local++;
+    if (pinched_[i]) {
+      ++pinchedCount_;
       ++singles;
+      nextIds_[i] = id++;
+      nextPositions_[i] = pinchPositions_[i];
+      nextNormals_[i] = pinchNormals_[i];
+    } else if (z.levels == 0 || norm(columnOutPoint_[i] - columnInPoint_[i]) < z.tolerance) {
+      ++singles;
+      nextIds_[i] = id++;
+      nextPositions_[i] = columnInPoint_[i];
+      nextNormals_[i] = columnIn_[i];
     } else {
-      local += levels + 1;
-      lastLocal_[i] = local - 1;
+      id += levels + 1;
+      nextIds_[i] = id - 1;
+      nextPositions_[i] = columnOutPoint_[i];
+      nextNormals_[i] = columnOut_[i];
     }
   }
-  const std::size_t vertices = local - n;
+  const std::size_t vertices = id - strandVertices_;
   const std::size_t triangles = 2 * n + levels * (2 * n - 2 * singles);
   planSink_->planned(*this, vertices, triangles);
-  // The last ring, as keepRing() would keep it from the made part.
-  for (std::size_t i = 0; i < n; ++i) {
-    ringIds_[i] = strandVertices_ + (lastLocal_[i] - static_cast<std::uint32_t>(n));
-    zoneEnd(static_cast<int>(i), ringPositions_[i], ringNormals_[i]);
-  }
-  strandVertices_ += static_cast<std::uint32_t>(vertices);
+  ringIds_.swap(nextIds_);
+  ringPositions_.swap(nextPositions_);
+  ringNormals_.swap(nextNormals_);
+  strandVertices_ = id;
 }
 
 // The plan, flat: the zone, which columns are pinched, the kept ring's

@@ -254,7 +254,9 @@ class StrandSkin {
   bool measuring_ = false;
   bool bounds_ = true;
   PlanSink* planSink_ = nullptr;
-  std::vector<std::uint32_t> lastLocal_;  // scratch: the planned zone's last ring
+  // Scratch: the last ring of a zone handed on, kept once the plan is.
+  std::vector<std::uint32_t> nextIds_;
+  std::vector<Vec3> nextPositions_, nextNormals_;
   std::size_t pinchedCount_ = 0;          // of the zone handed on
   std::size_t countedTriangles_ = 0;  // of the part being made, when measuring
   std::vector<Vec3> pinchPositions_, pinchNormals_;
