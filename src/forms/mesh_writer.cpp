@@ -372,13 +372,14 @@ class PartWorkers {
   bool stopping_ = false;
 };
 
-// The measuring pass of a form that needs only the totals, on strands that
-// have nothing to do with each other (neither /m nor /c): each strand's
-// skin is counted on one of a few lanes, a thread each with a skin of its
-// own, while the writer's thread goes on. The skin's calls travel in
+// The measuring pass on strands that have nothing to do with each other
+// (neither /m nor /c): each strand's skin is counted (and bounded, where
+// the form lists boxes) on one of a few lanes, a thread each with a skin of
+// its own, while the writer's thread goes on. The skin's calls travel in
 // batches of fixed size, a fixed number of them; a strand's calls all go
 // to one lane, in order, and a lane takes its strands in order. The counts
-// are sums, whatever lane made them.
+// are sums and the boxes unions, whatever lane made them; a strand's own go
+// to its place in the form's list.
 class MeasuringLanes {
  public:
   static constexpr std::size_t BATCH_CALLS = 512;
@@ -386,7 +387,16 @@ class MeasuringLanes {
   // next one starts on another lane.
   static constexpr std::size_t CLOSE_AFTER = BATCH_CALLS / 8;
 
-  MeasuringLanes(const Tessellator& tessellator, int lanes) {
+  // What a lane found of one strand: the list's place `slot`.
+  struct StrandFound {
+    std::size_t slot;
+    std::uint64_t vertices, triangles;
+    StoredBox box;
+  };
+
+  // `boxes`: the skins give their positions and every strand is found
+  // apart; else only the sums are kept.
+  MeasuringLanes(const Tessellator& tessellator, int lanes, bool boxes) {
     batches_.resize(2 * static_cast<std::size_t>(lanes) + 2);
     for (Batch& batch : batches_) {
       batch.calls.resize(BATCH_CALLS);
@@ -394,7 +404,7 @@ class MeasuringLanes {
     }
     try {
       for (int i = 0; i < lanes; ++i) {
-        lanes_.push_back(std::make_unique<Lane>(tessellator));
+        lanes_.push_back(std::make_unique<Lane>(tessellator, boxes));
         Lane* lane = lanes_.back().get();
         threads_.push_back(startWorker([this, lane] { work(*lane); }));
       }
@@ -417,16 +427,18 @@ class MeasuringLanes {
     call.points[2] = base;
     call.points[3] = apex;
   }
-  void finishStrand() {
-    next(Call::FINISH);
+  // `slot`: the strand's place in the form's list of strands.
+  void finishStrand(std::size_t slot) {
+    next(Call::FINISH).slot = slot;
     // A strand's end is a place to hand on at: the next strand may go to
     // another lane.
     if (filling_->used >= CLOSE_AFTER) handOn(true);
   }
 
-  // Waits for every lane; the counts of all their strands (a failure on a
-  // lane is thrown).
-  void finish(std::uint64_t& vertices, std::uint64_t& triangles) {
+  // Waits for every lane; the sums of all their strands and, with boxes,
+  // each strand apart (a failure on a lane is thrown).
+  void finish(std::uint64_t& vertices, std::uint64_t& triangles,
+              std::vector<StrandFound>& strands) {
     if (filling_ != nullptr && filling_->used > 0) handOn(true);
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return inFlight_ == 0; });
@@ -434,12 +446,14 @@ class MeasuringLanes {
       if (lane->failure) std::rethrow_exception(lane->failure);
       vertices += lane->vertices;
       triangles += lane->triangles;
+      strands.insert(strands.end(), lane->found.begin(), lane->found.end());
     }
   }
 
  private:
   struct Call {
     enum Kind : unsigned char { START, DOT, JOIN, FINISH } kind;
+    std::size_t slot;
     DotPoint points[4];
   };
   struct Batch {
@@ -447,23 +461,37 @@ class MeasuringLanes {
     std::size_t used = 0;
   };
   struct Lane final : PartSink {
-    explicit Lane(const Tessellator& tessellator) : skin(tessellator, *this) {
-      skin.setMeasuring(true, false);
+    Lane(const Tessellator& tessellator, bool boxes) : skin(tessellator, *this), boxes(boxes) {
+      skin.setMeasuring(true, boxes);
     }
-    void take(const MeshPart& part) override {
-      vertices += part.newVertices();
-      triangles += part.triangles.size();
-    }
+    void take(const MeshPart& part) override { count(part, part.triangles.size()); }
     void count(const MeshPart& part, std::size_t t) override {
-      vertices += part.newVertices();
-      triangles += t;
+      if (boxes) {
+        for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+          strand.box.take(part.positions[i]);
+        }
+      }
+      count(part.newVertices(), t);
     }
     void count(std::size_t v, std::size_t t) override {
-      vertices += v;
-      triangles += t;
+      strand.vertices += v;
+      strand.triangles += t;
+    }
+    // The strand ends: its counts into the sums, and into the list apart.
+    void finishStrand(std::size_t slot) {
+      vertices += strand.vertices;
+      triangles += strand.triangles;
+      if (boxes) {
+        strand.slot = slot;
+        found.push_back(strand);
+      }
+      strand = StrandFound{};
     }
     StrandSkin skin;
+    bool boxes;
+    StrandFound strand{};
     std::uint64_t vertices = 0, triangles = 0;
+    std::vector<StrandFound> found;
     std::deque<Batch*> queued;  // under the lanes' mutex
     std::exception_ptr failure;
     bool failed = false;
@@ -511,7 +539,7 @@ class MeasuringLanes {
       lock.unlock();
       if (!lane.failed) {
         try {
-          for (std::size_t i = 0; i < batch->used; ++i) replay(lane.skin, batch->calls[i]);
+          for (std::size_t i = 0; i < batch->used; ++i) replay(lane, batch->calls[i]);
         } catch (...) {
           lane.failure = std::current_exception();
           lane.failed = true;
@@ -525,7 +553,8 @@ class MeasuringLanes {
     }
   }
 
-  static void replay(StrandSkin& skin, const Call& call) {
+  static void replay(Lane& lane, const Call& call) {
+    StrandSkin& skin = lane.skin;
     switch (call.kind) {
       case Call::START:
         skin.startStrand();
@@ -538,6 +567,7 @@ class MeasuringLanes {
         break;
       case Call::FINISH:
         skin.finishStrand(false);
+        lane.finishStrand(call.slot);
         break;
     }
   }
@@ -591,21 +621,17 @@ void MeshWriter::beginPass(bool measuring) {
   workers_.reset();
   skin_.handPlansTo(nullptr);
   if (measuring) {
-    if (skinned_ && !needsBoxes_ && !s_.multipleComposites && !s_.closeChain &&
-        out_.threaded()) {
+    if (skinned_ && !s_.multipleComposites && !s_.closeChain && out_.threaded()) {
       try {
-        lanes_ = std::make_unique<MeasuringLanes>(tessellator_,
-                                                  std::clamp(out_.threads() - 1, 1, 4));
+        lanes_ = std::make_unique<MeasuringLanes>(
+            tessellator_, std::clamp(out_.threads() - 1, 1, 4), needsBoxes_);
       } catch (const std::system_error&) {
         lanes_.reset();  // no thread to be had: the skin counts here
       }
     }
     return;
   }
-  if (lanes_) {
-    lanes_->finish(totalVertices_, totalTriangles_);
-    lanes_.reset();
-  }
+  if (lanes_) takeLanes();
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
   nextListed_ = 0;
@@ -622,6 +648,23 @@ void MeshWriter::beginPass(bool measuring) {
       workers_.reset();  // no thread to be had: the zones are made here
     }
   }
+}
+
+void MeshWriter::takeLanes() {
+  std::vector<MeasuringLanes::StrandFound> found;
+  lanes_->finish(totalVertices_, totalTriangles_, found);
+  lanes_.reset();
+  if (!needsBoxes_) return;
+  for (const MeasuringLanes::StrandFound& strand : found) {
+    StrandMesh& listed = strands_[strand.slot];
+    listed.vertices += strand.vertices;
+    listed.triangles += strand.triangles;
+    listed.box.take(strand.box);
+  }
+  // The model's box from the strands' in their order, as without lanes.
+  for (const StrandMesh& strand : strands_) modelStored_.take(strand.box);
+  // The list holds the strands with triangles, in order.
+  std::erase_if(strands_, [](const StrandMesh& strand) { return strand.triangles == 0; });
 }
 
 PartPlace MeshWriter::placeHere() {
@@ -667,7 +710,8 @@ void MeshWriter::endStrand() {
     totalVertices_ += current_.vertices;
     totalTriangles_ += current_.triangles;
     modelStored_.take(current_.box);
-    if (needsBoxes_ && current_.triangles > 0) strands_.push_back(current_);
+    // With lanes every strand keeps its place until their counts are in.
+    if (needsBoxes_ && (current_.triangles > 0 || lanes_)) strands_.push_back(current_);
     return;
   }
   if (currentListed_) endStrandData(strands_[nextListed_++]);
@@ -695,7 +739,7 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
   if (skinned_) {
     // Apart strands (/m) may branch from this one's last dot.
     if (lanes_) {
-      lanes_->finishStrand();
+      lanes_->finishStrand(strands_.size());
       endStrand();
       return;
     }

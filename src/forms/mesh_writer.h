@@ -271,6 +271,8 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   // Writes `part` now, or hands it to the workers' batches in its place.
   void put(const MeshPart& part);
   PartPlace placeHere();
+  // The measuring lanes' counts and boxes, into the totals and the list.
+  void takeLanes();
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
   // Makes the skin's held end (`from`, `to`: the next strand's first
