@@ -620,7 +620,16 @@ void MeshWriter::beginPass(bool measuring) {
   holding_ = openWaits_ = firstDotWaits_ = false;
   workers_.reset();
   skin_.handPlansTo(nullptr);
+  dotIndex_ = 0;
   if (measuring) {
+    takeOvers_.clear();
+    nextTakeOver_ = 0;
+    siblingCuts_.clear();
+    lones_.clear();
+    nextLone_ = 0;
+    loneCuts_.clear();
+    boxesCut_ = false;
+    unlistedBox_ = StoredBox{};
     if (skinned_ && !s_.multipleComposites && !s_.closeChain && out_.threaded()) {
       try {
         lanes_ = std::make_unique<MeasuringLanes>(
@@ -632,6 +641,16 @@ void MeshWriter::beginPass(bool measuring) {
     return;
   }
   if (lanes_) takeLanes();
+  std::sort(loneCuts_.begin(), loneCuts_.end(),
+            [](const LoneCut& a, const LoneCut& b) { return a.dotIndex < b.dotIndex; });
+  nextCut_ = 0;
+  std::sort(siblingCuts_.begin(), siblingCuts_.end(),
+            [](const SiblingCut& a, const SiblingCut& b) { return a.dotIndex < b.dotIndex; });
+  nextSibling_ = 0;
+  if (boxesCut_) {
+    modelStored_ = unlistedBox_;
+    for (const StrandMesh& strand : strands_) modelStored_.take(strand.box);
+  }
   if (tooLargeCoordinates_) throw FormRefusal{std::string(COORDINATE_LIMIT_TEXT)};
   checkLimits();
   nextListed_ = 0;
@@ -697,6 +716,10 @@ void MeshWriter::startStrand() {
   } else {
     skin_.startStrand();
   }
+  strandTookOver_ = false;
+  strandParts_ = 0;
+  restBox_ = StoredBox{};
+  firstIndexPending_ = true;
   strandStarted_ = false;
   current_ = StrandMesh{};
   current_.number = strandNumber_;
@@ -711,13 +734,32 @@ void MeshWriter::endStrand() {
     totalTriangles_ += current_.triangles;
     modelStored_.take(current_.box);
     // With lanes every strand keeps its place until their counts are in.
-    if (needsBoxes_ && (current_.triangles > 0 || lanes_)) strands_.push_back(current_);
+    if (needsBoxes_ && (current_.triangles > 0 || lanes_)) {
+      strands_.push_back(current_);
+    } else {
+      unlistedBox_.take(current_.box);
+    }
+    if (strandTookOver_) {
+      TakeOverSeen seen;
+      seen.takeOver = strandTakeOver_;
+      seen.dotIndex = strandFirstIndex_;
+      if (needsBoxes_ && current_.triangles > 0) seen.listed = strands_.size() - 1;
+      seen.restBox = restBox_;
+      if (takeOvers_.size() < TAKE_OVER_CAPACITY) {
+        takeOvers_.push_back(std::move(seen));
+      } else {
+        takeOvers_[nextTakeOver_] = std::move(seen);
+        nextTakeOver_ = (nextTakeOver_ + 1) % TAKE_OVER_CAPACITY;
+      }
+    }
     return;
   }
   if (currentListed_) endStrandData(strands_[nextListed_++]);
 }
 
 void MeshWriter::openModel(const ModelOutline& outline) {
+  walkDots_ = 0;
+  walkConnector_ = false;
   strandNumber_ = 1;
   startStrand();
   // A chain that /c closes within its only strand is one loop.
@@ -725,6 +767,8 @@ void MeshWriter::openModel(const ModelOutline& outline) {
 }
 
 void MeshWriter::openStrand(bool /*separated*/) {
+  walkDots_ = 0;
+  walkConnector_ = false;
   if (holding_) {
     openWaits_ = true;
     strandStarted_ = false;
@@ -744,12 +788,63 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
       return;
     }
     skin_.finishStrand(s_.multipleComposites);
+    if (measuring_) noteTakeOver();
     if (skin_.holdsEnd()) {
       holding_ = true;
       return;
     }
   }
   endStrand();
+  if (measuring_ && skinned_ && s_.multipleComposites && walkDots_ == 1 && !walkConnector_ &&
+      walkDot_.radius > 0.0 && current_.triangles > 0) {
+    rememberLone();
+  }
+}
+
+void MeshWriter::rememberLone() {
+  LoneSphere lone;
+  lone.dot = walkDot_;
+  lone.dotIndex = walkDotIndex_;
+  if (needsBoxes_) lone.listed = strands_.size() - 1;
+  lone.vertices = current_.vertices;
+  lone.triangles = current_.triangles;
+  if (lones_.size() < LONE_CAPACITY) {
+    lones_.push_back(lone);
+  } else {
+    lones_[nextLone_] = lone;
+    nextLone_ = (nextLone_ + 1) % LONE_CAPACITY;
+  }
+}
+
+void MeshWriter::cutLoneSpheres(const DotPoint& first) {
+  for (LoneSphere& lone : lones_) {
+    double sine = 0.0;
+    if (!skin_.loneCut(lone.dot, first, sine) || !(sine < lone.sine)) continue;
+    if (lone.cut == SIZE_MAX) {
+      if (loneCuts_.size() >= MAX_LONE_CUTS) continue;
+      lone.cut = loneCuts_.size();
+      loneCuts_.push_back({lone.dotIndex, first});
+    } else {
+      loneCuts_[lone.cut].by = first;
+    }
+    part_.clear();
+    skin_.cutSphere(lone.dot, first, part_);
+    const std::uint64_t vertices = part_.positions.size(), triangles = part_.ownTriangles.size();
+    totalVertices_ = totalVertices_ - lone.vertices + vertices;
+    totalTriangles_ = totalTriangles_ - lone.triangles + triangles;
+    if (lone.listed != SIZE_MAX) {
+      StrandMesh& strand = strands_[lone.listed];
+      strand.vertices = vertices;
+      strand.triangles = triangles;
+      strand.box = StoredBox{};
+      for (const Vec3& p : part_.positions) strand.box.take(p);
+      boxesCut_ = true;
+    }
+    lone.vertices = vertices;
+    lone.triangles = triangles;
+    lone.sine = sine;
+  }
+  part_.clear();
 }
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
@@ -774,7 +869,56 @@ void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
   if (!firstDotWaits_) return;
   firstDotWaits_ = false;
   strandStarted_ = true;
-  skin_.dot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr);
+  if (waitingSibling_) skin_.setSibling(&waitingSiblingFrom_, &waitingSiblingTo_);
+  giveDot(waitingDot_, waitingInside_ ? &waitingAround_ : nullptr,
+          waitingCut_ ? &waitingCutBy_ : nullptr, waitingIndex_);
+}
+
+void MeshWriter::giveDot(const DotPoint& dot, const DotPoint* around, const DotPoint* cutBy,
+                         std::uint64_t index) {
+  if (firstIndexPending_) {
+    strandFirstIndex_ = index;
+    firstIndexPending_ = false;
+  }
+  skin_.dot(dot, around, cutBy);
+  if (measuring_) noteTakeOver();
+}
+
+void MeshWriter::noteTakeOver() {
+  if (const StrandSkin::TakeOver* made = skin_.takeOverMade()) {
+    strandTookOver_ = true;
+    strandTakeOver_ = *made;
+  }
+}
+
+void MeshWriter::findSibling(const DotPoint& from, const DotPoint& to) {
+  for (TakeOverSeen& seen : takeOvers_) {
+    const DotPoint& at = seen.takeOver.cur;
+    if (seen.siblingFound || at.x != from.x || at.y != from.y || at.z != from.z ||
+        at.radius != from.radius) {
+      continue;
+    }
+    seen.siblingFound = true;
+    if (siblingCuts_.size() >= MAX_SIBLING_CUTS) return;
+    skin_.takeOverPart(seen.takeOver, nullptr, nullptr, wholeZone_);
+    skin_.takeOverPart(seen.takeOver, &from, &to, coveredZone_);
+    if (coveredZone_.ownTriangles.size() >= wholeZone_.ownTriangles.size()) return;
+    siblingCuts_.push_back({seen.dotIndex, from, to});
+    const std::uint64_t lessVertices = wholeZone_.positions.size() - coveredZone_.positions.size();
+    const std::uint64_t lessTriangles =
+        wholeZone_.ownTriangles.size() - coveredZone_.ownTriangles.size();
+    totalVertices_ -= lessVertices;
+    totalTriangles_ -= lessTriangles;
+    if (seen.listed != SIZE_MAX) {
+      StrandMesh& strand = strands_[seen.listed];
+      strand.vertices -= lessVertices;
+      strand.triangles -= lessTriangles;
+      strand.box = seen.restBox;
+      for (const Vec3& p : coveredZone_.positions) strand.box.take(p);
+      boxesCut_ = true;
+    }
+    return;
+  }
 }
 
 void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
@@ -828,8 +972,11 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
 
 void MeshWriter::take(const MeshPart& part) {
   if (measuring_) {
+    // A strand's parts after the zone it took over (noted once made).
+    const bool rest = strandParts_++ > 0 && strandTookOver_;
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
+      if (rest) restBox_.take(part.positions[i]);
     }
   } else {
     put(part);
@@ -840,9 +987,11 @@ void MeshWriter::take(const MeshPart& part) {
 }
 
 void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
+  const bool rest = strandParts_++ > 0 && strandTookOver_;
   if (needsBoxes_) {
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
+      if (rest) restBox_.take(part.positions[i]);
     }
   }
   current_.vertices += part.newVertices();
@@ -850,6 +999,7 @@ void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
 }
 
 void MeshWriter::count(std::size_t vertices, std::size_t triangles) {
+  ++strandParts_;
   current_.vertices += vertices;
   current_.triangles += triangles;
 }
@@ -870,10 +1020,24 @@ void MeshWriter::writeDot(const DotPoint& dot) {
   const std::int64_t strand = strandNumber_ + (openWaits_ ? 1 : 0);
   DotPoint around;
   bool inside = false;
+  const DotPoint* cutBy = nullptr;
+  const SiblingCut* sibling = nullptr;
   if (s_.multipleComposites) {
     inside = !strandStarted_ && recentDots_.around(dot, strand, around);
     recentDots_.add(dot, strand);
+    if (measuring_ && walkDots_ == 0) cutLoneSpheres(dot);
+    if (!measuring_ && nextCut_ < loneCuts_.size() && loneCuts_[nextCut_].dotIndex == dotIndex_) {
+      cutBy = &loneCuts_[nextCut_++].by;
+    }
+    if (!measuring_ && nextSibling_ < siblingCuts_.size() &&
+        siblingCuts_[nextSibling_].dotIndex == dotIndex_) {
+      sibling = &siblingCuts_[nextSibling_++];
+    }
   }
+  const std::uint64_t index = dotIndex_;
+  ++walkDots_;
+  walkDot_ = dot;
+  walkDotIndex_ = dotIndex_++;
   strandStarted_ = true;
   if (holding_) {
     if (openWaits_ && !firstDotWaits_) {
@@ -882,6 +1046,14 @@ void MeshWriter::writeDot(const DotPoint& dot) {
       waitingDot_ = dot;
       waitingInside_ = inside;
       if (inside) waitingAround_ = around;
+      waitingCut_ = cutBy != nullptr;
+      if (cutBy) waitingCutBy_ = *cutBy;
+      waitingSibling_ = sibling != nullptr;
+      if (sibling) {
+        waitingSiblingFrom_ = sibling->from;
+        waitingSiblingTo_ = sibling->to;
+      }
+      waitingIndex_ = index;
       return;
     }
     releaseHeld(nullptr, nullptr);
@@ -890,7 +1062,8 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     lanes_->dot(dot);
     return;
   }
-  skin_.dot(dot, inside ? &around : nullptr);
+  if (sibling) skin_.setSibling(&sibling->from, &sibling->to);
+  giveDot(dot, inside ? &around : nullptr, cutBy, index);
 }
 
 void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
@@ -911,7 +1084,11 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
       framing_.takeInCircle(apex, axis);
     }
   }
+  const bool first = walkDots_ == 1 && !walkConnector_;
+  walkConnector_ = true;
   if (holding_) releaseHeld(&segment.from, &segment.to);
+  // The strand that took this dot over may be the one just released.
+  if (measuring_ && s_.multipleComposites && first) findSibling(segment.from, segment.to);
   if (lanes_) {
     lanes_->join(segment.from, segment.to, base, apex);
     return;

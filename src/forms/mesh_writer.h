@@ -275,6 +275,20 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   void takeLanes();
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
+  // /m, measuring pass: the walk's strand just closed is one dot alone.
+  void rememberLone();
+  // /m, measuring pass: `first`, the first dot of a strand, cuts the
+  // spheres of remembered lone dots; their counts and boxes follow.
+  void cutLoneSpheres(const DotPoint& first);
+  // Hands the skin a dot of its strand (`index`: its number among the
+  // walk's dots) and, measuring, notes a zone the strand takes over.
+  void giveDot(const DotPoint& dot, const DotPoint* around, const DotPoint* cutBy,
+               std::uint64_t index);
+  void noteTakeOver();
+  // /m, measuring pass: the first connector of a strand, from its first
+  // dot, may be a sibling's of a strand that took that dot over; the
+  // zone it took over, its counts and box follow.
+  void findSibling(const DotPoint& from, const DotPoint& to);
   // Makes the skin's held end (`from`, `to`: the next strand's first
   // connector, or null), closes that strand, opens the next and hands it
   // its first dot, if they wait.
@@ -297,6 +311,77 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   DotPoint waitingDot_;
   bool waitingInside_ = false;
   DotPoint waitingAround_;
+  bool waitingCut_ = false;
+  DotPoint waitingCutBy_;
+  // /m: a strand of one dot whose sphere the first dot of a later strand
+  // cuts is made without its part inside that sphere, closed by the disc
+  // where the two meet (StrandSkin::cutSphere), the cut taking the most
+  // away where several do. The measuring pass looks for cuts of the last
+  // LONE_CAPACITY such strands and corrects their counts and boxes (it has
+  // counted them whole by then); the writing pass makes them. At most
+  // MAX_LONE_CUTS strands of a file are cut, so that memory stays bounded.
+  static constexpr std::size_t LONE_CAPACITY = 1024;
+  static constexpr std::size_t MAX_LONE_CUTS = 1 << 16;
+  struct LoneSphere {
+    DotPoint dot;
+    std::uint64_t dotIndex = 0;
+    std::size_t listed = SIZE_MAX;  // its place in strands_, if listed
+    std::uint64_t vertices = 0, triangles = 0;  // as counted now
+    double sine = 2.0;             // its cut's place (StrandSkin::loneCut), 2 while uncut
+    std::size_t cut = SIZE_MAX;    // its place in loneCuts_
+  };
+  struct LoneCut {
+    std::uint64_t dotIndex;  // the lone dot's number among the walk's dots
+    DotPoint by;
+  };
+  std::vector<LoneSphere> lones_;
+  std::size_t nextLone_ = 0;  // the oldest, once lones_ is full
+  std::vector<LoneCut> loneCuts_;
+  std::size_t nextCut_ = 0;  // writing pass: the next cut to make
+  bool boxesCut_ = false;    // a listed strand's box shrank
+  StoredBox unlistedBox_;    // of the strands not listed
+  // /m: a strand that takes over the last dot of the strand before (a
+  // first branch) leaves out of that zone what the first cone of a later
+  // strand from the same dot (its sibling) covers (StrandSkin::setSibling).
+  // The measuring pass remembers the last TAKE_OVER_CAPACITY take-overs,
+  // with the box of their strand's other parts, and corrects the counts and
+  // box of the one a sibling starts from; at most MAX_SIBLING_CUTS a file.
+  static constexpr std::size_t TAKE_OVER_CAPACITY = 256;
+  static constexpr std::size_t MAX_SIBLING_CUTS = 1 << 15;
+  struct TakeOverSeen {
+    StrandSkin::TakeOver takeOver;
+    std::uint64_t dotIndex = 0;     // the strand's first dot
+    std::size_t listed = SIZE_MAX;  // its place in strands_, if listed
+    StoredBox restBox;              // of the strand's parts after the zone
+    bool siblingFound = false;
+  };
+  struct SiblingCut {
+    std::uint64_t dotIndex;  // the first dot of the strand that took over
+    DotPoint from, to;       // its sibling's first connector
+  };
+  std::vector<TakeOverSeen> takeOvers_;
+  std::size_t nextTakeOver_ = 0;  // the oldest, once takeOvers_ is full
+  std::vector<SiblingCut> siblingCuts_;
+  std::size_t nextSibling_ = 0;  // writing pass: the next one to give
+  // Measuring: the strand being made, whether it took its first zone over,
+  // its parts so far and the box of those after the first.
+  bool strandTookOver_ = false;
+  StrandSkin::TakeOver strandTakeOver_;
+  std::size_t strandParts_ = 0;
+  StoredBox restBox_;
+  std::uint64_t strandFirstIndex_ = 0;
+  bool firstIndexPending_ = false;
+  std::uint64_t waitingIndex_ = 0;
+  bool waitingSibling_ = false;
+  DotPoint waitingSiblingFrom_, waitingSiblingTo_;
+  MeshPart wholeZone_, coveredZone_;  // scratch of findSibling
+  std::uint64_t dotIndex_ = 0;  // the walk's dots so far
+  // The walk's strand: its dots so far, whether it has a connector, its
+  // last dot and that dot's number.
+  int walkDots_ = 0;
+  bool walkConnector_ = false;
+  DotPoint walkDot_;
+  std::uint64_t walkDotIndex_ = 0;
   MeshPart part_;
   bool measuring_ = true;
   bool tooLargeCoordinates_ = false;

@@ -53,6 +53,10 @@ constexpr double CUT_MARGIN = 1e-6;
 // first cone must leave the sphere of another dot it starts in.
 constexpr double LEAVING_MARGIN = 1e-3;
 
+// How far inside a sibling's touching cap (in n.axis) every level of a
+// zone's column must lie for the column to be left out.
+constexpr double COVER_MARGIN = 1e-6;
+
 }  // namespace
 
 Vec3 StrandSkin::Turn::operator()(Vec3 v) const {
@@ -100,7 +104,58 @@ void StrandSkin::setMeasuring(bool measuring, bool bounds) {
   bounds_ = bounds;
 }
 
+void StrandSkin::setSibling(const DotPoint* from, const DotPoint* to) {
+  sibling_ = from != nullptr && to != nullptr;
+  if (sibling_) {
+    siblingFrom_ = *from;
+    siblingTo_ = *to;
+  }
+}
+
+bool StrandSkin::coverFrom(const DotPoint& cur, const DotPoint& from, const DotPoint& to) {
+  if (!samePoint(from, cur) || !hasCone(from, to)) return false;
+  cover_ = coneOf(from, to);
+  // The cap of the sphere beyond the cone's touching circle lies inside
+  // the cone piece where the cap is no more than a half sphere (so that a
+  // column inside it at every level is inside it all along) and ends
+  // before the piece's far circle.
+  const double length = norm(centreOf(to) - centreOf(from));
+  return cover_.sine >= 0.0 && cur.radius < length + to.radius * cover_.sine;
+}
+
+void StrandSkin::takeOverPart(const TakeOver& t, const DotPoint* from, const DotPoint* to,
+                              MeshPart& part) {
+  const bool measuring = measuring_;
+  measuring_ = false;
+  Cone in, out;
+  in.axis = t.inAxis;
+  in.sine = t.inSine;
+  in.cosine = t.inCosine;
+  in.polar = t.inPolar;
+  out.axis = t.outAxis;
+  out.sine = t.outSine;
+  out.cosine = t.outCosine;
+  out.polar = t.outPolar;
+  part.clear();
+  if (planZone(t.prev, t.cur, in, out, t.next, t.u, t.v, &t.cut)) {
+    covering_ = from && to && coverFrom(t.cur, *from, *to);
+    part_.clear();
+    zoneGrid(nullptr);
+    const std::size_t n = static_cast<std::size_t>(n_);
+    const std::size_t rows = grid_.size() / n;
+    for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
+    for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+    covering_ = false;
+    part.positions = part_.positions;
+    part.ownNormals = part_.ownNormals;
+    part.ownTriangles = part_.ownTriangles;
+    part_.clear();
+  }
+  measuring_ = measuring;
+}
+
 void StrandSkin::startStrand(const DotPoint* closesFrom) {
+  sibling_ = false;
   strandVertices_ = 0;
   runDots_ = 0;
   pending_ = false;
@@ -125,7 +180,7 @@ bool StrandSkin::capWithin(const DotPoint& dot, const Cone& out, const DotPoint&
   return farthest <= std::fabs(around.radius);
 }
 
-void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
+void StrandSkin::dot(const DotPoint& d, const DotPoint* around, const DotPoint* cutBy) {
   if (pending_ && samePoint(d, pendingTo_)) {
     pending_ = false;
     append(d);
@@ -136,6 +191,8 @@ void StrandSkin::dot(const DotPoint& d, const DotPoint* around) {
   branchArmed_ = false;
   if (d.radius > 0.0) {
     cur_ = d;
+    cutLone_ = cutBy != nullptr;
+    if (cutBy) cutBy_ = *cutBy;
     runDots_ = 1;
     foreignStart_ = false;
     branchStart_ = branch;
@@ -225,7 +282,13 @@ void StrandSkin::releaseEnd(const DotPoint* from, const DotPoint* to) {
 
 void StrandSkin::endRun() {
   pending_ = false;
-  if (runDots_ == 1 && !foreignStart_) {
+  if (runDots_ == 1 && !foreignStart_ && cutLone_) {
+    part_.clear();
+    cutSphere(cur_, cutBy_, part_);
+    part_.normals = part_.ownNormals;
+    part_.triangles = part_.ownTriangles;
+    emitTessellated();
+  } else if (runDots_ == 1 && !foreignStart_) {
     part_.clear();
     tessellator_.sphere(cur_, part_);
     emitTessellated();
@@ -234,9 +297,69 @@ void StrandSkin::endRun() {
     endAt(false);
   }
   runDots_ = 0;
+  cutLone_ = false;
+}
+
+bool StrandSkin::loneCut(const DotPoint& dot, const DotPoint& by, double& sine) const {
+  const double r = dot.radius, big = by.radius;
+  if (!(r > 0.0) || !(big > 0.0)) return false;
+  const double distance = norm(centreOf(by) - centreOf(dot));
+  if (!(distance > 0.0) || !std::isfinite(distance)) return false;
+  // |c + r n - f| = big where n.e = sine.
+  sine = (distance * distance + (r - big) * (r + big)) / (2.0 * r * distance);
+  const double limit = std::cos(step_);
+  if (!(sine > -limit && sine < limit)) return false;
+  // The circle's sides must be longer than the stored positions can tell apart.
+  const double side = 2.0 * std::numbers::pi * r * std::sqrt((1.0 - sine) * (1.0 + sine)) / n_;
+  return side > 8.0 * storedSpacing(dot);
+}
+
+void StrandSkin::cutSphere(const DotPoint& dot, const DotPoint& by, MeshPart& part) const {
+  double sine = 0.0;
+  loneCut(dot, by, sine);
+  const Vec3 centre = centreOf(dot);
+  const double r = dot.radius;
+  const Vec3 w = normalized(centreOf(by) - centre);
+  const double cosine = std::sqrt((1.0 - sine) * (1.0 + sine));
+  Vec3 u, v;
+  frameAcross(w, u, v);
+  // Levels from the pole facing away from `by` to the circle, as a run's
+  // first cap is laid out up to its touching circle.
+  const double top = std::atan2(sine, cosine);
+  const double span = top + std::numbers::pi / 2;
+  const int levels = std::max(1, static_cast<int>(std::ceil(span / step_ - 1e-9)));
+  const std::size_t n = static_cast<std::size_t>(n_);
+  part.positions.push_back(centre - r * w);
+  part.ownNormals.push_back(-1.0 * w);
+  const auto id = [n](int l, std::size_t i) {
+    return static_cast<std::uint32_t>(l == 0 ? 0 : 1 + (static_cast<std::size_t>(l) - 1) * n + i);
+  };
+  for (int l = 1; l <= levels; ++l) {
+    const double polar = l == levels ? top : -std::numbers::pi / 2 + span * l / levels;
+    const double c = l == levels ? cosine : std::cos(polar);
+    const double s = l == levels ? sine : std::sin(polar);
+    for (int i = 0; i < n_; ++i) {
+      const Vec3 normal = c * ringDirection(u, v, i) + s * w;
+      part.positions.push_back(centre + r * normal);
+      part.ownNormals.push_back(normal);
+    }
+  }
+  // The bands as band() makes them, the pole's row collapsed.
+  for (int l = 0; l < levels; ++l) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t k = (j + 1) % n;
+      if (l > 0) part.ownTriangles.push_back({id(l, j), id(l, k), id(l + 1, k)});
+      part.ownTriangles.push_back({id(l, j), id(l + 1, k), id(l + 1, j)});
+    }
+  }
+  // The disc across the circle, facing `by`.
+  for (std::size_t j = 1; j + 1 < n; ++j) {
+    part.ownTriangles.push_back({id(levels, 0), id(levels, j), id(levels, j + 1)});
+  }
 }
 
 void StrandSkin::append(const DotPoint& next) {
+  cutLone_ = false;  // the dot is not alone
   const Cone out = coneOf(cur_, next);
   if (runDots_ >= 2 && !dotZone(out, next)) {
     // A fold: the run ends here and a new one starts at the same dot.
@@ -346,9 +469,20 @@ void StrandSkin::emitTessellated() {
 // sphere of another strand that cuts it.
 void StrandSkin::startRun(const Cone& out, const DotPoint& next) {
   const bool inside = startsInside_ && capWithin(cur_, out, around_);
+  const bool sibling = sibling_;
+  sibling_ = false;
   if (!foreignStart_ && branchStart_ &&
       planZone(heldPrev_, cur_, heldIn_, out, next, heldU_, heldV_, &heldCut_)) {
+    if (measuring_) {
+      // The writer may learn of a sibling later and count the zone again.
+      takeOver_ = TakeOver{heldPrev_, cur_, next, heldIn_.axis, out.axis, heldU_, heldV_,
+                           heldIn_.sine, heldIn_.cosine, heldIn_.polar,
+                           out.sine, out.cosine, out.polar, heldCut_};
+      tookOver_ = true;
+    }
+    covering_ = sibling && coverFrom(cur_, siblingFrom_, siblingTo_);
     startWithZone();
+    covering_ = false;
     return;
   }
   if (!foreignStart_ && !inside && startsInside_ && planCutStart(out, next)) {
@@ -704,6 +838,33 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
     levelPolar_[static_cast<std::size_t>(l)] = {std::cos(polar), std::sin(polar), 0.0};
   }
+  // With a sibling's cone (setSibling): the columns inside its cap at
+  // every level, which keep only their ends.
+  const bool cover = covering_ && positions;
+  if (cover) covered_.assign(n, 0);
+  for (int i = 0; cover && i < n_; ++i) {
+    const std::size_t c = static_cast<std::size_t>(i);
+    const Vec3& ea = columnDirection_[c];
+    const Vec3& na = columnIn_[c];
+    const Vec3& nb = columnOut_[c];
+    if (pinched_[i] || z.levels < 2 ||
+        norm(columnOutPoint_[c] - columnInPoint_[c]) < z.tolerance) {
+      continue;
+    }
+    const auto inside = [&](const Vec3& normal) {
+      return inner(normal, cover_.axis) > cover_.sine + COVER_MARGIN;
+    };
+    bool all = inside(na) && inside(nb);
+    for (int l = 1; all && l < z.levels; ++l) {
+      const Vec3& polar = levelPolar_[static_cast<std::size_t>(l)];
+      Vec3 normal =
+          levelTurns_[static_cast<std::size_t>(l)](polar.x * ea + polar.y * z.in.axis);
+      normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);
+      normal = ontoCircle(normal, z.out.axis, z.out.sine, z.out.cosine, false);
+      all = inside(normal);
+    }
+    covered_[c] = all;
+  }
   for (int i = 0; i < n_; ++i) {
     const std::size_t c = static_cast<std::size_t>(i);
     const Vec3& ea = columnDirection_[c];
@@ -711,6 +872,14 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     const Vec3& nb = columnOut_[c];
     const Vec3& pa = columnInPoint_[c];
     const Vec3& pb = columnOutPoint_[c];
+    if (cover && covered_[c]) {
+      // Its ends only: the bands before its last level collapse, and the
+      // last spans the column straight across, inside the sphere.
+      const std::uint32_t first = addVertex(pa, na);
+      for (int l = 0; l < z.levels; ++l) grid_[static_cast<std::size_t>(l) * n + i] = first;
+      grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);
+      continue;
+    }
     const bool single = pinched_[i] || z.levels == 0 || norm(pb - pa) < z.tolerance;
     if (single) {
       std::uint32_t id;

@@ -65,7 +65,11 @@ class StrandSkin {
   // (the circle where the two spheres meet lies within the cap) starts
   // with the cap's part outside it, closed by the flat disc on that circle,
   // which lies inside both spheres.
-  void dot(const DotPoint& dot, const DotPoint* around = nullptr);
+  // `cutBy`: the first dot of a later strand whose sphere cuts this one's
+  // (loneCut): where this dot stays alone, its sphere is made by
+  // cutSphere() instead of the tessellator.
+  void dot(const DotPoint& dot, const DotPoint* around = nullptr,
+           const DotPoint* cutBy = nullptr);
   // The connector from `from` to `to`. `base` and `apex` are its end circles
   // as the closed part would have them, used when the pair has no proper
   // tangent cone.
@@ -84,6 +88,34 @@ class StrandSkin {
   // first, closed by a fan across the held cone's solid; else the held run
   // gets its cap.
   void releaseEnd(const DotPoint* from = nullptr, const DotPoint* to = nullptr);
+
+  // The first zone a strand takes over from the strand before (see
+  // releaseEnd), as planned: what is needed to make it again.
+  struct TakeOver {
+    DotPoint prev, cur, next;
+    Vec3 inAxis, outAxis, u, v;
+    double inSine = 0, inCosine = 1, inPolar = 0;
+    double outSine = 0, outCosine = 1, outPolar = 0;
+    std::vector<double> cut;
+  };
+  // The strand's next run, if it starts with a zone taken over at the dot
+  // `from`, leaves out of it the columns that lie within the first cone,
+  // from `from` to `to`, of a later strand (a sibling branch): a column
+  // whose every level lies inside that cone's touching cap on the sphere
+  // keeps only its two ends, and the zone spans it by a band straight
+  // across, inside the sphere. Null: none. Holds until that run starts.
+  void setSibling(const DotPoint* from, const DotPoint* to);
+  // The take-over the skin made last, once (null if none since asked).
+  const TakeOver* takeOverMade() {
+    if (!tookOver_) return nullptr;
+    tookOver_ = false;
+    return &takeOver_;
+  }
+  // The part `takeOver` makes (positions, normals and triangles, all new),
+  // with the sibling cone `from`, `to` left out (see setSibling) or, with
+  // null, whole. The skin's state between walk calls is kept.
+  void takeOverPart(const TakeOver& takeOver, const DotPoint* from, const DotPoint* to,
+                    MeshPart& part);
 
   // In a measuring pass the skin gives its parts' counts through
   // PartSink::count (the same counts as the parts it makes otherwise) and
@@ -118,6 +150,20 @@ class StrandSkin {
   // of the same fineness) and gives it to this skin's PartSink, exactly as
   // the skin that planned it would have made it.
   void makePlanned(const char* plan);
+
+  // Whether the sphere of `by` (the first dot of a later strand) cuts the
+  // sphere of the lone dot `dot` in a circle at least a band of the sphere's
+  // grid from either pole about the line of their centres, so that leaving
+  // the part inside `by` out saves more than its closing disc costs.
+  // `sine`: the circle's place, n.e = sine for the unit vectors n from
+  // dot's centre and e towards by's; the smaller, the larger the part cut.
+  bool loneCut(const DotPoint& dot, const DotPoint& by, double& sine) const;
+  // The sphere of `dot` without its part inside the sphere of `by` (where
+  // loneCut holds): the cap from the pole facing away from `by` to the
+  // circle where the spheres meet, closed by the flat disc on that circle,
+  // which lies inside both spheres. Positions, normals and triangles in
+  // `part`'s own lists, all its vertices new.
+  void cutSphere(const DotPoint& dot, const DotPoint& by, MeshPart& part) const;
 
  private:
   struct Cone {
@@ -209,6 +255,21 @@ class StrandSkin {
   bool foreignStart_ = false;
   bool startsInside_ = false;  // the run's first dot is inside around_, or cut by it
   DotPoint around_;
+  // The sibling cone of setSibling, and while a zone is made with it, its
+  // axis and touching circle.
+  bool sibling_ = false;
+  DotPoint siblingFrom_, siblingTo_;
+  bool covering_ = false;
+  Cone cover_;
+  std::vector<char> covered_;   // scratch: the zone's columns it holds
+  std::vector<Vec3> coverLevels_;
+  bool tookOver_ = false;
+  TakeOver takeOver_;
+  // Whether the sibling cone from `from` to `to` may leave columns out of
+  // the zone planned at `cur` (cover_ set if so).
+  bool coverFrom(const DotPoint& cur, const DotPoint& from, const DotPoint& to);
+  bool cutLone_ = false;  // the open run's first dot, alone, is cut by cutBy_
+  DotPoint cutBy_;
   // A held run's end (finishStrand(true)) and, once released towards a
   // strand that starts from its last dot, what that strand's first zone
   // needs of it: its last two dots, last cone, ring frame and cuts.

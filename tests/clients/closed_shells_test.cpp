@@ -234,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShellCase{"knot_closed", "examples/knot.huv", {"/c"}},
         ShellCase{"tree_apart", "examples/tree.huv", {"/m"}},
         ShellCase{"tree_coarsest", "examples/tree.huv", {"/m", "/r", "3"}},
+        ShellCase{"neuron", "examples/neuron.swc", {}},
         ShellCase{"every_direction_cylinders", "render/directions.huv", {"/m", "/c1", "/r", "7"}},
         ShellCase{"spheres_only", "render/bridges.huv", {"/p", "/r", "5"}},
         ShellCase{"connectors_only", "render/modes.huv", {"/t", "/r", "4"}},

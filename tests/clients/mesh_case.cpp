@@ -23,7 +23,8 @@ fs::path dotFilePath(const std::string& name) {
 void convert(const fs::path& dir, const fs::path& source, std::vector<std::string> options,
              const std::string& output) {
   ASSERT_TRUE(fs::exists(source)) << source;
-  const fs::path input = dir / ("dots-" + output + ".huv");
+  // The source's own extension: a .swc or .pdb file is converted by its kind.
+  const fs::path input = dir / ("dots-" + output + source.extension().string());
   fs::copy_file(source, input, fs::copy_options::overwrite_existing);
   options.insert(options.end(), {"/i", input.filename().string(), "/o", output, "/^"});
   ProgramRun run = runHuvaIn(dir, options);

@@ -246,10 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ManyStrands,
     ::testing::Values(ManyStrandsCase{"tree", "tree.huv", 0.05},
                       ManyStrandsCase{"protein", "1hpv.pdb", 0.05},
-                      // What stays hidden: the soma's sphere under the
-                      // neurites that start on it, a branch's first zone
-                      // under its sibling's cone, and the closing discs.
-                      ManyStrandsCase{"neuron", "neuron.swc", 0.06}),
+                      // What stays hidden (3.1%): the soma's sphere under
+                      // the neurites that start on it but the thickest,
+                      // what a branch's first zone keeps beside its
+                      // sibling's cone, and the closing discs (4.7% with
+                      // the zones whole, 5.6% with the soma too).
+                      ManyStrandsCase{"neuron", "neuron.swc", 0.035}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
@@ -269,6 +271,10 @@ struct MeetingCase {
   // The most hidden triangles of every strand but the first: those of its
   // closing disc or fan, n - 2, and of the first strand, likewise.
   bool firstCovered;
+  // Where not 0, the most of the second strand instead (a first branch
+  // whose zone a sibling's first cone passes through: its fan and what the
+  // zone keeps of the sphere beside the sibling's cone).
+  std::uint64_t secondMost = 0;
 };
 
 void PrintTo(const MeetingCase& c, std::ostream* out) { *out << c.name; }
@@ -292,7 +298,10 @@ TEST_P(MeetingStrands, KeepOnlyTheirClosingDiscsHidden) {
   EXPECT_EQ(0u, f.shellsWithoutVolume);
   for (const auto& [strand, hidden] : f.hiddenByStrand) {
     if (strand == 1 && !c.firstCovered) continue;
-    EXPECT_LE(hidden, static_cast<std::uint64_t>(c.fineness - 2)) << "strand " << strand;
+    const std::uint64_t most = strand == 2 && c.secondMost > 0
+                                   ? c.secondMost
+                                   : static_cast<std::uint64_t>(c.fineness - 2);
+    EXPECT_LE(hidden, most) << "strand " << strand;
   }
 }
 
@@ -300,9 +309,17 @@ INSTANTIATE_TEST_SUITE_P(
     Apart, MeetingStrands,
     ::testing::Values(
         // A neurite starting on its soma's surface: the circle where the
-        // spheres meet closes its first cap.
-        MeetingCase{"on_a_soma", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 24, false},
+        // spheres meet closes its first cap, and the soma, a strand of one
+        // dot, leaves out its part inside the neurite's first sphere. At /r 5
+        // that part is less than a band of the soma's grid: the soma stays
+        // whole.
+        MeetingCase{"on_a_soma", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 24, true},
         MeetingCase{"on_a_soma_coarse", "0 0 0 4\n\n3 2.6457513 0 1.5\n5 6 0 1\n", 5, false},
+        // Two neurites on it: the soma leaves out the larger part, under the
+        // second, thicker one; the first one's part stays.
+        MeetingCase{"on_a_soma_twice",
+                    "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n\n4 0 0 2\n8 1 0 1\n", 24, false},
+        MeetingCase{"on_a_soma_odd", "0 0 0 4\n\n0 4 0 1.5\n0.5 8 0 1.3\n0 12 1 1.1\n", 7, true},
         // Starting inside a dot: the first cone leaves its sphere.
         MeetingCase{"inside_a_dot", "0 0 0 3\n\n0.5 0 0 1\n0.5 4 0 0.9\n1 9 0 0.8\n", 24, false},
         MeetingCase{"inside_a_dot_odd", "0 0 0 3\n\n0.5 0 0 1\n0.5 4 0 0.9\n1 9 0 0.8\n", 7, false},
@@ -314,6 +331,21 @@ INSTANTIATE_TEST_SUITE_P(
                     24, true},
         MeetingCase{"from_the_last_dot_sharp", "0 0 0 1\n4 0 0 0.9\n\n4 0 0 0.9\n2.5 2 0 0.5\n", 6,
                     true},
+        // Two branches from the last dot: the first takes the sphere over
+        // and leaves out of its zone the columns inside the sibling's first
+        // cone, which keep only their ends (88 and 22 hidden triangles of
+        // the first branch otherwise).
+        MeetingCase{"siblings",
+                    "0 0 0 1\n4 0 0 1\n\n4 0 0 1\n7 3 0 0.8\n\n4 0 0 1\n7 -3 0 0.8\n", 24,
+                    true, 30},
+        MeetingCase{"siblings_coarse",
+                    "0 0 0 1\n4 0 0 1\n\n4 0 0 1\n7 3 0 0.8\n\n4 0 0 1\n7 -3 0 0.8\n", 12,
+                    true, 16},
+        // Three: the first sibling's cone is the one left out.
+        MeetingCase{"three_branches",
+                    "0 0 0 1\n4 0 0 1\n\n4 0 0 1\n7 3 0 0.8\n\n4 0 0 1\n7 -3 0 0.8\n\n"
+                    "4 0 0 1\n7 0 3 0.8\n",
+                    24, true, 60},
         // A dot further on: the first strand keeps its cap.
         MeetingCase{"elsewhere", "0 0 0 1\n4 0 0 1\n\n10 0 0 1\n14 0 0 1\n", 24, true}),
     [](const auto& info) { return info.param.name; });

@@ -77,6 +77,32 @@ const char* const DEGENERATE =
     "0 0 4 0\n"
     "0 3 4 -1\n";
 
+// Neurites on a soma, a strand of one dot: the soma leaves out its part
+// inside the first sphere of the thicker neurite (at +x, where the soma's
+// box shrinks) after its counts were taken whole.
+const char* const SOMA =
+    "0 0 0 4\n"
+    "\n"
+    "0 4 0 1.5\n"
+    "0.5 8 0 1.3\n"
+    "\n"
+    "4 0 0 2\n"
+    "8 1 0 1\n";
+
+// Two branches from the last dot of a trunk, thinner than it: the first
+// takes the dot's sphere over and leaves out of that zone what the
+// second's first cone covers, at -y, where its zone's middle reaches
+// further than its ends and the first branch's box shrinks.
+const char* const SIBLINGS =
+    "0 0 0 0.6\n"
+    "4 0 0 1\n"
+    "\n"
+    "4 0 0 1\n"
+    "7 0.5 0 0.8\n"
+    "\n"
+    "4 0 0 1\n"
+    "4 -3 0 0.8\n";
+
 struct MeshCase {
   const char* what;
   const char* dots;
@@ -88,6 +114,8 @@ struct MeshCase {
 const MeshCase CASES[] = {
     {"strands bridged", STRANDS, {}, 3},
     {"strands apart (/m)", STRANDS, {"/m"}, 3},
+    {"a soma cut by its neurites (/m)", SOMA, {"/m"}, 3},
+    {"sibling branches (/m)", SIBLINGS, {"/m"}, 3},
     {"closed chain (/c)", STRANDS, {"/c"}, 3},
     {"spheres only (/p)", STRANDS, {"/p"}, 3},
     {"connectors only (/t) with a bridge into the lone dot", STRANDS, {"/t"}, 3},
@@ -723,9 +751,10 @@ TEST(MeshForms, ExamplesAreWatertightForAdmesh) {
   // Each example as it is meant to be converted: the knot closed, the tree's
   // strands apart.
   const std::pair<const char*, const char*> examples[] = {
-      {"helix", "/k"}, {"knot", "/c"}, {"tree", "/m"}};
-  for (const auto& [example, mode] : examples) {
-    const fs::path dots = fs::path(HUVA_EXAMPLES_DIR) / (std::string(example) + ".huv");
+      {"helix.huv", "/k"}, {"knot.huv", "/c"}, {"tree.huv", "/m"}, {"neuron.swc", "/m"}};
+  for (const auto& [file, mode] : examples) {
+    const fs::path dots = fs::path(HUVA_EXAMPLES_DIR) / file;
+    const std::string example = fs::path(file).stem().string();
     const std::string stl = std::string(example) + ".stl";
     const std::string ply = std::string(example) + ".ply";
     ASSERT_EQ(0, runHuvaIn(dir.path(), {"/i", dots.string(), "/o", stl, mode}).status);
