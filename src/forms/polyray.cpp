@@ -2,6 +2,7 @@
 // transform, no model frame.
 #include <string_view>
 
+#include "forms/cone_text.h"
 #include "forms/header_box.h"
 #include "forms/house_style.h"
 #include "geometry/cone_ends.h"
@@ -29,6 +30,69 @@ constexpr std::string_view DECLARATIONS_REST =
     "define YourTransform\n"
     "   transform { translate <0, 0, 0> }\n\n";
 
+// The objects' texts, each written from an item that holds all it needs, on
+// whichever thread the stream chooses (OutputStream::deferText): their fixed
+// text, counted generously, and their numbers give their longest texts.
+constexpr std::size_t SPHERE_TEXT = 80;
+constexpr std::size_t CONE_TEXT = 96;
+
+struct SphereItem {
+  int precision;
+  DotPoint dot;
+};
+
+// A connector's cone, its ends found where its text is written.
+struct CylinderItem {
+  int precision;
+  DotPoint from, to;
+};
+
+struct TaperItem {
+  int precision;
+  Taper taper;
+  double angleZ, angleY;
+  DotPoint from;
+};
+
+[[gnu::always_inline]] inline void writeSphereText(OutputStream& out, int precision,
+                                                   const DotPoint& dot) {
+  out.write("object { sphere ");
+  writeBracketVector(out, precision, dot.x, dot.y, dot.z);
+  out.write(", ");
+  writeWideScalar(out, precision, dot.radius);
+  out.write(" YourTexture YourTransform }\n");
+}
+
+void writeSphere(OutputStream& out, const SphereItem& item) {
+  writeSphereText(out, item.precision, item.dot);
+}
+
+// "object { cone <...>, r, <...>, r YourTexture YourTransform  }".
+[[gnu::always_inline]] inline void writeCone(OutputStream& out, int precision,
+                                             const ConeEnds& ends) {
+  out.write("object { cone ");
+  writeBracketVector(out, precision, ends.base.x, ends.base.y, ends.base.z);
+  out.write(", ");
+  writeWideScalar(out, precision, ends.base.radius);
+  out.write(", ");
+  writeBracketVector(out, precision, ends.apex.x, ends.apex.y, ends.apex.z);
+  out.write(", ");
+  writeWideScalar(out, precision, ends.apex.radius);
+  out.write(" YourTexture YourTransform  }\n");
+}
+
+void writeCylinderCone(OutputStream& out, const CylinderItem& item) {
+  writeCone(out, item.precision, {item.from, item.to});
+}
+
+void writeTaperCone(OutputStream& out, const TaperItem& item) {
+  Segment segment;
+  segment.from = item.from;
+  segment.angleZ = item.angleZ;
+  segment.angleY = item.angleY;
+  writeCone(out, item.precision, taperEnds(item.taper, segment));
+}
+
 class PolyrayWriter final : public SceneWriter {
  public:
   PolyrayWriter(const SceneSettings& settings, OutputStream& out)
@@ -45,34 +109,30 @@ class PolyrayWriter final : public SceneWriter {
     }
   }
 
+  // Each object is written at once on a stream without workers, which
+  // saves telling its longest text.
   void writeDot(const DotPoint& dot) override {
-    out_.write("object { sphere ");
-    writeBracketVector(out_, precision_, dot.x, dot.y, dot.z);
-    out_.write(", ");
-    writeWideScalar(out_, precision_, dot.radius);
-    out_.write(" YourTexture YourTransform }\n");
+    if (!out_.threaded()) return writeSphereText(out_, precision_, dot);
+    const std::size_t numbers = numberTextMax(precision_, {dot.x, dot.y, dot.z, dot.radius});
+    out_.deferText(&writeSphere, SphereItem{precision_, dot}, SPHERE_TEXT + 4 * numbers);
   }
 
-  void writeCylinder(const Segment& segment) override { writeCone(cylinderEnds(segment)); }
+  void writeCylinder(const Segment& s) override {
+    if (!out_.threaded()) return writeCone(out_, precision_, {s.from, s.to});
+    const std::size_t numbers =
+        numberTextMax(precision_, {s.from.x, s.from.y, s.from.z, s.from.radius, s.to.x, s.to.y,
+                                   s.to.z, s.to.radius});
+    out_.deferText(&writeCylinderCone, CylinderItem{precision_, s.from, s.to},
+                   CONE_TEXT + 8 * numbers);
+  }
 
-  void writeTaper(const Segment& segment, const Taper& taper) override {
-    writeCone(taperEnds(taper, segment));
+  void writeTaper(const Segment& s, const Taper& t) override {
+    if (!out_.threaded()) return writeCone(out_, precision_, taperEnds(t, s));
+    out_.deferText(&writeTaperCone, TaperItem{precision_, t, s.angleZ, s.angleY, s.from},
+                   CONE_TEXT + 8 * taperNumberTextMax(precision_, s, t));
   }
 
  private:
-  // "object { cone <...>, r, <...>, r YourTexture YourTransform  }".
-  void writeCone(const ConeEnds& ends) {
-    out_.write("object { cone ");
-    writeBracketVector(out_, precision_, ends.base.x, ends.base.y, ends.base.z);
-    out_.write(", ");
-    writeWideScalar(out_, precision_, ends.base.radius);
-    out_.write(", ");
-    writeBracketVector(out_, precision_, ends.apex.x, ends.apex.y, ends.apex.z);
-    out_.write(", ");
-    writeWideScalar(out_, precision_, ends.apex.radius);
-    out_.write(" YourTexture YourTransform  }\n");
-  }
-
   int precision_;
   bool declarations_;
   OutputStream& out_;

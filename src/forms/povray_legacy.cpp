@@ -1,5 +1,6 @@
 // POV-Ray's legacy form: a declared composite per strand, the quadric
 // templates Dot, Connector_1 and Connector_2, and a bounding sphere per group.
+#include <cstdint>
 #include <string_view>
 
 #include "forms/header_box.h"
@@ -63,10 +64,28 @@ constexpr std::string_view DECLARATIONS_REST =
     "#declare scalez1 = 1\n\n"
     "/*----------------------------------------------------------------------------*/\n\n";
 
-// The transform lines that lay a template built along +x onto the segment:
-// the turn about z, the turn about y and the move to the segment's start,
+// What an object's text needs of the settings, copied into its item.
+struct ObjectStyle {
+  std::int8_t precision;
+  bool spheresOnly;
+  bool optimizedSpheres;
+  bool pretextureTransforms;
+};
+
+// Where a template built along +x goes: the turn about z, the turn about y
+// and the move to the segment's start.
+struct Placement {
+  double angleZ, angleY;
+  double x, y, z;
+};
+
+Placement placementOf(const Segment& s) {
+  return {s.angleZ, s.angleY, s.from.x, s.from.y, s.from.z};
+}
+
+// The transform lines that lay a template built along +x onto the segment,
 // each left out when it would change nothing.
-void writeSegmentPlacement(OutputStream& out, const Segment& s, int precision) {
+void writeSegmentPlacement(OutputStream& out, const Placement& s, int precision) {
   if (s.angleZ != 0.0) {
     writeIndent9(out);
     writeRotate(out, precision, 0.0, 0.0, s.angleZ);
@@ -75,17 +94,16 @@ void writeSegmentPlacement(OutputStream& out, const Segment& s, int precision) {
     writeIndent9(out);
     writeRotate(out, precision, 0.0, s.angleY, 0.0);
   }
-  const DotPoint& start = s.from;
-  if (start.x != 0.0 || start.y != 0.0 || start.z != 0.0) {
+  if (s.x != 0.0 || s.y != 0.0 || s.z != 0.0) {
     writeIndent9(out);
-    writeTranslate(out, precision, start.x, start.y, start.z);
+    writeTranslate(out, precision, s.x, s.y, s.z);
   }
 }
 
 // The unit sphere Dot, sized about the origin and then moved to the dot.
 void writeQuadricShape(OutputStream& out, const DotPoint& dot, int precision) {
-  out.write("         quadric {\n");
-  out.write("            Dot\n");
+  out.write("         quadric {\n"
+            "            Dot\n");
   if (dot.radius != 1.0) {
     writeIndent12(out);
     writeScale(out, precision, dot.radius, dot.radius, dot.radius);
@@ -120,9 +138,108 @@ void writeDeclarations(OutputStream& out) {
   out.write(DECLARATIONS_REST);
 }
 
+// The objects' texts, each written from an item that holds all it needs, on
+// whichever thread the stream chooses (OutputStream::deferText). The fixed
+// text of each, counted generously, and its numbers give its longest text.
+constexpr std::size_t OBJECT_END_TEXT = 3 * 48 + 64;  // pre-texture lines, texture, brace
+constexpr std::size_t DOT_TEXT = 128 + OBJECT_END_TEXT;
+constexpr std::size_t CYLINDER_TEXT = 192 + OBJECT_END_TEXT;
+constexpr std::size_t TAPER_TEXT = 384 + OBJECT_END_TEXT;
+
+struct DotItem {
+  ObjectStyle style;
+  DotPoint dot;
+};
+
+struct CylinderItem {
+  ObjectStyle style;
+  double length, radius;
+  Placement placement;
+};
+
+struct TaperItem {
+  ObjectStyle style;
+  bool curIsBig;
+  double bigEndRadius, smallEndRadius, stretch, bigPlane, smallPlane;
+  Placement placement;
+};
+
+void writeSphereShape(OutputStream& out, const ObjectStyle& style, const DotPoint& dot) {
+  if (style.optimizedSpheres) {
+    writeIndent9(out);
+    writeSphere(out, style.precision, dot.x, dot.y, dot.z, dot.radius);
+  } else {
+    writeQuadricShape(out, dot, style.precision);
+  }
+}
+
+// The pre-texture transforms, the texture and the object's closing brace.
+void writeObjectEnd(OutputStream& out, const ObjectStyle& style) {
+  if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9);
+  out.write("         texture { YourTexture }\n"
+            "      }\n");
+}
+
+// Under /p a dot is a bare sphere in its strand's union.
+void writeDotObject(OutputStream& out, const DotItem& item) {
+  if (item.style.spheresOnly) {
+    writeSphereShape(out, item.style, item.dot);
+    return;
+  }
+  out.write("      object {\n");
+  writeSphereShape(out, item.style, item.dot);
+  writeObjectEnd(out, item.style);
+}
+
+// The declared unit cylinder Connector_1 scaled to the segment's length
+// and the start dot's radius, turned onto the segment and moved to its start.
+void writeCylinderObject(OutputStream& out, const CylinderItem& item) {
+  const int p = item.style.precision;
+  out.write("      object {\n"
+            "         Connector_1\n");
+  if (item.length != 1.0 || item.radius != 1.0) {
+    writeIndent9(out);
+    writeScale(out, p, item.length, item.radius, item.radius);
+  }
+  writeSegmentPlacement(out, item.placement, p);
+  writeObjectEnd(out, item.style);
+}
+
+// The declared double cone Connector_2 clipped to the frustum between the
+// two touching circles, stretched along its axis, mirrored when the
+// segment starts at the big dot, turned onto the segment and moved to its start.
+void writeTaperObject(OutputStream& out, const TaperItem& t) {
+  const int p = t.style.precision;
+  out.write("      object {\n"
+            "         quadric { Connector_2 }\n"
+            "         clipped_by {\n");
+  writeIndent12(out);
+  writePlane(out, p, 1.0, 0.0, 0.0, t.bigEndRadius);
+  writeIndent12(out);
+  writeInversePlane(out, p, 1.0, 0.0, 0.0, t.smallEndRadius);
+  out.write("         }\n");
+  // Put the end that stays at the touching circle first at the origin.
+  writeShiftAlongX(out, p, t.curIsBig ? t.bigEndRadius : t.smallEndRadius);
+  if (t.stretch != 1.0) {
+    writeIndent9(out);
+    writeScale(out, p, t.stretch, 1.0, 1.0);
+  }
+  writeShiftAlongX(out, p, t.curIsBig ? t.bigPlane : t.smallPlane);
+  if (t.curIsBig) {
+    writeIndent9(out);
+    writeRotate(out, p, 0.0, 180.0, 0.0);
+  }
+  writeSegmentPlacement(out, t.placement, p);
+  writeObjectEnd(out, t.style);
+}
+
 class PovrayLegacyWriter final : public SceneWriter {
  public:
-  PovrayLegacyWriter(const SceneSettings& settings, OutputStream& out) : s_(settings), out_(out) {}
+  PovrayLegacyWriter(const SceneSettings& settings, OutputStream& out)
+      : s_(settings),
+        style_{static_cast<std::int8_t>(settings.precision), settings.spheresOnly,
+               settings.optimizedSpheres, settings.pretextureTransforms},
+        out_(out) {}
 
   void writePreamble() override {
     writeStarBox(out_);
@@ -161,77 +278,36 @@ class PovrayLegacyWriter final : public SceneWriter {
     out_.write("}\n");
   }
 
+  // Each object is written at once on a stream without workers, which
+  // saves telling its longest text.
   void writeDot(const DotPoint& dot) override {
-    if (s_.spheresOnly) {
-      writeSphereShape(dot);
-      return;
-    }
-    out_.write("      object {\n");
-    writeSphereShape(dot);
-    writeObjectEnd();
+    const DotItem item{style_, dot};
+    if (!out_.threaded()) return writeDotObject(out_, item);
+    const std::size_t numbers = numberTextMax(s_.precision, {dot.x, dot.y, dot.z, dot.radius});
+    out_.deferText(&writeDotObject, item, DOT_TEXT + 6 * numbers);
   }
 
-  // The declared unit cylinder Connector_1 scaled to the segment's length
-  // and the start dot's radius, turned onto the segment and moved to its start.
   void writeCylinder(const Segment& s) override {
-    const DotPoint& cur = s.from;
-    out_.write("      object {\n");
-    out_.write("         Connector_1\n");
-    if (s.length != 1.0 || cur.radius != 1.0) {
-      writeIndent9(out_);
-      writeScale(out_, s_.precision, s.length, cur.radius, cur.radius);
-    }
-    writeSegmentPlacement(out_, s, s_.precision);
-    writeObjectEnd();
+    const CylinderItem item{style_, s.length, s.from.radius, placementOf(s)};
+    if (!out_.threaded()) return writeCylinderObject(out_, item);
+    const std::size_t numbers = numberTextMax(
+        s_.precision, {s.length, s.from.radius, s.angleZ, s.angleY, s.from.x, s.from.y, s.from.z});
+    out_.deferText(&writeCylinderObject, item, CYLINDER_TEXT + 12 * numbers);
   }
 
-  // The declared double cone Connector_2 clipped to the frustum between the
-  // two touching circles, stretched along its axis, mirrored when the
-  // segment starts at the big dot, turned onto the segment and moved to its start.
   void writeTaper(const Segment& s, const Taper& t) override {
-    const int p = s_.precision;
-    out_.write("      object {\n");
-    out_.write("         quadric { Connector_2 }\n");
-    out_.write("         clipped_by {\n");
-    writeIndent12(out_);
-    writePlane(out_, p, 1.0, 0.0, 0.0, t.bigEndRadius);
-    writeIndent12(out_);
-    writeInversePlane(out_, p, 1.0, 0.0, 0.0, t.smallEndRadius);
-    out_.write("         }\n");
-    // Put the end that stays at the touching circle first at the origin.
-    writeShiftAlongX(out_, p, t.curIsBig ? t.bigEndRadius : t.smallEndRadius);
-    if (t.stretch != 1.0) {
-      writeIndent9(out_);
-      writeScale(out_, p, t.stretch, 1.0, 1.0);
-    }
-    writeShiftAlongX(out_, p, t.curIsBig ? t.bigPlane : t.smallPlane);
-    if (t.curIsBig) {
-      writeIndent9(out_);
-      writeRotate(out_, p, 0.0, 180.0, 0.0);
-    }
-    writeSegmentPlacement(out_, s, p);
-    writeObjectEnd();
+    const TaperItem item{style_,     t.curIsBig, t.bigEndRadius, t.smallEndRadius,
+                         t.stretch,  t.bigPlane, t.smallPlane,   placementOf(s)};
+    if (!out_.threaded()) return writeTaperObject(out_, item);
+    const std::size_t numbers =
+        numberTextMax(s_.precision, {t.bigEndRadius, t.smallEndRadius, t.stretch, t.bigPlane,
+                                     t.smallPlane, s.angleZ, s.angleY, s.from.x, s.from.y, s.from.z});
+    out_.deferText(&writeTaperObject, item, TAPER_TEXT + 29 * numbers);
   }
 
  private:
   void openGroup() {
     out_.write(s_.spheresOnly ? "   object {\n      union {\n" : "   composite {\n");
-  }
-
-  void writeSphereShape(const DotPoint& dot) {
-    if (s_.optimizedSpheres) {
-      writeIndent9(out_);
-      writeSphere(out_, s_.precision, dot.x, dot.y, dot.z, dot.radius);
-    } else {
-      writeQuadricShape(out_, dot, s_.precision);
-    }
-  }
-
-  // The pre-texture transforms, the texture and the object's closing brace.
-  void writeObjectEnd() {
-    if (s_.pretextureTransforms) writePretextureTransforms(out_, INDENT_9);
-    out_.write("         texture { YourTexture }\n");
-    out_.write("      }\n");
   }
 
   // The bounded_by block of one group: the sphere through the corners of
@@ -274,6 +350,7 @@ class PovrayLegacyWriter final : public SceneWriter {
   }
 
   const SceneSettings& s_;
+  const ObjectStyle style_;
   OutputStream& out_;
   bool hasStrands_ = false;
 };

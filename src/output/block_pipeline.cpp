@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "numeric/fixed_format.h"
+#include "output/output_stream.h"
 #include "output/worker_thread.h"
 
 namespace huva {
@@ -25,13 +26,17 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
     // Every page touched now: the peak memory is reached at the start and
     // is the same for any size of model.
     block.numbers.resize(BLOCK_NUMBERS);
-    block.formatted.resize(BLOCK_TEXT + BLOCK_NUMBERS * NUMBER_TEXT_MAX + FIXED_TEXT_MAX);
+    block.jobs.resize(BLOCK_JOB_BYTES);
+    block.formatted.resize(FORMATTED_ROOM);
     free_.push_back(&block);
   }
+  scratches_.reserve(static_cast<std::size_t>(workers) + 1);
+  for (int i = 0; i <= workers; ++i) scratches_.push_back(OutputStream::inMemory());
   workers_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
-      workers_.push_back(startWorker([this] { work(); }));
+      OutputStream& scratch = scratches_[static_cast<std::size_t>(i)];
+      workers_.push_back(startWorker([this, &scratch] { work(scratch); }));
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started do the work, and with
       // none the stream stays on its own thread.
@@ -58,26 +63,36 @@ OutputBlock* BlockPipeline::freeBlock() {
   free_.pop_back();
   block->used = 0;
   block->numberCount = 0;
+  block->jobBytes = 0;
+  block->jobText = 0;
   block->formattedSize = 0;
+  block->nonFinite = 0;
+  block->oversized = 0;
+  block->countOnly = false;
   return block;
 }
 
 void BlockPipeline::handOn(OutputBlock* block) {
   // The formatted text needs at most this much; a block grown past its
-  // first sizes (a long reserve) grows its formatted text here, on the
-  // thread that may allocate, never on a worker.
+  // first sizes (a long reserve, text written after jobs that filled their
+  // room) grows its formatted text here, on the thread that may allocate,
+  // never on a worker.
+  const bool plain = block->numberCount == 0 && block->jobBytes == 0;
   const std::size_t room =
-      block->used + block->numberCount * NUMBER_TEXT_MAX + FIXED_TEXT_MAX;
-  if (block->numberCount != 0 && block->formatted.size() < room) block->formatted.resize(room);
+      block->used + block->numberCount * NUMBER_TEXT_MAX + block->jobText + FORMATTED_SLACK;
+  if (!plain && block->formatted.size() < room) block->formatted.resize(room);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) {
-      block->state = OutputBlock::State::FREE;
-      free_.push_back(block);
-      return;
+      if (block->jobBytes == 0) {
+        block->state = OutputBlock::State::FREE;
+        free_.push_back(block);
+        return;
+      }
+      block->countOnly = true;
     }
     // Text alone needs no worker's formatting.
-    block->state = block->numberCount == 0 ? OutputBlock::State::READY : OutputBlock::State::WAITING;
+    block->state = plain ? OutputBlock::State::READY : OutputBlock::State::WAITING;
     inFlight_.push_back(block);
   }
   workToDo_.notify_one();
@@ -108,23 +123,38 @@ bool BlockPipeline::ok() {
   return !failed_;
 }
 
+OutputStream& BlockPipeline::ownScratch() { return scratches_.back(); }
+
+std::uint64_t BlockPipeline::nonFinite() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nonFinite_;
+}
+
+std::uint64_t BlockPipeline::oversized() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return oversized_;
+}
+
 // Each worker writes the oldest block when it is formatted and nobody is
 // writing, and otherwise formats the oldest block still waiting. A worker
 // that finishes a block goes round again, so it writes the oldest block
 // itself when that is the one it formatted or the writer left it ready:
-// only a new block and a freed one wake a thread.
-void BlockPipeline::work() {
+// only a new block and a freed one wake a thread. After a failed write the
+// blocks are no longer written, but those with jobs are still formatted, to
+// count their NaNs.
+void BlockPipeline::work(OutputStream& scratch) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     OutputBlock* front = inFlight_.empty() ? nullptr : inFlight_.front();
     if (front != nullptr && front->state == OutputBlock::State::READY) {
       front->state = OutputBlock::State::WRITING;
-      const bool write = !failed_;
+      const bool write = !failed_ && !front->countOnly;
       lock.unlock();
       bool written = true;
       if (write) {
-        written = front->numberCount == 0 ? send(front->text.data(), front->used)
-                                         : send(front->formatted.data(), front->formattedSize);
+        written = front->numberCount == 0 && front->jobBytes == 0
+                      ? send(front->text.data(), front->used)
+                      : send(front->formatted.data(), front->formattedSize);
       }
       lock.lock();
       if (!written) failed_ = true;
@@ -143,10 +173,14 @@ void BlockPipeline::work() {
     }
     if (waiting != nullptr) {
       waiting->state = OutputBlock::State::FORMATTING;
-      const bool skip = failed_;
+      const bool skip = failed_ && waiting->jobBytes == 0;
       lock.unlock();
-      if (!skip) format(*waiting);
+      if (!skip) format(*waiting, scratch);
       lock.lock();
+      if (!skip) {
+        nonFinite_ += waiting->nonFinite;
+        oversized_ += waiting->oversized;
+      }
       waiting->state = OutputBlock::State::READY;
       continue;
     }
@@ -155,26 +189,76 @@ void BlockPipeline::work() {
   }
 }
 
-void BlockPipeline::format(OutputBlock& block) {
+// The scratch stream writes straight into the block's formatted text, which
+// it borrows: the text's pieces, the numbers and the jobs' texts go in as they
+// come, in their order. The room handOn made means nothing spills; a writer
+// that wrote past its maxBytes spills into the stream's memory all the same,
+// and is gathered here with no byte lost.
+void BlockPipeline::format(OutputBlock& block, OutputStream& scratch) {
+  assert(scratch.toMemory_ && scratch.used_ == 0 && scratch.memory_.empty());
+  std::swap(scratch.buffer_, block.formatted);
+  const std::uint64_t nonFiniteBefore = scratch.nonFinite_;
   const char* text = block.text.data();
-  char* out = block.formatted.data();
   std::size_t from = 0;
-  assert(block.numberCount <= block.numbers.size());
-  for (std::size_t i = 0; i < block.numberCount; ++i) {
-    const DeferredNumber& number = block.numbers[i];
-    assert(number.offset >= from && number.offset <= block.used);
-    std::memcpy(out, text + from, number.offset - from);
-    out += number.offset - from;
-    from = number.offset;
-    const std::size_t length =
-        formatFixed(out, number.value, number.precision, number.blankFlag, number.width);
-    assert(length > 0 && length <= NUMBER_TEXT_MAX);
-    out += length;
+  std::size_t next = 0;
+  auto textUpTo = [&](std::size_t end) {
+    assert(end >= from && end <= block.used);
+    scratch.write(std::string_view(text + from, end - from));
+    from = end;
+  };
+  auto numbersUpTo = [&](std::size_t end) {
+    assert(end <= block.numberCount && block.numberCount <= block.numbers.size());
+    for (; next < end; ++next) {
+      const DeferredNumber& number = block.numbers[next];
+      textUpTo(number.offset);
+      char* at = scratch.reserve(NUMBER_TEXT_MAX);
+      const std::size_t length =
+          formatFixed(at, number.value, number.precision, number.blankFlag, number.width);
+      assert(length > 0 && length <= NUMBER_TEXT_MAX);
+      scratch.commit(length);
+    }
+  };
+  const unsigned char* jobs = block.jobs.data();
+  for (std::size_t at = 0; at < block.jobBytes;) {
+    DeferredJob job;
+    std::memcpy(&job, jobs + at, sizeof job);
+    at += sizeof job;
+    numbersUpTo(job.numbersBefore);
+    textUpTo(job.offset);
+    const std::size_t before = scratch.memory_.size() + scratch.used_;
+    job.run(job.write, scratch, jobs + at);
+    if (scratch.memory_.size() + scratch.used_ - before > job.maxBytes) ++block.oversized;
+    at += job.itemSize;
   }
-  std::memcpy(out, text + from, block.used - from);
-  out += block.used - from;
-  block.formattedSize = static_cast<std::size_t>(out - block.formatted.data());
+  numbersUpTo(block.numberCount);
+  textUpTo(block.used);
+  block.nonFinite = scratch.nonFinite_ - nonFiniteBefore;
+  std::swap(scratch.buffer_, block.formatted);
+  if (scratch.memory_.empty()) {
+    block.formattedSize = scratch.used_;
+  } else {
+    scratch.memory_.append(block.formatted.data(), scratch.used_);
+    block.formatted.assign(scratch.memory_.begin(), scratch.memory_.end());
+    block.formattedSize = scratch.memory_.size();
+    scratch.memory_.clear();
+  }
+  scratch.used_ = 0;
   assert(block.formattedSize <= block.formatted.size());
+}
+
+std::uint64_t BlockPipeline::countNonFinite(const unsigned char* jobs, std::size_t jobBytes,
+                                            OutputStream& scratch) {
+  const std::uint64_t before = scratch.nonFinite_;
+  for (std::size_t at = 0; at < jobBytes;) {
+    DeferredJob job;
+    std::memcpy(&job, jobs + at, sizeof job);
+    at += sizeof job;
+    job.run(job.write, scratch, jobs + at);
+    scratch.used_ = 0;
+    scratch.memory_.clear();
+    at += job.itemSize;
+  }
+  return scratch.nonFinite_ - before;
 }
 
 bool BlockPipeline::send(const char* bytes, std::size_t count) {

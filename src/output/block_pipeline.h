@@ -10,6 +10,8 @@
 
 namespace huva {
 
+class OutputStream;
+
 // A number whose text a worker writes later: where it goes in its block's
 // text (before the byte at `offset`), its value and its printf form.
 struct DeferredNumber {
@@ -20,7 +22,27 @@ struct DeferredNumber {
   double value;
 };
 
-// A piece of a threaded stream: text with the places of its numbers. Its
+// A whole piece of text a worker writes later (OutputStream::deferText):
+// before the byte at `offset` of its block's text, after the block's first
+// `numbersBefore` numbers. In the block's job bytes each job is followed by
+// its item, `itemSize` bytes rounded up to JOB_ALIGN; `run` hands the item
+// to `write`, the form's writer with its type taken away.
+struct DeferredJob {
+  using Write = void (*)();
+  using Run = void (*)(Write write, OutputStream& out, const unsigned char* item);
+  Run run;
+  Write write;
+  std::uint32_t offset;
+  std::uint32_t numbersBefore;
+  std::uint32_t itemSize;
+  std::uint32_t maxBytes;
+};
+
+inline constexpr std::size_t JOB_ALIGN = 16;
+static_assert(sizeof(DeferredJob) % JOB_ALIGN == 0);
+
+// A piece of a threaded stream: text with the places of its numbers and of
+// its jobs. Its
 // sizes are fixed when the pipeline makes it, so that no thread but the
 // stream's own allocates while the run goes on.
 struct OutputBlock {
@@ -31,13 +53,26 @@ struct OutputBlock {
   // filling it is a store and a step, with no check of a vector's end.
   std::vector<DeferredNumber> numbers;
   std::size_t numberCount = 0;
-  std::vector<char> formatted;          // the text with its numbers written in
+  // Room for BLOCK_JOB_BYTES of jobs and their items, of which the first
+  // `jobBytes` are the block's; `jobText` sums their maxBytes.
+  std::vector<unsigned char> jobs;
+  std::size_t jobBytes = 0;
+  std::size_t jobText = 0;
+  // The text with its numbers and its jobs' texts written in.
+  std::vector<char> formatted;
   std::size_t formattedSize = 0;
+  // The NaNs and infinities its jobs were handed, and its jobs that wrote
+  // more than their maxBytes.
+  std::uint64_t nonFinite = 0;
+  std::uint64_t oversized = 0;
+  // Formatted to count its jobs' NaNs, never written: the stream had failed.
+  bool countOnly = false;
   enum class State { FREE, WAITING, FORMATTING, READY, WRITING } state = State::FREE;
 };
 
 // The threads behind a threaded OutputStream: blocks handed on in order are
-// formatted (their numbers written into their text) by any free worker and
+// formatted (their numbers and their jobs' texts written into their text,
+// each job on the worker's own stream in memory) by any free worker and
 // written to the descriptor strictly in the order they came, one at a time,
 // so that the bytes are those of one thread. A fixed number of blocks exists
 // for the whole run: handing one on waits while all are in flight, so the
@@ -47,8 +82,9 @@ struct OutputBlock {
 // for the process (an interrupt, a termination) reaches the thread that
 // runs the program, as in a run without workers.
 //
-// A failed write is remembered; the blocks after it are dropped, as the
-// single-threaded stream drops what follows a failed write.
+// A failed write is remembered; the blocks after it are not written, as the
+// single-threaded stream drops what follows a failed write, but the ones
+// with jobs are still formatted: their NaNs are counted as in one thread.
 class BlockPipeline {
  public:
   // Text of each block, numbers it holds at most, and the longest text one
@@ -56,8 +92,17 @@ class BlockPipeline {
   static constexpr std::size_t BLOCK_TEXT = 256 * 1024;
   static constexpr std::size_t BLOCK_NUMBERS = 16 * 1024;
   static constexpr std::size_t NUMBER_TEXT_MAX = 32;
-  // Blocks at most, whatever the thread count: a block with its number room
-  // and its formatted text is about 1.4 MiB, so sixteen keep a run of any
+  // Bytes of jobs and their items a block holds at most, and the room its
+  // formatted text keeps beyond what its text, numbers and jobs may need:
+  // any one reserve a job's writer makes fits in it.
+  static constexpr std::size_t BLOCK_JOB_BYTES = 128 * 1024;
+  static constexpr std::size_t FORMATTED_SLACK = 4096;
+  // The formatted text of a block: a block is handed on before its text, its
+  // numbers and its jobs' maxBytes could need more than this.
+  static constexpr std::size_t FORMATTED_ROOM =
+      BLOCK_TEXT + BLOCK_NUMBERS * NUMBER_TEXT_MAX + FORMATTED_SLACK;
+  // Blocks at most, whatever the thread count: a block with its number and
+  // job room and its formatted text is about 1.4 MiB, so sixteen keep a run of any
   // --threads within its memory bound (a 1,000,000-dot run on --threads 64
   // peaked at 89 MiB with a block for every worker). A worker needs a block
   // to work on, so the workers are held to the blocks too.
@@ -85,10 +130,25 @@ class BlockPipeline {
   void drop();
   // False once a write failed or the pipeline was dropped.
   bool ok();
+  // The NaNs and infinities of the jobs of the blocks formatted so far.
+  std::uint64_t nonFinite();
+  // The jobs that wrote more than their maxBytes so far: a writer's fault,
+  // whose bytes are kept all the same (its block's room grows).
+  std::uint64_t oversized();
+
+  // Writes the block's formatted text (its numbers and its jobs' texts in
+  // place) through `scratch`, an unthreaded stream in memory, into
+  // block.formatted, and counts its jobs' NaNs into block.nonFinite.
+  static void format(OutputBlock& block, OutputStream& scratch);
+  // Runs the first `jobBytes` bytes of jobs of `jobs` into `scratch` only to
+  // count their NaNs and infinities, which it returns.
+  static std::uint64_t countNonFinite(const unsigned char* jobs, std::size_t jobBytes,
+                                      OutputStream& scratch);
+  // A scratch stream for the stream's own thread, made with the pipeline.
+  OutputStream& ownScratch();
 
  private:
-  void work();
-  static void format(OutputBlock& block);
+  void work(OutputStream& scratch);
   bool send(const char* bytes, std::size_t count);
 
   const int fd_;
@@ -96,10 +156,15 @@ class BlockPipeline {
   std::condition_variable workToDo_;    // a block handed on, or stopping
   std::condition_variable blockFreed_;  // a block free, or none in flight
   std::vector<OutputBlock> blocks_;
+  // A stream in memory for each worker, and the last for the stream's
+  // thread: made here, so that no worker allocates once the run is going.
+  std::vector<OutputStream> scratches_;
   std::vector<OutputBlock*> free_;
   std::deque<OutputBlock*> inFlight_;  // in the order handed on
   bool failed_ = false;
   bool stopping_ = false;
+  std::uint64_t nonFinite_ = 0;
+  std::uint64_t oversized_ = 0;
   std::vector<std::thread> workers_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "numeric/fixed_format.h"
@@ -18,6 +20,19 @@ namespace huva {
 // Group A (POV-Ray): the blank flag and no width, as "% .6f".
 // Group B (Vivid, Polyray): right-aligned in 10 characters, with ("% 10.6f")
 // or without ("%10.6f") the blank flag.
+
+// The most characters one number written from `values` may take, in any of
+// the forms below: 22 + precision when each is smaller than `limit` in size,
+// at most 10^19 (a sign or blank, 20 digits, the point, the decimals; the
+// widths never reach it), and FIXED_TEXT_MAX otherwise. The bound a deferred
+// text (OutputStream::deferText) states for its numbers.
+inline std::size_t numberTextMax(int precision, std::initializer_list<double> values,
+                                 double limit = 1e19) {
+  for (double value : values) {
+    if (!(std::fabs(value) < limit)) return FIXED_TEXT_MAX;
+  }
+  return 22 + static_cast<std::size_t>(precision);
+}
 
 // One group A number: "% .6f".
 void writeBlankNumber(OutputStream& out, int precision, double value);

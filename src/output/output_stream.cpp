@@ -33,14 +33,19 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       buffer_(std::move(other.buffer_)),
       used_(other.used_),
       nonFinite_(other.nonFinite_),
+      oversized_(other.oversized_),
       memory_(std::move(other.memory_)),
       repaint_(std::move(other.repaint_)),
       start_(std::move(other.start_)),
       numbers_(std::move(other.numbers_)),
       numberNext_(other.numberNext_),
       numberEnd_(other.numberEnd_),
+      jobs_(std::move(other.jobs_)),
+      jobUsed_(other.jobUsed_),
+      jobText_(other.jobText_),
       pipeline_(std::move(other.pipeline_)) {
   other.numberNext_ = other.numberEnd_ = nullptr;
+  other.jobUsed_ = other.jobText_ = 0;
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
@@ -66,30 +71,49 @@ void OutputStream::useThreads(int threads) {
   numbers_.resize(BlockPipeline::BLOCK_NUMBERS);
   numberNext_ = numbers_.data();
   numberEnd_ = numbers_.data() + numbers_.size();
+  jobs_.assign(BlockPipeline::BLOCK_JOB_BYTES, 0);
 }
 
 // The buffer goes to the pipeline in exchange for a free block's, with no
 // copy and no allocation.
 void OutputStream::handOnBlock() {
   const std::size_t numberCount = static_cast<std::size_t>(numberNext_ - numbers_.data());
-  if (used_ == 0 && numberCount == 0) return;
+  if (used_ == 0 && numberCount == 0 && jobUsed_ == 0) return;
   // The start runs here, on this thread, before the block's first byte can
-  // reach the descriptor; once it failed, nothing is handed on.
+  // reach the descriptor; once it failed, nothing is handed on, but the
+  // jobs' NaNs are counted as they would be in one thread.
   if (start_) startNow();
   if (failed_) {
+    if (jobUsed_ != 0) {
+      nonFinite_ += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, pipeline_->ownScratch());
+    }
     used_ = 0;
     numberNext_ = numbers_.data();
+    jobUsed_ = jobText_ = 0;
     return;
   }
   OutputBlock* block = pipeline_->freeBlock();
   std::swap(block->text, buffer_);
   std::swap(block->numbers, numbers_);
+  std::swap(block->jobs, jobs_);
   block->used = used_;
   block->numberCount = numberCount;
+  block->jobBytes = jobUsed_;
+  block->jobText = jobText_;
   used_ = 0;
   numberNext_ = numbers_.data();
   numberEnd_ = numbers_.data() + numbers_.size();
+  jobUsed_ = jobText_ = 0;
   pipeline_->handOn(block);
+}
+
+std::uint64_t OutputStream::deferredNonFinite() {
+  pipeline_->settle();
+  std::uint64_t count = pipeline_->nonFinite();
+  if (jobUsed_ != 0) {
+    count += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, pipeline_->ownScratch());
+  }
+  return count;
 }
 
 void OutputStream::writeSlow(std::string_view text) {
@@ -169,7 +193,11 @@ bool OutputStream::flush() {
 
 bool OutputStream::close() {
   flush();
-  pipeline_.reset();
+  if (pipeline_) {
+    nonFinite_ += pipeline_->nonFinite();
+    oversized_ += pipeline_->oversized();
+    pipeline_.reset();
+  }
   startNow();
   if (ownsFd_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
@@ -183,6 +211,7 @@ void OutputStream::discard() {
   start_ = nullptr;
   used_ = 0;
   numberNext_ = numbers_.data();
+  jobUsed_ = jobText_ = 0;
   failed_ = true;
   repaint_.reset();
   if (pipeline_) pipeline_->drop();

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "numeric/fixed_format.h"
@@ -30,8 +33,9 @@ class ByteSink {
 //
 // A stream to a descriptor may be threaded (`useThreads`): its buffer is then
 // handed, whenever full, to a BlockPipeline whose workers write the numbers
-// into it and write it out in order while the caller goes on; the bytes
-// written are the same for any number of threads.
+// and the deferred texts (`deferText`) into it and write it out in order
+// while the caller goes on; the bytes written are the same for any number
+// of threads.
 class OutputStream {
  public:
   // Writes to `fd` (not owned unless `ownsFd`); `capacity` is the buffer size.
@@ -108,6 +112,53 @@ class OutputStream {
     return at + length;
   }
 
+  // Text a worker writes later, in its place among the bytes around it:
+  // `write(out, item)` appends the text of `item` to `out`, at most
+  // `maxBytes` bytes. In a threaded stream `out` is a worker's own
+  // unthreaded stream in memory (numbers formatted at once, its NaNs and
+  // infinities counted into the block, and summed into this stream's count
+  // before nonFiniteNumbers() answers); otherwise `write(*this, item)` runs
+  // now. `Item` is copied now: it must not point at anything the caller
+  // changes later. A text longer than a block's room is written now.
+  template <class Item>
+  void deferText(void (*write)(OutputStream& out, const Item& item), const Item& item,
+                 std::size_t maxBytes) {
+    static_assert(std::is_trivially_copyable_v<Item>, "an item is copied as bytes");
+    static_assert(alignof(Item) <= JOB_ALIGN, "an item stands at a job's alignment");
+    if (pipeline_ == nullptr) {
+      write(*this, item);
+      return;
+    }
+    constexpr std::size_t itemSize = (sizeof(Item) + JOB_ALIGN - 1) / JOB_ALIGN * JOB_ALIGN;
+    constexpr std::size_t jobSize = sizeof(DeferredJob) + itemSize;
+    static_assert(jobSize <= BlockPipeline::BLOCK_JOB_BYTES, "an item fits in a block");
+    if (!roomForJob(jobSize, maxBytes)) {
+      drain();
+      if (!roomForJob(jobSize, maxBytes)) {
+        write(*this, item);
+        return;
+      }
+    }
+    const DeferredJob job{&runJob<Item>, reinterpret_cast<DeferredJob::Write>(write),
+                          static_cast<std::uint32_t>(used_),
+                          static_cast<std::uint32_t>(numberNext_ - numbers_.data()),
+                          static_cast<std::uint32_t>(itemSize),
+                          static_cast<std::uint32_t>(maxBytes)};
+    unsigned char* at = jobs_.data() + jobUsed_;
+    std::memcpy(at, &job, sizeof job);
+    std::memcpy(at + sizeof job, &item, sizeof(Item));
+    jobUsed_ += jobSize;
+    jobText_ += maxBytes;
+  }
+
+  // The deferred texts so far that wrote more than their maxBytes: none, if
+  // every writer keeps to its word (their bytes are right all the same).
+  std::uint64_t oversizedTexts() {
+    if (pipeline_ == nullptr) return oversized_;
+    pipeline_->settle();
+    return oversized_ + pipeline_->oversized();
+  }
+
   // Runs `start` once, just before the first byte reaches the descriptor
   // (at `close` if none does); its false counts as a failed write.
   // `discard` drops it unrun. An output written in place is emptied so,
@@ -118,9 +169,14 @@ class OutputStream {
   bool startNow();
 
   // The NaNs and infinities the number writers were handed: they write no
-  // text, and a run that finds any keeps nothing of what it wrote.
+  // text, and a run that finds any keeps nothing of what it wrote. In a
+  // threaded stream this waits for the blocks handed on, and counts the
+  // deferred texts still buffered without handing them on (so that nothing
+  // reaches the descriptor for the asking).
   void countNonFinite(std::uint64_t count) { nonFinite_ += count; }
-  std::uint64_t nonFiniteNumbers() const { return nonFinite_; }
+  std::uint64_t nonFiniteNumbers() {
+    return pipeline_ == nullptr ? nonFinite_ : nonFinite_ + deferredNonFinite();
+  }
 
   // Hands the buffered bytes on; false once any write has failed.
   bool flush();
@@ -151,7 +207,23 @@ class OutputStream {
   std::size_t pending() const { return used_; }
 
  private:
+  friend class BlockPipeline;
+
   OutputStream() = default;
+  template <class Item>
+  static void runJob(DeferredJob::Write write, OutputStream& out, const unsigned char* item) {
+    reinterpret_cast<void (*)(OutputStream&, const Item&)>(write)(
+        out, *std::launder(reinterpret_cast<const Item*>(item)));
+  }
+  // Whether the buffered block has room for one more job of `jobSize`
+  // bytes whose text is at most `maxBytes`.
+  bool roomForJob(std::size_t jobSize, std::size_t maxBytes) const {
+    const std::size_t numberCount = static_cast<std::size_t>(numberNext_ - numbers_.data());
+    return jobs_.size() - jobUsed_ >= jobSize &&
+           used_ + numberCount * BlockPipeline::NUMBER_TEXT_MAX + jobText_ + maxBytes <=
+               BlockPipeline::FORMATTED_ROOM - BlockPipeline::FORMATTED_SLACK;
+  }
+  std::uint64_t deferredNonFinite();
   void writeSlow(std::string_view text);
   void makeRoom(std::size_t n);
   void drain();
@@ -166,6 +238,8 @@ class OutputStream {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t nonFinite_ = 0;
+  // What a pipeline counted, kept when it ends (at close).
+  std::uint64_t oversized_ = 0;
   std::string memory_;
   std::unique_ptr<RepaintFilter> repaint_;
   std::function<bool()> start_;
@@ -175,6 +249,11 @@ class OutputStream {
   std::vector<DeferredNumber> numbers_;
   DeferredNumber* numberNext_ = nullptr;
   DeferredNumber* numberEnd_ = nullptr;
+  // Threaded: room for the buffer's jobs and their items, of which the
+  // first jobUsed_ bytes are used; jobText_ sums their maxBytes.
+  std::vector<unsigned char> jobs_;
+  std::size_t jobUsed_ = 0;
+  std::size_t jobText_ = 0;
   std::unique_ptr<BlockPipeline> pipeline_;
   int threads_ = 1;
 };
