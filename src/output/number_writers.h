@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cmath>
@@ -24,14 +25,14 @@ namespace huva {
 // The most characters one number written from `values` may take, in any of
 // the forms below: 22 + precision when each is smaller than `limit` in size,
 // at most 10^19 (a sign or blank, 20 digits, the point, the decimals; the
-// widths never reach it), and FIXED_TEXT_MAX otherwise. The bound a deferred
-// text (OutputStream::deferText) states for its numbers.
+// widths never reach it), and FIXED_TEXT_MAX otherwise. A NaN, which writes
+// nothing, is passed over. The bound a deferred text
+// (OutputStream::deferText) states for its numbers: two instructions a value.
 inline std::size_t numberTextMax(int precision, std::initializer_list<double> values,
                                  double limit = 1e19) {
-  for (double value : values) {
-    if (!(std::fabs(value) < limit)) return FIXED_TEXT_MAX;
-  }
-  return 22 + static_cast<std::size_t>(precision);
+  double largest = 0.0;
+  for (double value : values) largest = std::max(largest, std::fabs(value));
+  return largest < limit ? 22 + static_cast<std::size_t>(precision) : FIXED_TEXT_MAX;
 }
 
 // One group A number: "% .6f".
