@@ -717,7 +717,6 @@ void MeshWriter::startStrand() {
     skin_.startStrand();
   }
   strandTookOver_ = false;
-  strandParts_ = 0;
   restBox_ = StoredBox{};
   firstIndexPending_ = true;
   strandStarted_ = false;
@@ -874,8 +873,10 @@ void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
           waitingCut_ ? &waitingCutBy_ : nullptr, waitingIndex_);
 }
 
-void MeshWriter::giveDot(const DotPoint& dot, const DotPoint* around, const DotPoint* cutBy,
-                         std::uint64_t index) {
+[[gnu::always_inline]] inline void MeshWriter::giveDot(const DotPoint& dot,
+                                                       const DotPoint* around,
+                                                       const DotPoint* cutBy,
+                                                       std::uint64_t index) {
   if (firstIndexPending_) {
     strandFirstIndex_ = index;
     firstIndexPending_ = false;
@@ -972,11 +973,15 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
 
 void MeshWriter::take(const MeshPart& part) {
   if (measuring_) {
-    // A strand's parts after the zone it took over (noted once made).
-    const bool rest = strandParts_++ > 0 && strandTookOver_;
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
-      if (rest) restBox_.take(part.positions[i]);
+    }
+    // A strand's parts after the zone it took over, its first part, which
+    // noteTakeOver() notes once it is made.
+    if (strandTookOver_) {
+      for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+        restBox_.take(part.positions[i]);
+      }
     }
   } else {
     put(part);
@@ -987,11 +992,14 @@ void MeshWriter::take(const MeshPart& part) {
 }
 
 void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
-  const bool rest = strandParts_++ > 0 && strandTookOver_;
   if (needsBoxes_) {
     for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
       current_.box.take(part.positions[i]);
-      if (rest) restBox_.take(part.positions[i]);
+    }
+    if (strandTookOver_) {  // see take()
+      for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+        restBox_.take(part.positions[i]);
+      }
     }
   }
   current_.vertices += part.newVertices();
@@ -999,7 +1007,6 @@ void MeshWriter::count(const MeshPart& part, std::size_t triangles) {
 }
 
 void MeshWriter::count(std::size_t vertices, std::size_t triangles) {
-  ++strandParts_;
   current_.vertices += vertices;
   current_.triangles += triangles;
 }
@@ -1033,11 +1040,12 @@ void MeshWriter::writeDot(const DotPoint& dot) {
         siblingCuts_[nextSibling_].dotIndex == dotIndex_) {
       sibling = &siblingCuts_[nextSibling_++];
     }
+    // The walk's strand and dots, which only strands apart look back on.
+    ++walkDots_;
+    walkDot_ = dot;
+    walkDotIndex_ = dotIndex_++;
   }
-  const std::uint64_t index = dotIndex_;
-  ++walkDots_;
-  walkDot_ = dot;
-  walkDotIndex_ = dotIndex_++;
+  const std::uint64_t index = walkDotIndex_;
   strandStarted_ = true;
   if (holding_) {
     if (openWaits_ && !firstDotWaits_) {

@@ -364,10 +364,9 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   std::vector<SiblingCut> siblingCuts_;
   std::size_t nextSibling_ = 0;  // writing pass: the next one to give
   // Measuring: the strand being made, whether it took its first zone over,
-  // its parts so far and the box of those after the first.
+  // and the box of its parts after that zone.
   bool strandTookOver_ = false;
   StrandSkin::TakeOver strandTakeOver_;
-  std::size_t strandParts_ = 0;
   StoredBox restBox_;
   std::uint64_t strandFirstIndex_ = 0;
   bool firstIndexPending_ = false;

@@ -141,6 +141,7 @@ void StrandSkin::takeOverPart(const TakeOver& t, const DotPoint* from, const Dot
     covering_ = from && to && coverFrom(t.cur, *from, *to);
     part_.clear();
     zoneGrid(nullptr);
+    if (covering_) contractCovered();
     const std::size_t n = static_cast<std::size_t>(n_);
     const std::size_t rows = grid_.size() / n;
     for (int j = 1; j + 1 < n_; ++j) addTriangle(grid_[0], grid_[j + 1], grid_[j]);
@@ -630,6 +631,7 @@ void StrandSkin::startWithZone() {
   part_.clear();
   countedTriangles_ = 0;
   zoneGrid(nullptr);
+  if (covering_) contractCovered();
   const std::size_t rows = grid_.size() / n;
   // The first ring lies on the surface of the convex solid that holds it
   // (the other sphere, or the last cone of the strand before with its two
@@ -838,33 +840,6 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     const double polar = z.polarIn + (z.polarOut - z.polarIn) * t;
     levelPolar_[static_cast<std::size_t>(l)] = {std::cos(polar), std::sin(polar), 0.0};
   }
-  // With a sibling's cone (setSibling): the columns inside its cap at
-  // every level, which keep only their ends.
-  const bool cover = covering_ && positions;
-  if (cover) covered_.assign(n, 0);
-  for (int i = 0; cover && i < n_; ++i) {
-    const std::size_t c = static_cast<std::size_t>(i);
-    const Vec3& ea = columnDirection_[c];
-    const Vec3& na = columnIn_[c];
-    const Vec3& nb = columnOut_[c];
-    if (pinched_[i] || z.levels < 2 ||
-        norm(columnOutPoint_[c] - columnInPoint_[c]) < z.tolerance) {
-      continue;
-    }
-    const auto inside = [&](const Vec3& normal) {
-      return inner(normal, cover_.axis) > cover_.sine + COVER_MARGIN;
-    };
-    bool all = inside(na) && inside(nb);
-    for (int l = 1; all && l < z.levels; ++l) {
-      const Vec3& polar = levelPolar_[static_cast<std::size_t>(l)];
-      Vec3 normal =
-          levelTurns_[static_cast<std::size_t>(l)](polar.x * ea + polar.y * z.in.axis);
-      normal = ontoCircle(normal, z.in.axis, z.in.sine, z.in.cosine, true);
-      normal = ontoCircle(normal, z.out.axis, z.out.sine, z.out.cosine, false);
-      all = inside(normal);
-    }
-    covered_[c] = all;
-  }
   for (int i = 0; i < n_; ++i) {
     const std::size_t c = static_cast<std::size_t>(i);
     const Vec3& ea = columnDirection_[c];
@@ -872,14 +847,6 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
     const Vec3& nb = columnOut_[c];
     const Vec3& pa = columnInPoint_[c];
     const Vec3& pb = columnOutPoint_[c];
-    if (cover && covered_[c]) {
-      // Its ends only: the bands before its last level collapse, and the
-      // last spans the column straight across, inside the sphere.
-      const std::uint32_t first = addVertex(pa, na);
-      for (int l = 0; l < z.levels; ++l) grid_[static_cast<std::size_t>(l) * n + i] = first;
-      grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);
-      continue;
-    }
     const bool single = pinched_[i] || z.levels == 0 || norm(pb - pa) < z.tolerance;
     if (single) {
       std::uint32_t id;
@@ -910,6 +877,59 @@ void StrandSkin::zoneGrid(const std::uint32_t* given) {
       grid_[l * n + i] = addVertex(z.centre + z.radius * normal, normal);
     }
     grid_[static_cast<std::size_t>(z.levels) * n + i] = given ? given[i] : addVertex(pb, nb);
+  }
+}
+
+void StrandSkin::contractCovered() {
+  if (measuring_) return;  // (never: a sibling is given to the writing pass)
+  coverColumns();
+  const Zone& z = zone_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  // A covered column keeps its two ends: the bands before its last level
+  // collapse, and the last spans the column straight across, inside the
+  // sphere. The vertices of its other levels go, the rest keep their order.
+  std::vector<char> gone(part_.positions.size(), 0);
+  for (std::size_t c = 0; c < n; ++c) {
+    if (!covered_[c]) continue;
+    for (int l = 1; l < z.levels; ++l) {
+      std::uint32_t& id = grid_[static_cast<std::size_t>(l) * n + c];
+      gone[id] = 1;
+      id = grid_[c];
+    }
+  }
+  std::vector<std::uint32_t> renumbered(part_.positions.size());
+  std::size_t kept = 0;
+  for (std::size_t v = 0; v < part_.positions.size(); ++v) {
+    renumbered[v] = static_cast<std::uint32_t>(kept);
+    if (gone[v]) continue;
+    part_.positions[kept] = part_.positions[v];
+    if (!measuring_) part_.ownNormals[kept] = part_.ownNormals[v];
+    ++kept;
+  }
+  part_.positions.resize(kept);
+  if (!measuring_) part_.ownNormals.resize(kept);
+  for (std::uint32_t& id : grid_) id = renumbered[id];
+}
+
+void StrandSkin::coverColumns() {
+  const Zone& z = zone_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  covered_.assign(n, 0);
+  const auto inside = [&](const Vec3& normal) {
+    return inner(normal, cover_.axis) > cover_.sine + COVER_MARGIN;
+  };
+  for (std::size_t c = 0; c < n; ++c) {
+    if (pinched_[c] || z.levels < 2 ||
+        norm(columnOutPoint_[c] - columnInPoint_[c]) < z.tolerance) {
+      continue;
+    }
+    // Every level's normal as zoneGrid() made it (another function
+    // making them again kept ontoCircle from being inlined into zoneGrid).
+    bool all = true;
+    for (int l = 0; all && l <= z.levels; ++l) {
+      all = inside(part_.ownNormals[grid_[static_cast<std::size_t>(l) * n + c]]);
+    }
+    covered_[c] = all;
   }
 }
 

@@ -203,6 +203,13 @@ class StrandSkin {
   void fillColumns();
   // The planned zone goes to planSink_ instead of being made.
   void handPlan();
+  // covered_: the columns zoneGrid() made (with normals) inside the
+  // sibling cone cover_ at every level.
+  void coverColumns();
+  // After zoneGrid() of a run's first zone (no earlier vertices), with
+  // positions: leaves the covered columns' middle levels out of part_ and
+  // grid_ (see setSibling).
+  void contractCovered();
   // The planned zone's counts, as zoneGrid() and its bands would make them.
   void countZone();
   static void frameAcross(const Vec3& axis, Vec3& u, Vec3& v);
