@@ -3,10 +3,15 @@
 // manual bounds (3.7 bounds by itself). A group that would hold a single
 // object stands without its union. Under /w the same model stands in a
 // complete scene (povray37_scene.cpp).
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "forms/cone_text.h"
 #include "forms/header_box.h"
 #include "forms/house_style.h"
 #include "forms/povray37_scene.h"
@@ -48,8 +53,18 @@ constexpr std::string_view SCENE_DEFAULTS_OPENING =
     "// Left to the including text by /d: declared here only where nothing\n"
     "// declared them before.\n";
 
-// The texture of a strand under /e: its palette colour's number.
-std::string strandTextureName(int slot) { return "YourTexture_" + std::to_string(slot + 1); }
+// The texture of a strand under /e: its palette colour's number. The names
+// are made once and stay, so that an object's text may point at one.
+std::string_view strandTextureName(int slot) {
+  static const auto names = [] {
+    std::array<std::string, PALETTE_SIZE> made;
+    for (int i = 0; i < PALETTE_SIZE; ++i) made[i] = "YourTexture_" + std::to_string(i + 1);
+    return made;
+  }();
+  return names[slot];
+}
+
+constexpr std::string_view HOUSE_TEXTURE = "YourTexture";
 
 // "#declare YourTexture_n = // colour\n    texture { ... }\n" for palette slot `slot`.
 void writeStrandTextureDeclaration(OutputStream& out, int slot) {
@@ -83,48 +98,116 @@ void writeTextureLine(OutputStream& out, std::string_view indent, std::string_vi
 }
 
 // How one object is written: with the pre-texture transforms (/sc) or not,
-// and with a texture of its own or none (empty).
+// and with a texture of its own or none (empty; else a name that stays).
 struct ObjectStyle {
   int precision = 6;
   bool pretextureTransforms = false;
   std::string_view texture;
 };
 
-// The lines after a connector's shape: open ends (the spheres close the
-// tube), the pre-texture transforms, the texture and the closing brace.
-void writeConnectorEnd(OutputStream& out, const ObjectStyle& style) {
-  out.write("         open\n");
+// One object of the model by value, so that its text can be written later,
+// on another thread: a sphere (its dot in `ends.base`) or a connector's two
+// end circles, and its style.
+struct ObjectText {
+  ConeEnds ends;
+  ObjectStyle style;
+};
+using ObjectWrite = void (*)(OutputStream& out, const ObjectText& object);
+
+// An object's shape lines, written straight into the stream's buffer after
+// one room check: short fixed texts around up to eight "%.6f" numbers.
+class ShapeText {
+ public:
+  ShapeText(OutputStream& out, int precision, std::size_t numbers)
+      : out_(out),
+        start_(out.reserveNumbers(TEXT_ROOM, numbers)),
+        at_(start_),
+        precision_(precision) {}
+  ~ShapeText() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
+  ShapeText(const ShapeText&) = delete;
+  ShapeText& operator=(const ShapeText&) = delete;
+
+  // The texts of one object hold at most TEXT_ROOM characters in all.
+  template <std::size_t N>
+  void text(const char (&piece)[N]) {
+    std::memcpy(at_, piece, N - 1);
+    at_ += N - 1;
+  }
+  void number(double value) { at_ = out_.number(at_, value, precision_, false, 0); }
+  // "<x, y, z>".
+  void vector(const DotPoint& p) {
+    text("<");
+    number(p.x);
+    text(", ");
+    number(p.y);
+    text(", ");
+    number(p.z);
+    text(">");
+  }
+
+ private:
+  static constexpr std::size_t TEXT_ROOM = 96;
+  OutputStream& out_;
+  char* const start_;
+  char* at_;
+  int precision_;
+};
+
+// Whether an object's lines end plainly, without transform lines or a
+// texture of its own.
+bool endsPlainly(const ObjectStyle& style) {
+  return !style.pretextureTransforms && style.texture.empty();
+}
+
+// The lines after an object's shape: the pre-texture transforms, the
+// texture and the closing brace.
+void writeObjectEnd(OutputStream& out, const ObjectStyle& style) {
   if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
   if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
   out.write("      }\n");
 }
 
-// The open cone between the two end circles.
-void writeOpenCone(OutputStream& out, const ConeEnds& ends, const ObjectStyle& style) {
-  out.write("      cone {\n");
-  writeIndent9(out);
-  writeCommaVector(out, style.precision, ends.base.x, ends.base.y, ends.base.z);
-  out.write(", ");
-  writePlainNumber(out, style.precision, ends.base.radius);
-  out.write(", ");
-  writeCommaVector(out, style.precision, ends.apex.x, ends.apex.y, ends.apex.z);
-  out.write(", ");
-  writePlainNumber(out, style.precision, ends.apex.radius);
-  out.write("\n");
-  writeConnectorEnd(out, style);
+// The open cone between the two end circles; its ends are open, since the
+// spheres close the tube.
+void writeOpenCone(OutputStream& out, const ObjectText& object) {
+  const ConeEnds& ends = object.ends;
+  {
+    ShapeText text(out, object.style.precision, 8);
+    text.text("      cone {\n         ");
+    text.vector(ends.base);
+    text.text(", ");
+    text.number(ends.base.radius);
+    text.text(", ");
+    text.vector(ends.apex);
+    text.text(", ");
+    text.number(ends.apex.radius);
+    if (endsPlainly(object.style)) {
+      text.text("\n         open\n      }\n");
+      return;
+    }
+    text.text("\n         open\n");
+  }
+  writeObjectEnd(out, object.style);
 }
 
 // The open cylinder from base to apex with the base radius.
-void writeOpenCylinder(OutputStream& out, const ConeEnds& ends, const ObjectStyle& style) {
-  out.write("      cylinder {\n");
-  writeIndent9(out);
-  writeCommaVector(out, style.precision, ends.base.x, ends.base.y, ends.base.z);
-  out.write(", ");
-  writeCommaVector(out, style.precision, ends.apex.x, ends.apex.y, ends.apex.z);
-  out.write(", ");
-  writePlainNumber(out, style.precision, ends.base.radius);
-  out.write("\n");
-  writeConnectorEnd(out, style);
+void writeOpenCylinder(OutputStream& out, const ObjectText& object) {
+  const ConeEnds& ends = object.ends;
+  {
+    ShapeText text(out, object.style.precision, 7);
+    text.text("      cylinder {\n         ");
+    text.vector(ends.base);
+    text.text(", ");
+    text.vector(ends.apex);
+    text.text(", ");
+    text.number(ends.base.radius);
+    if (endsPlainly(object.style)) {
+      text.text("\n         open\n      }\n");
+      return;
+    }
+    text.text("\n         open\n");
+  }
+  writeObjectEnd(out, object.style);
 }
 
 void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision) {
@@ -134,28 +217,94 @@ void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision)
 }
 
 // The native sphere of one dot.
-void writeNativeSphere(OutputStream& out, const DotPoint& dot, const ObjectStyle& style) {
-  out.write("      sphere {\n");
-  writeIndent9(out);
-  writeCentreAndRadius(out, dot, style.precision);
-  out.write("\n");
-  if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
-  if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
-  out.write("      }\n");
+void writeNativeSphere(OutputStream& out, const ObjectText& object) {
+  const DotPoint& dot = object.ends.base;
+  {
+    ShapeText text(out, object.style.precision, 4);
+    text.text("      sphere {\n         ");
+    text.vector(dot);
+    text.text(", ");
+    text.number(dot.radius);
+    if (endsPlainly(object.style)) {
+      text.text("\n      }\n");
+      return;
+    }
+    text.text("\n");
+  }
+  writeObjectEnd(out, object.style);
 }
 
 // The bare sphere of /p with /sc, whose group carries the transform lines
 // and the texture.
-void writeBareSphere(OutputStream& out, const DotPoint& dot, int precision) {
-  out.write("         sphere { ");
-  writeCentreAndRadius(out, dot, precision);
-  out.write(" }\n");
+void writeBareSphere(OutputStream& out, const ObjectText& object) {
+  const DotPoint& dot = object.ends.base;
+  ShapeText text(out, object.style.precision, 4);
+  text.text("         sphere { ");
+  text.vector(dot);
+  text.text(", ");
+  text.number(dot.radius);
+  text.text(" }\n");
+}
+
+// A tapered connector known to show, by value: its ends are placed where
+// its text is written.
+struct TaperText {
+  Taper taper;
+  DotPoint from;
+  double angleZ = 0.0;
+  double angleY = 0.0;
+  ObjectStyle style;
+};
+
+void writePlacedCone(OutputStream& out, const TaperText& cone) {
+  writeOpenCone(out, {taperEnds(cone.taper, cone.from, cone.angleZ, cone.angleY), cone.style});
+}
+
+// Whether the ends of `taper` on `segment` are surely not written alike,
+// told without placing them. The ends lie |length| apart along a direction
+// of unit length (a cosine and a sine per turn), so one coordinate differs
+// by |length| / sqrt(3) at least, less the rounding of the placing, which
+// is a few units of the last bit of the numbers M sums; texts that are the
+// same lie a unit of the last decimal apart at most. 1e-14 M is more than
+// ten times that rounding. A non-finite number leaves the answer to the
+// placed ends.
+bool surelyShows(const Taper& t, const Segment& s, double unit) {
+  const double m = std::fabs(t.bigPlane) + std::fabs(t.smallPlane) + std::fabs(t.length) +
+                   std::fabs(s.from.x) + std::fabs(s.from.y) + std::fabs(s.from.z);
+  return std::isfinite(s.angleZ) && std::isfinite(s.angleY) &&
+         0.577 * std::fabs(t.length) > unit + 1e-14 * m;
+}
+
+// "         texture { NAME }\n".
+std::size_t textureLineBound(std::string_view texture) { return 22 + texture.size(); }
+
+// The longest fixed text of an object: its shape lines (72 characters at
+// most), its transform lines and its texture line.
+std::size_t fixedTextBound(const ObjectStyle& style) {
+  return 72 + (style.pretextureTransforms ? 3 * 49 : 0) +
+         (style.texture.empty() ? 0 : textureLineBound(style.texture));
+}
+
+// The longest text of a sphere (4 numbers) or a connector (8 at most), as a
+// stream with workers asks it.
+std::size_t sphereBound(const ObjectText& object) {
+  const DotPoint& d = object.ends.base;
+  return fixedTextBound(object.style) +
+         4 * numberTextMax(object.style.precision, {d.x, d.y, d.z, d.radius});
+}
+std::size_t connectorBound(const ObjectText& object) {
+  const DotPoint& b = object.ends.base;
+  const DotPoint& a = object.ends.apex;
+  return fixedTextBound(object.style) +
+         8 * numberTextMax(object.style.precision,
+                           {b.x, b.y, b.z, b.radius, a.x, a.y, a.z, a.radius});
 }
 
 // The objects of one group as they arrive. POV-Ray warns about a union of a
 // single object, so the wrapper is only written once a second object comes;
-// until then the first object's text is held back. Later objects go straight
-// to the scene, so a strand of any length costs the memory of one object.
+// until then the first object is held back, by value. Every object's text is
+// handed to the stream to be written in its place (on a worker in a threaded
+// stream), so a strand of any length costs the memory of one object.
 class HeldGroup {
  public:
   explicit HeldGroup(OutputStream& out) : out_(out) {}
@@ -164,49 +313,76 @@ class HeldGroup {
   void start(std::string_view opening) {
     opening_ = opening;
     objects_ = 0;
-    held_.reset();
+    holding_ = false;
   }
 
-  // Where the next object's text goes.
-  OutputStream& next() {
-    ++objects_;
-    if (objects_ == 1) return held_.emplace(OutputStream::inMemory());
-    if (objects_ == 2) {
-      out_.write(opening_);
-      release();
+  // The next object, written by `write` in at most `bound` bytes.
+  void add(ObjectWrite write, const ObjectText& object, std::size_t bound) {
+    if (hold()) {
+      held_ = {write, object, {}, bound};
+      return;
     }
-    return out_;
+    out_.deferText(write, object, bound);
+  }
+  // The next object, a tapered connector placed when written.
+  void add(const TaperText& cone, std::size_t bound) {
+    if (hold()) {
+      held_ = {nullptr, {}, cone, bound};
+      return;
+    }
+    out_.deferText(writePlacedCone, cone, bound);
   }
 
   std::int64_t objects() const { return objects_; }
 
   // Writes the held object of a group that got only one.
   void release() {
-    if (!held_) return;
-    held_->flush();
-    out_.write(held_->contents());
-    out_.countNonFinite(held_->nonFiniteNumbers());
-    held_.reset();
+    if (!holding_) return;
+    holding_ = false;
+    if (held_.write) {
+      out_.deferText(held_.write, held_.object, held_.bound);
+    } else {
+      out_.deferText(writePlacedCone, held_.cone, held_.bound);
+    }
   }
 
-  // Writes the held object with `line` before its closing brace line.
-  void releaseWith(std::string_view line) {
-    if (!held_) return;
-    held_->flush();
-    std::string_view text = held_->contents();
-    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
-    out_.write(text.substr(0, lastLine));
-    out_.write(line);
-    out_.write(text.substr(lastLine));
-    out_.countNonFinite(held_->nonFiniteNumbers());
-    held_.reset();
+  // Writes the held object with a texture of its own, `texture` (a name
+  // that stays), on the line before its closing brace line.
+  void releaseWithTexture(std::string_view texture) {
+    if (!holding_) return;
+    held_.object.style.texture = texture;
+    held_.cone.style.texture = texture;
+    held_.bound += textureLineBound(texture);
+    release();
   }
 
  private:
+  // Counts an object in; true when it is the group's first, to be held.
+  bool hold() {
+    ++objects_;
+    if (objects_ == 1) {
+      holding_ = true;
+      return true;
+    }
+    if (objects_ == 2) {
+      out_.write(opening_);
+      release();
+    }
+    return false;
+  }
+
+  struct Held {
+    ObjectWrite write = nullptr;  // null for a placed cone
+    ObjectText object;
+    TaperText cone;
+    std::size_t bound = 0;
+  };
+
   OutputStream& out_;
   std::string_view opening_;
   std::int64_t objects_ = 0;
-  std::optional<OutputStream> held_;
+  bool holding_ = false;
+  Held held_;
 };
 
 // The texture stands once on the model's outermost object, so that an
@@ -222,7 +398,8 @@ class Povray37Writer final : public SceneWriter {
         group_(s_.mergeGroups ? "merge" : "union"),
         strandOpening_(s_.spheresOnly && s_.pretextureTransforms
                            ? "   object {\n      " + group_ + " {\n"
-                           : "   " + group_ + " {\n") {
+                           : "   " + group_ + " {\n"),
+        unit_(std::pow(10.0, -s_.precision)) {
     if (s_.wholeScene) scene_.emplace(s_.objectName, s_.precision);
   }
 
@@ -307,11 +484,9 @@ class Povray37Writer final : public SceneWriter {
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
     if (scene_) scene_->takeInSphere(dot);
-    if (s_.spheresOnly && s_.pretextureTransforms) {
-      writeBareSphere(strand_.next(), dot, s_.precision);
-    } else {
-      writeNativeSphere(strand_.next(), dot, objectStyle());
-    }
+    const ObjectText object{{dot, DotPoint{}}, objectStyle()};
+    strand_.add(s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere,
+                object, boundOf(sphereBound, object));
   }
 
   void writeCylinder(const Segment& segment) override {
@@ -319,17 +494,35 @@ class Povray37Writer final : public SceneWriter {
     if (endsWrittenAlike(ends) || counted()) return;
     ends.apex.radius = ends.base.radius;
     takeInConnector(ends);
-    writeOpenCylinder(strand_.next(), ends, objectStyle());
+    const ObjectText object{ends, objectStyle()};
+    strand_.add(writeOpenCylinder, object, boundOf(connectorBound, object));
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
+    // A connector that surely shows is placed where it is written, unless
+    // the scene's frame may need its ends.
+    if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
+      if (counted()) return;
+      const TaperText cone{taper, segment.from, segment.angleZ, segment.angleY, objectStyle()};
+      strand_.add(cone, out_.threaded() ? fixedTextBound(cone.style) +
+                                              8 * taperNumberTextMax(s_.precision, segment, taper)
+                                        : 0);
+      return;
+    }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
     takeInConnector(ends);
-    writeOpenCone(strand_.next(), ends, objectStyle());
+    const ObjectText object{ends, objectStyle()};
+    strand_.add(writeOpenCone, object, boundOf(connectorBound, object));
   }
 
  private:
+  // The longest text of an object, which only a stream with workers asks.
+  template <class Object>
+  std::size_t boundOf(std::size_t (*bound)(const Object&), const Object& object) const {
+    return out_.threaded() ? bound(object) : 0;
+  }
+
   // In the measuring pass, counts an object that would be written.
   bool counted() {
     if (measuring_) ++strandObjects_;
@@ -340,13 +533,13 @@ class Povray37Writer final : public SceneWriter {
     strand_.start(strandOpening_);
     strandTexture_ = s_.strandColours
                          ? strandTextureName(paletteSlot(strandColourKey(s_, strandNumber_)))
-                         : std::string("YourTexture");
+                         : HOUSE_TEXTURE;
   }
 
   // Each object carries the texture only under /sc.
   ObjectStyle objectStyle() const {
     return {s_.precision, s_.pretextureTransforms,
-            s_.pretextureTransforms ? std::string_view(strandTexture_) : std::string_view()};
+            s_.pretextureTransforms ? strandTexture_ : std::string_view()};
   }
 
   // A strand carries a texture when it has its colour (/e) or is the
@@ -428,9 +621,7 @@ class Povray37Writer final : public SceneWriter {
   // which carries the texture where the strand has it.
   void closeObjectsGroup(std::int64_t objects, const Extents& box) {
     if (objects == 1 && strandHasTexture()) {
-      std::string line(INDENT_9);
-      line.append("texture { ").append(strandTexture_).append(" }\n");
-      strand_.releaseWith(line);
+      strand_.releaseWithTexture(strandTexture_);
     } else {
       strand_.release();
     }
@@ -469,7 +660,7 @@ class Povray37Writer final : public SceneWriter {
   HeldGroup strand_;
   const std::string group_;          // "union", or "merge" under /j
   const std::string strandOpening_;  // a strand's wrapper of two or more objects
-  std::string strandTexture_;
+  std::string_view strandTexture_;  // a name that stays
   bool hasStrands_ = false;
   bool outerUnion_ = false;
   bool measuring_ = false;
@@ -479,6 +670,7 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
   std::optional<Povray37Scene> scene_;  // under /w
+  const double unit_;                   // a unit of the last decimal written
 };
 
 }  // namespace

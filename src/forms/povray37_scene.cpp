@@ -25,6 +25,22 @@ void Povray37Scene::takeInConnector(const ConeEnds& e) {
   framing_.takeInCircle(e.apex, axis);
 }
 
+// An end circle's centre lies its distance along the segment from the
+// segment's start, turned by a cosine and a sine per turn, which keep its
+// length; the circle reaches no further than its radius from its centre,
+// as computed too (Framing::takeInCircle). The ball about the start that
+// holds every distance and radius of the taper, widened by far more than
+// the rounding of placing the ends and of projecting them, holds both
+// circles as they would be taken in.
+bool Povray37Scene::holdsTaper(const Segment& s, const Taper& t) const {
+  const DotPoint& from = s.from;
+  const double reach = (std::fabs(t.bigPlane) + std::fabs(t.smallPlane) + std::fabs(t.length) +
+                        std::fabs(t.bigEndRadius) + std::fabs(t.smallEndRadius)) *
+                           (1.0 + 1e-13) +
+                       1e-13 * (std::fabs(from.x) + std::fabs(from.y) + std::fabs(from.z));
+  return framing_.holdsBall({from.x, from.y, from.z}, reach);
+}
+
 void Povray37Scene::writeVector(OutputStream& out, const Vector3& v) const {
   writeCommaVector(out, precision_, v.x, v.y, v.z);
 }

@@ -6,6 +6,8 @@
 #include "geometry/cone_ends.h"
 #include "geometry/extents.h"
 #include "geometry/framing.h"
+#include "geometry/segment.h"
+#include "geometry/taper.h"
 #include "numeric/dot_point.h"
 #include "output/output_stream.h"
 
@@ -25,6 +27,10 @@ class Povray37Scene {
   // What the model draws, for the camera's frame.
   void takeInSphere(const DotPoint& dot) { framing_.takeInSphere(dot); }
   void takeInConnector(const ConeEnds& ends);
+  // Whether the end circles of `taper` on `segment`, wherever the turns
+  // place them, surely change nothing of the frame: then they need not be
+  // placed to be taken in.
+  bool holdsTaper(const Segment& segment, const Taper& taper) const;
 
   // The model placed in the scene, the camera, the lights and the
   // background; `box` is the dots' box, looked at when nothing is drawn.

@@ -62,17 +62,37 @@ void Framing::takeInSphere(const DotPoint& sphere) {
 void Framing::takeInCircle(const DotPoint& circle, const Vector3& axis) {
   const Vector3 centre{circle.x, circle.y, circle.z};
   const double radius = std::fabs(circle.radius);
+  double along[4];
+  bool inside = !empty_;
+  for (int a = 0; a < 4; ++a) {
+    along[a] = dot(centre, axes_[a]);
+    inside = inside && along[a] - radius >= min_[a] && along[a] + radius <= max_[a];
+  }
+  // A circle's reach below is never more than its radius, as computed too
+  // (a product with a root of at most 1), so a circle whose ball the frame
+  // already holds on every axis changes nothing; most circles of a model
+  // are such, and are told so without a root.
+  if (inside) return;
   const double length = std::sqrt(dot(axis, axis));
   for (int a = 0; a < 4; ++a) {
     // Along a unit direction d the circle reaches r * sqrt(1 - (n.d)^2).
     double reach = radius;
     if (length > 0.0 && std::isfinite(length)) {
-      const double along = dot(axis, axes_[a]) / length;
-      reach = radius * std::sqrt(std::max(0.0, 1.0 - along * along));
+      const double slope = dot(axis, axes_[a]) / length;
+      reach = radius * std::sqrt(std::max(0.0, 1.0 - slope * slope));
     }
-    takeIn(a, dot(centre, axes_[a]), reach);
+    takeIn(a, along[a], reach);
   }
   empty_ = false;
+}
+
+bool Framing::holdsBall(const Vector3& centre, double radius) const {
+  if (empty_) return false;
+  for (int a = 0; a < 4; ++a) {
+    const double along = dot(centre, axes_[a]);
+    if (!(along - radius >= min_[a] && along + radius <= max_[a])) return false;
+  }
+  return true;
 }
 
 Framing::Camera Framing::camera(double slack) const {

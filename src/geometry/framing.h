@@ -32,6 +32,10 @@ class Framing {
   void takeInCircle(const DotPoint& circle, const Vector3& axis);
 
   bool empty() const { return empty_; }
+  // Whether the frame already holds, along each of its directions, the
+  // ball of `radius` about `centre`: then nothing inside that ball can
+  // change it.
+  bool holdsBall(const Vector3& centre, double radius) const;
 
   // The camera for a model taken in, every half size of the box widened by
   // `slack` (room for the rounding of the written numbers). Its distance

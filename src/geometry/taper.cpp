@@ -23,14 +23,14 @@ struct SegmentTurns {
   bool turnZ, turnY;
   double cosZ = 1.0, sinZ = 0.0, cosY = 1.0, sinY = 0.0;
 
-  explicit SegmentTurns(const Segment& s) : turnZ(s.angleZ != 0.0), turnY(s.angleY != 0.0) {
+  SegmentTurns(double angleZ, double angleY) : turnZ(angleZ != 0.0), turnY(angleY != 0.0) {
     if (turnZ) {
-      double t = s.angleZ * DEG_TO_RAD;
+      double t = angleZ * DEG_TO_RAD;
       cosZ = std::cos(t);
       sinZ = std::sin(t);
     }
     if (turnY) {
-      double t = s.angleY * DEG_TO_RAD;
+      double t = angleY * DEG_TO_RAD;
       cosY = std::cos(t);
       sinY = std::sin(t);
     }
@@ -39,7 +39,8 @@ struct SegmentTurns {
 
 // Turns a point of the segment's local frame onto the segment, then moves it
 // to the segment's start.
-DotPoint placeOnSegment(double localX, double radius, const Segment& s, const SegmentTurns& turns) {
+DotPoint placeOnSegment(double localX, double radius, const DotPoint& cur,
+                        const SegmentTurns& turns) {
   double x = localX, y = 0.0, z = 0.0;
   if (turns.turnZ) {
     double turnedX = x * turns.cosZ - y * turns.sinZ;
@@ -51,7 +52,6 @@ DotPoint placeOnSegment(double localX, double radius, const Segment& s, const Se
     z = -x * turns.sinY + z * turns.cosY;
     x = turnedX;
   }
-  const DotPoint& cur = s.from;
   if (cur.x != 0.0 || cur.y != 0.0 || cur.z != 0.0) {
     x = x + cur.x;
     y = y + cur.y;
@@ -81,15 +81,20 @@ std::optional<Taper> computeTaper(double curRadius, double nextRadius, double L)
   return t;
 }
 
-ConeEnds taperEnds(const Taper& t, const Segment& s) {
-  const SegmentTurns turns(s);
+ConeEnds taperEnds(const Taper& t, const DotPoint& from, double angleZ, double angleY) {
+  const SegmentTurns turns(angleZ, angleY);
   if (t.curIsBig) {
     double base = std::fabs(t.bigPlane);
-    return {placeOnSegment(base, t.bigEndRadius, s, turns),
-            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, s, turns)};
+    return {placeOnSegment(base, t.bigEndRadius, from, turns),
+            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, from, turns)};
   }
-  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, s, turns),
-          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, s, turns)};
+  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, from, turns),
+          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, from,
+                         turns)};
+}
+
+ConeEnds taperEnds(const Taper& t, const Segment& s) {
+  return taperEnds(t, s.from, s.angleZ, s.angleY);
 }
 
 }  // namespace huva

@@ -30,5 +30,8 @@ std::optional<Taper> computeTaper(double curRadius, double nextRadius, double le
 
 // The taper's two end circles placed on the segment in space.
 ConeEnds taperEnds(const Taper& taper, const Segment& segment);
+// The same from the only parts of the segment they need: its start and its
+// two angles.
+ConeEnds taperEnds(const Taper& taper, const DotPoint& from, double angleZ, double angleY);
 
 }  // namespace huva

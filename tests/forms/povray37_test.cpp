@@ -1,7 +1,10 @@
 // The POV-Ray 3.7 writer, driven call by call as the chain walk drives it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -518,6 +521,67 @@ TEST(Povray37Writer, WholeSceneWithoutDeclarationsDeclaresOnlyWhatItUses) {
   EXPECT_EQ(std::string::npos, coloured.find("#declare YourTexture ="));
   EXPECT_EQ(8u, occurrences(coloured, "#ifndef (YourTexture_"));
   EXPECT_NE(std::string::npos, coloured.find("#ifndef (scalez1) #declare scalez1 = 1; #end\n"));
+}
+
+// A tapered connector is left out exactly when its placed ends are written
+// alike, also where it is told without placing them: tapers about as long as
+// a unit of the last decimal, at every precision, near the origin and far
+// from it, in the model alone and in a complete scene (which frames ends).
+TEST(Povray37Writer, ATaperIsLeftOutExactlyWhenItsPlacedEndsAreWrittenAlike) {
+  auto text = [](double value, int precision) {
+    char buffer[400];
+    std::string t(buffer, static_cast<std::size_t>(
+                              std::snprintf(buffer, sizeof buffer, "%.*f", precision, value)));
+    if (t[0] == '-' && t.find_first_not_of("0.", 1) == std::string::npos) t.erase(0, 1);
+    return t;
+  };
+  std::mt19937_64 random(21);
+  std::uniform_real_distribution<double> unitRange(-1.0, 1.0), spread(0.1, 2.5);
+  int written = 0, leftOut = 0;
+  for (int precision = 0; precision <= 10; ++precision) {
+    for (int magnitude = 0; magnitude <= 12; magnitude += 2) {
+      for (int k = 0; k < 24; ++k) {
+        const double far = std::pow(10.0, magnitude);
+        const DotPoint from{unitRange(random) * far, unitRange(random) * far,
+                            unitRange(random) * far, 2.0};
+        const double step = std::pow(10.0, -precision) * spread(random);
+        double d[3] = {unitRange(random), unitRange(random), unitRange(random)};
+        const double norm = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const DotPoint to{from.x + step * d[0] / norm, from.y + step * d[1] / norm,
+                          from.z + step * d[2] / norm, 2.0 + (k % 2 ? 0.4 : -0.4) * step};
+        const Segment segment = prepareSegment(from, to);
+        const std::optional<Taper> taper = computeTaper(from.radius, to.radius, segment.length);
+        if (!taper) continue;
+        const ConeEnds ends = taperEnds(*taper, segment);
+        const bool alike = text(ends.base.x, precision) == text(ends.apex.x, precision) &&
+                           text(ends.base.y, precision) == text(ends.apex.y, precision) &&
+                           text(ends.base.z, precision) == text(ends.apex.z, precision);
+        (alike ? leftOut : written) += 1;
+        for (bool wholeScene : {false, true}) {
+          SceneSettings s = pov37(precision);
+          s.wholeScene = wholeScene;
+          Capture c(s);
+          c.writer->openModel({false, 1});
+          c.writer->writeTaper(segment, *taper);
+          c.writer->closeStrand(boxOf(from));
+          c.writer->closeModel(boxOf(from));
+          EXPECT_EQ(alike, c.text().find("cone {") == std::string::npos)
+              << precision << " " << magnitude << " " << k << " " << wholeScene;
+          if (!alike) {
+            char line[2000];
+            std::snprintf(line, sizeof line, "         <%.*f, %.*f, %.*f>, %.*f, <%.*f, %.*f, %.*f>, %.*f\n",
+                          precision, ends.base.x, precision, ends.base.y, precision, ends.base.z,
+                          precision, ends.base.radius, precision, ends.apex.x, precision,
+                          ends.apex.y, precision, ends.apex.z, precision, ends.apex.radius);
+            EXPECT_NE(std::string::npos, c.text().find(line)) << line;
+          }
+        }
+      }
+    }
+  }
+  // Both answers come often enough to count.
+  EXPECT_GT(written, 200) << leftOut;
+  EXPECT_GT(leftOut, 200) << written;
 }
 
 }  // namespace
