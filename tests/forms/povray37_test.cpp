@@ -149,6 +149,33 @@ TEST(Povray37Writer, ALoneObjectStandsWithoutAUnion) {
   c.writer->closeStrand(boxOf(A));
   c.writer->closeModel(boxOf(A));
   EXPECT_EQ("#declare YourThing =\n" + SPHERE_A + "\n" + RESET, c.text());
+  // A lone cylinder and a lone cone (placed where its text is written) carry
+  // the texture the same way; under /e the strand's own.
+  for (bool colours : {false, true}) {
+    SceneSettings s = pov37();
+    s.strandColours = colours;
+    const std::string texture =
+        colours ? "         texture { YourTexture_1 }\n" : "         texture { YourTexture }\n";
+    Capture cylinder(s);
+    cylinder.writer->openModel({false, 1});
+    cylinder.writer->writeCylinder(prepareSegment(A, B));
+    cylinder.writer->closeStrand(boxOf(A));
+    cylinder.writer->closeModel(boxOf(A));
+    EXPECT_NE(std::string::npos,
+              modelOf(cylinder.text())
+                  .find("#declare YourThing =\n      cylinder {\n"
+                        "         <0.0, 0.0, 0.0>, <2.0, 0.0, 0.0>, 1.0\n         open\n" +
+                        texture + "      }\n\n"));
+    Capture cone(s);
+    cone.writer->openModel({false, 1});
+    const Segment segment = prepareSegment(B, C);
+    cone.writer->writeTaper(segment, *computeTaper(B.radius, C.radius, segment.length));
+    cone.writer->closeStrand(boxOf(B));
+    cone.writer->closeModel(boxOf(B));
+    const std::string text = modelOf(cone.text());
+    EXPECT_EQ(0u, text.find("#declare YourThing =\n      cone {\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("         open\n" + texture + "      }\n\n")) << text;
+  }
 }
 
 TEST(Povray37Writer, TheOuterUnionNeedsTwoStrandsWithObjects) {
