@@ -145,6 +145,7 @@ class GltfBinaryWriter final : public MeshWriter {
 #endif
   }
   ~GltfBinaryWriter() override {
+    stopWork();
     if (spill_ != nullptr) std::fclose(spill_);
   }
 
@@ -200,9 +201,26 @@ class GltfBinaryWriter final : public MeshWriter {
       return;
     }
 #endif
+    encode(part, firstVertex, out(), indices_);
+  }
+
+  // The compressed buffer is made in order, on the writer's thread.
+  bool encodesElsewhere() const override { return !compressed_; }
+  void encodePart(const MeshPart& part, const PartPlace& place, ByteRun& main,
+                  ByteRun& later) const override {
+    encode(part, place.firstVertex, main, later);
+  }
+  void writeEncoded(std::string_view main, std::string_view later) override {
+    out().write(main);
+    indices_.write(later);
+  }
+
+  template <class Run, class IndexRun>
+  static void encode(const MeshPart& part, std::uint64_t firstVertex, Run& vertexRun,
+                     IndexRun& indexRun) {
     const std::size_t vertices = part.newVertices();
     const std::size_t earlier = part.earlier.size();
-    char* at = out().reserve(vertices * VERTEX_BYTES);
+    char* at = vertexRun.reserve(vertices * VERTEX_BYTES);
     // Read through locals, which a write through a char pointer cannot
     // change (through the part, its members were loaded again each time).
     const Vec3* positions = part.positions.data();
@@ -212,10 +230,10 @@ class GltfBinaryWriter final : public MeshWriter {
       at = putVec3(at, positions[i]);
       at = putVec3(at, normals[i]);
     }
-    out().commit(vertices * VERTEX_BYTES);
+    vertexRun.commit(vertices * VERTEX_BYTES);
     const std::size_t triangles = part.triangles.size();
     const Triangle* list = part.triangles.data();
-    at = indices_.reserve(triangles * TRIANGLE_BYTES);
+    at = indexRun.reserve(triangles * TRIANGLE_BYTES);
     if (earlier == 0) {
       const std::uint32_t base = static_cast<std::uint32_t>(firstVertex);
       for (std::size_t f = 0; f < triangles; ++f) {
@@ -235,7 +253,7 @@ class GltfBinaryWriter final : public MeshWriter {
         }
       }
     }
-    indices_.commit(triangles * TRIANGLE_BYTES);
+    indexRun.commit(triangles * TRIANGLE_BYTES);
   }
 
   void finishFile() override {

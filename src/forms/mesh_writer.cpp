@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <exception>
 #include <cfloat>
 #include <cmath>
 #include <system_error>
@@ -161,6 +163,440 @@ void LaterRegion::finish() {
   if (failed_) throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
 }
 
+// The writing pass's workers: the walk's side (the writer's thread) plans
+// the skin in order and fills batches with the zones' plans and the other
+// parts' bytes; a worker makes a batch's zones and encodes every part of it
+// into the batch's bytes; the writer's thread writes the batches in the
+// order they were filled. A fixed number of batches, each of bounded
+// weight, so memory does not grow with the model.
+class PartWorkers {
+ public:
+  // A batch is handed on at this weight (plans and bytes held, roughly).
+  // Each hand-on wakes a worker, a system call: a batch holds about a
+  // hundred zones at /r 6.
+  static constexpr std::size_t BATCH_WEIGHT = 256 << 10;
+  static constexpr std::size_t BATCH_ITEMS = 4096;
+
+  PartWorkers(MeshWriter& form, int workers) : form_(form) {
+    const std::size_t batches = static_cast<std::size_t>(workers) + 2;
+    batches_.resize(batches);
+    for (Batch& batch : batches_) free_.push_back(&batch);
+    try {
+      for (int i = 0; i < workers; ++i) {
+        makers_.push_back(std::make_unique<Maker>(form.tessellator_));
+        Maker* maker = makers_.back().get();
+        threads_.push_back(startWorker([this, maker] { work(*maker); }));
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~PartWorkers() { stop(); }
+  PartWorkers(const PartWorkers&) = delete;
+  PartWorkers& operator=(const PartWorkers&) = delete;
+
+  void zone(const StrandSkin& planner, const PartPlace& place, std::size_t vertices,
+            std::size_t triangles) {
+    Batch& batch = filling();
+    const std::size_t bytes = planner.planBytes();
+    const std::size_t at = batch.plans.used;
+    planner.copyPlan(batch.plans.reserve(bytes));
+    batch.plans.commit(bytes);
+    batch.items.push_back({true, at, place, 0, 0, 0, 0});
+    // At most what any form encodes them in.
+    batch.weight += bytes + 24 * vertices + 50 * triangles;
+    if (batch.weight >= BATCH_WEIGHT || batch.items.size() >= BATCH_ITEMS) handOn();
+  }
+
+  // A part made on the writer's thread, encoded there into its batch.
+  void ready(const MeshPart& part, const PartPlace& place) {
+    Batch& batch = filling();
+    const std::size_t main = batch.sideMain.used, later = batch.sideLater.used;
+    form_.encodePart(part, place, batch.sideMain, batch.sideLater);
+    batch.items.push_back(
+        {false, 0, place, main, batch.sideMain.used, later, batch.sideLater.used});
+    batch.weight += batch.sideMain.used - main + batch.sideLater.used - later;
+    if (batch.weight >= BATCH_WEIGHT || batch.items.size() >= BATCH_ITEMS) handOn();
+  }
+
+  // Every batch made and written, in order; a worker's failure is thrown.
+  void finish() {
+    if (filling_ != nullptr && !filling_->items.empty()) handOn();
+    while (!order_.empty()) writeOldest(true);
+  }
+
+ private:
+  struct Item {
+    bool zone;
+    std::size_t plan;
+    PartPlace place;
+    std::size_t mainFrom, mainTo, laterFrom, laterTo;  // a ready part's side bytes
+  };
+  struct Batch {
+    std::vector<Item> items;
+    ByteRun plans;  // the zones' plans (StrandSkin::copyPlan)
+    ByteRun sideMain, sideLater;  // the ready parts' bytes
+    ByteRun main, later;          // the batch's bytes, made by a worker
+    std::size_t weight = 0;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+  // A worker's skin, which makes the planned zones, and what it hands them to.
+  struct Maker final : PartSink {
+    explicit Maker(const Tessellator& tessellator) : skin(tessellator, *this) {}
+    void take(const MeshPart& part) override { form->encodePart(part, *place, *main, *later); }
+    void count(const MeshPart&, std::size_t) override {}
+    void count(std::size_t, std::size_t) override {}
+    StrandSkin skin;
+    const MeshWriter* form = nullptr;
+    const PartPlace* place = nullptr;
+    ByteRun* main = nullptr;
+    ByteRun* later = nullptr;
+  };
+
+  Batch& filling() {
+    if (filling_ == nullptr) {
+      // Batches made meanwhile are written as soon as they can be.
+      while (!order_.empty() && isDone(order_.front())) writeOldest(false);
+      if (free_.empty()) writeOldest(true);
+      filling_ = free_.back();
+      free_.pop_back();
+      filling_->items.clear();
+      filling_->plans.used = 0;
+      filling_->sideMain.used = filling_->sideLater.used = 0;
+      filling_->main.used = filling_->later.used = 0;
+      filling_->weight = 0;
+      filling_->done = false;
+      filling_->failure = nullptr;
+    }
+    return *filling_;
+  }
+
+  void handOn() {
+    Batch* batch = filling_;
+    filling_ = nullptr;
+    order_.push_back(batch);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queued_.push_back(batch);
+    }
+    workToDo_.notify_one();
+  }
+
+  bool isDone(Batch* batch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return batch->done;
+  }
+
+  // Writes the oldest batch handed on, waiting for it if `wait`.
+  void writeOldest(bool wait) {
+    Batch* batch = order_.front();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!batch->done && !wait) return;
+      batchDone_.wait(lock, [batch] { return batch->done; });
+    }
+    order_.pop_front();
+    free_.push_back(batch);
+    if (batch->failure) std::rethrow_exception(batch->failure);
+    form_.writeEncoded(batch->main.text(), batch->later.text());
+  }
+
+  void work(Maker& maker) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      workToDo_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+      if (stopping_) return;
+      Batch* batch = queued_.front();
+      queued_.pop_front();
+      lock.unlock();
+      try {
+        make(maker, *batch);
+      } catch (...) {
+        batch->failure = std::current_exception();
+      }
+      lock.lock();
+      batch->done = true;
+      batchDone_.notify_all();
+    }
+  }
+
+  void make(Maker& maker, Batch& batch) {
+    maker.form = &form_;
+    maker.main = &batch.main;
+    maker.later = &batch.later;
+    const std::string_view sideMain = batch.sideMain.text(), sideLater = batch.sideLater.text();
+    for (const Item& item : batch.items) {
+      if (item.zone) {
+        maker.place = &item.place;
+        maker.skin.makePlanned(batch.plans.text().data() + item.plan);
+        continue;
+      }
+      const std::string_view main = sideMain.substr(item.mainFrom, item.mainTo - item.mainFrom);
+      const std::string_view later =
+          sideLater.substr(item.laterFrom, item.laterTo - item.laterFrom);
+      if (!main.empty()) std::memcpy(batch.main.reserve(main.size()), main.data(), main.size());
+      batch.main.commit(main.size());
+      if (!later.empty()) {
+        std::memcpy(batch.later.reserve(later.size()), later.data(), later.size());
+      }
+      batch.later.commit(later.size());
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    workToDo_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  MeshWriter& form_;
+  std::vector<Batch> batches_;
+  std::vector<std::unique_ptr<Maker>> makers_;
+  std::vector<std::thread> threads_;
+  // The writer's thread only: the batch it fills, the free ones, and those
+  // handed on, oldest first.
+  Batch* filling_ = nullptr;
+  std::vector<Batch*> free_;
+  std::deque<Batch*> order_;
+
+  std::mutex mutex_;
+  std::condition_variable workToDo_;
+  std::condition_variable batchDone_;
+  std::deque<Batch*> queued_;  // handed on, not yet taken by a worker
+  bool stopping_ = false;
+};
+
+// The measuring pass on strands that have nothing to do with each other
+// (neither /m nor /c): each strand's skin is counted (and bounded, where
+// the form lists boxes) on one of a few lanes, a thread each with a skin of
+// its own, while the writer's thread goes on. The skin's calls travel in
+// batches of fixed size, a fixed number of them; a strand's calls all go
+// to one lane, in order, and a lane takes its strands in order. The counts
+// are sums and the boxes unions, whatever lane made them; a strand's own go
+// to its place in the form's list.
+class MeasuringLanes {
+ public:
+  static constexpr std::size_t BATCH_CALLS = 512;
+  // A strand that ends after this share of a batch closes it, so that the
+  // next one starts on another lane.
+  static constexpr std::size_t CLOSE_AFTER = BATCH_CALLS / 8;
+
+  // What a lane found of one strand: the list's place `slot`.
+  struct StrandFound {
+    std::size_t slot;
+    std::uint64_t vertices, triangles;
+    StoredBox box;
+  };
+
+  // `boxes`: the skins give their positions and every strand is found
+  // apart; else only the sums are kept.
+  MeasuringLanes(const Tessellator& tessellator, int lanes, bool boxes) {
+    batches_.resize(2 * static_cast<std::size_t>(lanes) + 2);
+    for (Batch& batch : batches_) {
+      batch.calls.resize(BATCH_CALLS);
+      free_.push_back(&batch);
+    }
+    try {
+      for (int i = 0; i < lanes; ++i) {
+        lanes_.push_back(std::make_unique<Lane>(tessellator, boxes));
+        Lane* lane = lanes_.back().get();
+        threads_.push_back(startWorker([this, lane] { work(*lane); }));
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~MeasuringLanes() { stop(); }
+  MeasuringLanes(const MeasuringLanes&) = delete;
+  MeasuringLanes& operator=(const MeasuringLanes&) = delete;
+
+  void startStrand() { next(Call::START); }
+  void dot(const DotPoint& dot) { next(Call::DOT).points[0] = dot; }
+  void join(const DotPoint& from, const DotPoint& to, const DotPoint& base,
+            const DotPoint& apex) {
+    Call& call = next(Call::JOIN);
+    call.points[0] = from;
+    call.points[1] = to;
+    call.points[2] = base;
+    call.points[3] = apex;
+  }
+  // `slot`: the strand's place in the form's list of strands.
+  void finishStrand(std::size_t slot) {
+    next(Call::FINISH).slot = slot;
+    // A strand's end is a place to hand on at: the next strand may go to
+    // another lane.
+    if (filling_->used >= CLOSE_AFTER) handOn(true);
+  }
+
+  // Waits for every lane; the sums of all their strands and, with boxes,
+  // each strand apart (a failure on a lane is thrown).
+  void finish(std::uint64_t& vertices, std::uint64_t& triangles,
+              std::vector<StrandFound>& strands) {
+    if (filling_ != nullptr && filling_->used > 0) handOn(true);
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return inFlight_ == 0; });
+    for (const auto& lane : lanes_) {
+      if (lane->failure) std::rethrow_exception(lane->failure);
+      vertices += lane->vertices;
+      triangles += lane->triangles;
+      strands.insert(strands.end(), lane->found.begin(), lane->found.end());
+    }
+  }
+
+ private:
+  struct Call {
+    enum Kind : unsigned char { START, DOT, JOIN, FINISH } kind;
+    std::size_t slot;
+    DotPoint points[4];
+  };
+  struct Batch {
+    std::vector<Call> calls;
+    std::size_t used = 0;
+  };
+  struct Lane final : PartSink {
+    Lane(const Tessellator& tessellator, bool boxes) : skin(tessellator, *this), boxes(boxes) {
+      skin.setMeasuring(true, boxes);
+    }
+    void take(const MeshPart& part) override { count(part, part.triangles.size()); }
+    void count(const MeshPart& part, std::size_t t) override {
+      if (boxes) {
+        for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
+          strand.box.take(part.positions[i]);
+        }
+      }
+      count(part.newVertices(), t);
+    }
+    void count(std::size_t v, std::size_t t) override {
+      strand.vertices += v;
+      strand.triangles += t;
+    }
+    // The strand ends: its counts into the sums, and into the list apart.
+    void finishStrand(std::size_t slot) {
+      vertices += strand.vertices;
+      triangles += strand.triangles;
+      if (boxes) {
+        strand.slot = slot;
+        found.push_back(strand);
+      }
+      strand = StrandFound{};
+    }
+    StrandSkin skin;
+    bool boxes;
+    StrandFound strand{};
+    std::uint64_t vertices = 0, triangles = 0;
+    std::vector<StrandFound> found;
+    std::deque<Batch*> queued;  // under the lanes' mutex
+    std::exception_ptr failure;
+    bool failed = false;
+  };
+
+  Call& next(Call::Kind kind) {
+    if (filling_ == nullptr) filling_ = takeFree();
+    if (filling_->used == BATCH_CALLS) handOn(false);
+    Call& call = filling_->calls[filling_->used++];
+    call.kind = kind;
+    return call;
+  }
+
+  Batch* takeFree() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    batchFreed_.wait(lock, [this] { return !free_.empty(); });
+    Batch* batch = free_.back();
+    free_.pop_back();
+    batch->used = 0;
+    return batch;
+  }
+
+  // The filled batch goes to its lane; at a strand's end (`atEnd`) the next
+  // batch goes to the next lane, else to the same one, which holds the
+  // strand's state.
+  void handOn(bool atEnd) {
+    Lane& lane = *lanes_[nextLane_];
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lane.queued.push_back(filling_);
+      ++inFlight_;
+    }
+    workToDo_.notify_all();
+    if (atEnd) nextLane_ = (nextLane_ + 1) % lanes_.size();
+    filling_ = atEnd ? nullptr : takeFree();
+  }
+
+  void work(Lane& lane) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      workToDo_.wait(lock, [this, &lane] { return stopping_ || !lane.queued.empty(); });
+      if (stopping_) return;
+      Batch* batch = lane.queued.front();
+      lane.queued.pop_front();
+      lock.unlock();
+      if (!lane.failed) {
+        try {
+          for (std::size_t i = 0; i < batch->used; ++i) replay(lane, batch->calls[i]);
+        } catch (...) {
+          lane.failure = std::current_exception();
+          lane.failed = true;
+        }
+      }
+      lock.lock();
+      free_.push_back(batch);
+      --inFlight_;
+      batchFreed_.notify_all();
+      if (inFlight_ == 0) idle_.notify_all();
+    }
+  }
+
+  static void replay(Lane& lane, const Call& call) {
+    StrandSkin& skin = lane.skin;
+    switch (call.kind) {
+      case Call::START:
+        skin.startStrand();
+        break;
+      case Call::DOT:
+        skin.dot(call.points[0]);
+        break;
+      case Call::JOIN:
+        skin.join(call.points[0], call.points[1], call.points[2], call.points[3]);
+        break;
+      case Call::FINISH:
+        skin.finishStrand(false);
+        lane.finishStrand(call.slot);
+        break;
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    workToDo_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  std::vector<Batch> batches_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<std::thread> threads_;
+  Batch* filling_ = nullptr;  // the writer's thread only
+  std::size_t nextLane_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable workToDo_;
+  std::condition_variable batchFreed_;
+  std::condition_variable idle_;
+  std::vector<Batch*> free_;
+  std::size_t inFlight_ = 0;  // batches handed on and not yet counted
+  bool stopping_ = false;
+};
+
 MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes)
     : s_(settings),
       out_(out),
@@ -169,12 +605,21 @@ MeshWriter::MeshWriter(const SceneSettings& settings, OutputStream& out, bool ne
       skinned_(!settings.spheresOnly && !settings.connectorsOnly && !settings.cylindersOnly),
       skin_(tessellator_, *this) {}
 
+MeshWriter::~MeshWriter() { stopWork(); }
+
+void MeshWriter::stopWork() {
+  workers_.reset();
+  lanes_.reset();
+}
+
 void MeshWriter::beginPass(bool measuring) {
   measuring_ = measuring;
   // The measuring skin only counts (and bounds what a form lists boxes of).
   skin_.setMeasuring(measuring, needsBoxes_);
   recentDots_.clear();
   holding_ = openWaits_ = firstDotWaits_ = false;
+  workers_.reset();
+  skin_.handPlansTo(nullptr);
   dotIndex_ = 0;
   if (measuring) {
     takeOvers_.clear();
@@ -185,8 +630,17 @@ void MeshWriter::beginPass(bool measuring) {
     loneCuts_.clear();
     boxesCut_ = false;
     unlistedBox_ = StoredBox{};
+    if (skinned_ && !s_.multipleComposites && !s_.closeChain && out_.threaded()) {
+      try {
+        lanes_ = std::make_unique<MeasuringLanes>(
+            tessellator_, std::clamp(out_.threads() - 1, 1, 4), needsBoxes_);
+      } catch (const std::system_error&) {
+        lanes_.reset();  // no thread to be had: the skin counts here
+      }
+    }
     return;
   }
+  if (lanes_) takeLanes();
   std::sort(loneCuts_.begin(), loneCuts_.end(),
             [](const LoneCut& a, const LoneCut& b) { return a.dotIndex < b.dotIndex; });
   nextCut_ = 0;
@@ -202,10 +656,66 @@ void MeshWriter::beginPass(bool measuring) {
   nextListed_ = 0;
   writtenVertices_ = 0;
   startFile();
+  if (skinned_ && out_.threaded() && encodesElsewhere()) {
+    // The walk and the writer's thread are two of the stream's threads;
+    // the zones take the rest, at least one.
+    const int workers = std::clamp(out_.threads() - 1, 1, 4);
+    try {
+      workers_ = std::make_unique<PartWorkers>(*this, workers);
+      skin_.handPlansTo(this);
+    } catch (const std::system_error&) {
+      workers_.reset();  // no thread to be had: the zones are made here
+    }
+  }
+}
+
+void MeshWriter::takeLanes() {
+  std::vector<MeasuringLanes::StrandFound> found;
+  lanes_->finish(totalVertices_, totalTriangles_, found);
+  lanes_.reset();
+  if (!needsBoxes_) return;
+  for (const MeasuringLanes::StrandFound& strand : found) {
+    StrandMesh& listed = strands_[strand.slot];
+    listed.vertices += strand.vertices;
+    listed.triangles += strand.triangles;
+    listed.box.take(strand.box);
+  }
+  // The model's box from the strands' in their order, as without lanes.
+  for (const StrandMesh& strand : strands_) modelStored_.take(strand.box);
+  // The list holds the strands with triangles, in order.
+  std::erase_if(strands_, [](const StrandMesh& strand) { return strand.triangles == 0; });
+}
+
+PartPlace MeshWriter::placeHere() {
+  PartPlace place;
+  place.firstVertex = current_.vertices;
+  place.fileVertex = writtenVertices_;
+  place.tag = partTag();
+  return place;
+}
+
+void MeshWriter::put(const MeshPart& part) {
+  if (workers_) {
+    workers_->ready(part, placeHere());
+  } else {
+    writePart(part, current_.vertices, writtenVertices_);
+  }
+}
+
+void MeshWriter::planned(const StrandSkin& planner, std::size_t vertices,
+                         std::size_t triangles) {
+  workers_->zone(planner, placeHere(), vertices, triangles);
+  writtenVertices_ += vertices;
+  current_.vertices += vertices;
+  current_.triangles += triangles;
 }
 
 void MeshWriter::startStrand() {
-  skin_.startStrand();
+  if (lanes_) {
+    lanes_->startStrand();
+  } else {
+    skin_.startStrand();
+  }
   strandTookOver_ = false;
   restBox_ = StoredBox{};
   firstIndexPending_ = true;
@@ -222,7 +732,8 @@ void MeshWriter::endStrand() {
     totalVertices_ += current_.vertices;
     totalTriangles_ += current_.triangles;
     modelStored_.take(current_.box);
-    if (needsBoxes_ && current_.triangles > 0) {
+    // With lanes every strand keeps its place until their counts are in.
+    if (needsBoxes_ && (current_.triangles > 0 || lanes_)) {
       strands_.push_back(current_);
     } else {
       unlistedBox_.take(current_.box);
@@ -270,6 +781,11 @@ void MeshWriter::closeStrand(const Extents& /*strandBox*/) {
   if (holding_) releaseHeld(nullptr, nullptr);
   if (skinned_) {
     // Apart strands (/m) may branch from this one's last dot.
+    if (lanes_) {
+      lanes_->finishStrand(strands_.size());
+      endStrand();
+      return;
+    }
     skin_.finishStrand(s_.multipleComposites);
     if (measuring_) noteTakeOver();
     if (skin_.holdsEnd()) {
@@ -332,7 +848,13 @@ void MeshWriter::cutLoneSpheres(const DotPoint& first) {
 
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
   if (holding_) releaseHeld(nullptr, nullptr);
-  if (!measuring_) finishFile();
+  if (measuring_) return;
+  if (workers_) {
+    workers_->finish();
+    workers_.reset();
+    skin_.handPlansTo(nullptr);
+  }
+  finishFile();
 }
 
 void MeshWriter::releaseHeld(const DotPoint* from, const DotPoint* to) {
@@ -442,7 +964,7 @@ void MeshWriter::addPart(bool sphere, const DotPoint& a, const DotPoint& b) {
   if (measuring_) {
     for (const Vec3& v : part_.positions) current_.box.take(v);
   } else {
-    writePart(part_, current_.vertices, writtenVertices_);
+    put(part_);
     writtenVertices_ += part_.positions.size();
   }
   current_.vertices += part_.positions.size();
@@ -462,7 +984,7 @@ void MeshWriter::take(const MeshPart& part) {
       }
     }
   } else {
-    writePart(part, current_.vertices, writtenVertices_);
+    put(part);
     writtenVertices_ += part.newVertices();
   }
   current_.vertices += part.newVertices();
@@ -544,6 +1066,10 @@ void MeshWriter::writeDot(const DotPoint& dot) {
     }
     releaseHeld(nullptr, nullptr);
   }
+  if (lanes_) {
+    lanes_->dot(dot);
+    return;
+  }
   if (sibling) skin_.setSibling(&sibling->from, &sibling->to);
   giveDot(dot, inside ? &around : nullptr, cutBy, index);
 }
@@ -571,6 +1097,10 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
   if (holding_) releaseHeld(&segment.from, &segment.to);
   // The strand that took this dot over may be the one just released.
   if (measuring_ && s_.multipleComposites && first) findSibling(segment.from, segment.to);
+  if (lanes_) {
+    lanes_->join(segment.from, segment.to, base, apex);
+    return;
+  }
   skin_.join(segment.from, segment.to, base, apex);
 }
 

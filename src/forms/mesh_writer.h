@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,6 +85,43 @@ struct StrandMesh {
   StoredBox box;
 };
 
+// Bytes put in place and then committed, as into an OutputStream, kept in
+// memory: a part encoded away from the stream.
+struct ByteRun {
+  char* reserve(std::size_t n) {
+    if (room_ - used < n) grow(n);
+    return bytes_.get() + used;
+  }
+  void commit(std::size_t n) { used += n; }
+  std::string_view text() const { return {bytes_.get(), used}; }
+
+  std::size_t used = 0;
+
+ private:
+  // Grows by half, without filling: only the bytes written take memory.
+  void grow(std::size_t n) {
+    const std::size_t room = std::max(used + n, room_ + room_ / 2);
+    std::unique_ptr<char[]> bytes(new char[room]);
+    if (used > 0) std::memcpy(bytes.get(), bytes_.get(), used);
+    bytes_ = std::move(bytes);
+    room_ = room;
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t room_ = 0;
+};
+
+// Where a part goes: `firstVertex` vertices of its strand and `fileVertex`
+// of the file are before it; `tag` is what the form noted for the strand
+// when the part was made (MeshWriter::partTag).
+struct PartPlace {
+  std::uint64_t firstVertex = 0;
+  std::uint64_t fileVertex = 0;
+  std::uint32_t tag = 0;
+};
+
+class PartWorkers;
+class MeasuringLanes;
+
 // Bytes that belong to a later place of the output than the stream has
 // reached (a form whose vertices and faces are two runs of the file). On a
 // seekable file they are written at their place directly; on anything else
@@ -103,6 +142,11 @@ class LaterRegion {
     return buffer_.data() + used_;
   }
   void commit(std::size_t n) { used_ += n; }
+  void write(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(reserve(bytes.size()), bytes.data(), bytes.size());
+    commit(bytes.size());
+  }
   // Writes what is left: at its place, or after everything in `out`.
   // Throws FormRefusal on a failed write.
   void finish();
@@ -139,11 +183,12 @@ class LaterRegion {
 // The part of every mesh form that follows the walk: it makes the triangles
 // of every sphere and connector, counts them in the measuring pass and hands
 // them to the form in the writing pass, strand by strand.
-class MeshWriter : public SceneWriter, private PartSink {
+class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::PlanSink {
  public:
   // `needsBoxes`: the form lists every strand with the box of its stored
   // positions (which the measuring pass then computes).
   MeshWriter(const SceneSettings& settings, OutputStream& out, bool needsBoxes);
+  ~MeshWriter() override;
 
   void writePreamble() override {}
   void openModel(const ModelOutline& outline) override;
@@ -172,6 +217,18 @@ class MeshWriter : public SceneWriter, private PartSink {
   virtual void writePart(const MeshPart& part, std::uint64_t firstVertex,
                          std::uint64_t fileVertex) = 0;
   virtual void endStrandData(const StrandMesh& /*strand*/) {}
+  // A form that can encode a part away from its stream, on another thread
+  // (encodePart must then read nothing that changes, and write only into
+  // `main`, the bytes writePart writes to the stream, and `later`, those it
+  // writes to a later region); writeEncoded then writes such bytes, in
+  // order. A threaded stream then has the skin's zones made and encoded on
+  // workers, in batches written in the order of the parts.
+  virtual bool encodesElsewhere() const { return false; }
+  virtual void encodePart(const MeshPart& /*part*/, const PartPlace& /*place*/,
+                          ByteRun& /*main*/, ByteRun& /*later*/) const {}
+  virtual void writeEncoded(std::string_view /*main*/, std::string_view /*later*/) {}
+  // What encodePart needs of the strand being written (PartPlace::tag).
+  virtual std::uint32_t partTag() { return 0; }
   virtual void finishFile() = 0;
   // The file of a dot file without dots.
   virtual void writeEmptyFile() = 0;
@@ -183,6 +240,10 @@ class MeshWriter : public SceneWriter, private PartSink {
     const std::size_t earlier = part.earlier.size();
     return corner < earlier ? part.earlier[corner] : firstVertex + (corner - earlier);
   }
+
+  // Stops the workers and lanes, which call the form: its destructor
+  // calls this first.
+  void stopWork();
 
   const SceneSettings& settings() const { return s_; }
   OutputStream& out() { return out_; }
@@ -205,6 +266,13 @@ class MeshWriter : public SceneWriter, private PartSink {
   void take(const MeshPart& part) override;
   void count(const MeshPart& part, std::size_t triangles) override;
   void count(std::size_t vertices, std::size_t triangles) override;
+  // A zone of the skin, made and encoded on a worker.
+  void planned(const StrandSkin& planner, std::size_t vertices, std::size_t triangles) override;
+  // Writes `part` now, or hands it to the workers' batches in its place.
+  void put(const MeshPart& part);
+  PartPlace placeHere();
+  // The measuring lanes' counts and boxes, into the totals and the list.
+  void takeLanes();
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
   // /m, measuring pass: the walk's strand just closed is one dot alone.
@@ -326,6 +394,9 @@ class MeshWriter : public SceneWriter, private PartSink {
   std::uint64_t writtenVertices_ = 0;
   StoredBox modelStored_;
   Framing framing_;
+  std::unique_ptr<PartWorkers> workers_;  // writing pass: the zones' workers, or null
+  std::unique_ptr<MeasuringLanes> lanes_;  // measuring pass: the strands' lanes, or null
+  friend class PartWorkers;
 };
 
 }  // namespace huva

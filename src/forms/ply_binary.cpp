@@ -38,6 +38,7 @@ class PlyBinaryWriter final : public MeshWriter {
       : MeshWriter(settings, out, false),
         coloured_(settings.strandColours),
         vertexBytes_(coloured_ ? COLOURED_VERTEX_BYTES : VERTEX_BYTES) {}
+  ~PlyBinaryWriter() override { stopWork(); }
 
  protected:
   void checkLimits() override {
@@ -51,12 +52,38 @@ class PlyBinaryWriter final : public MeshWriter {
 
   void writePart(const MeshPart& part, std::uint64_t firstVertex,
                  std::uint64_t fileVertex) override {
-    const std::size_t vertices = part.newVertices();
-    const std::size_t earlier = part.earlier.size();
-    char* at = out().reserve(vertices * vertexBytes_);
-    // Under /e every vertex carries its strand's palette colour, 8-bit sRGB.
+    encode(part, firstVertex, fileVertex, partTag(), out(), faces_);
+  }
+
+  bool encodesElsewhere() const override { return true; }
+  void encodePart(const MeshPart& part, const PartPlace& place, ByteRun& main,
+                  ByteRun& later) const override {
+    encode(part, place.firstVertex, place.fileVertex, place.tag, main, later);
+  }
+  void writeEncoded(std::string_view main, std::string_view later) override {
+    out().write(main);
+    faces_.write(later);
+  }
+  // Under /e every vertex carries its strand's palette colour, 8-bit sRGB.
+  std::uint32_t partTag() override {
+    if (!coloured_) return 0;
     const PaletteColour& colour =
         paletteColour(paletteSlot(strandColourKey(settings(), strandNumber())));
+    return static_cast<std::uint32_t>(colour.red) | static_cast<std::uint32_t>(colour.green) << 8 |
+           static_cast<std::uint32_t>(colour.blue) << 16;
+  }
+
+ private:
+  // The part's vertices into `vertexRun`, its faces into `faceRun`; `colour`
+  // is partTag()'s.
+  template <class Run, class FaceRun>
+  void encode(const MeshPart& part, std::uint64_t firstVertex, std::uint64_t fileVertex,
+              std::uint32_t colour, Run& vertexRun, FaceRun& faceRun) const {
+    const std::size_t vertices = part.newVertices();
+    const std::size_t earlier = part.earlier.size();
+    char* at = vertexRun.reserve(vertices * vertexBytes_);
+    const char red = static_cast<char>(colour), green = static_cast<char>(colour >> 8),
+               blue = static_cast<char>(colour >> 16);
     // The part's arrays are read through locals: written through a char
     // pointer, which may alias anything, their members were loaded again
     // for every corner.
@@ -67,15 +94,15 @@ class PlyBinaryWriter final : public MeshWriter {
       at = putVec3(at, positions[i]);
       at = putVec3(at, normals[i]);
       if (coloured_) {
-        *at++ = static_cast<char>(colour.red);
-        *at++ = static_cast<char>(colour.green);
-        *at++ = static_cast<char>(colour.blue);
+        *at++ = red;
+        *at++ = green;
+        *at++ = blue;
       }
     }
-    out().commit(vertices * vertexBytes_);
+    vertexRun.commit(vertices * vertexBytes_);
     const Triangle* triangles = part.triangles.data();
     const std::size_t faces = part.triangles.size();
-    at = faces_.reserve(faces * FACE_BYTES);
+    at = faceRun.reserve(faces * FACE_BYTES);
     if (earlier == 0) {
       const std::uint32_t base = static_cast<std::uint32_t>(fileVertex);
       for (std::size_t f = 0; f < faces; ++f) {
@@ -101,9 +128,10 @@ class PlyBinaryWriter final : public MeshWriter {
         }
       }
     }
-    faces_.commit(part.triangles.size() * FACE_BYTES);
+    faceRun.commit(part.triangles.size() * FACE_BYTES);
   }
 
+ protected:
   void finishFile() override {
     if (totalTriangles() > 0) faces_.finish();
   }

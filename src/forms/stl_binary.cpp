@@ -40,6 +40,7 @@ class StlBinaryWriter final : public MeshWriter {
  public:
   StlBinaryWriter(const SceneSettings& settings, OutputStream& out)
       : MeshWriter(settings, out, false) {}
+  ~StlBinaryWriter() override { stopWork(); }
 
  protected:
   void checkLimits() override {
@@ -51,25 +52,16 @@ class StlBinaryWriter final : public MeshWriter {
   void startFile() override { writeHeader(static_cast<std::uint32_t>(totalTriangles())); }
 
   void writePart(const MeshPart& part, std::uint64_t, std::uint64_t) override {
-    // Every corner is shared by about six triangles: round it once.
-    stored_.resize(part.positions.size());
-    for (std::size_t i = 0; i < part.positions.size(); ++i)
-      stored_[i] = toFloats(part.positions[i]);
-    char* at = out().reserve(part.triangles.size() * TRIANGLE_BYTES);
-    for (std::size_t i = 0; i < part.triangles.size(); ++i) {
-      const auto& t = part.triangles[i];
-      const Vec3 normal =
-          part.facetNormals
-              ? (*part.facetNormals)[i]
-              : facetNormal(part.positions[t[0]], part.positions[t[1]], part.positions[t[2]]);
-      at = putFloats(at, toFloats(normal));
-      at = putFloats(at, stored_[t[0]]);
-      at = putFloats(at, stored_[t[1]]);
-      at = putFloats(at, stored_[t[2]]);
-      at = putU16(at, 0);
-    }
-    out().commit(part.triangles.size() * TRIANGLE_BYTES);
+    encode(part, out(), stored_);
   }
+
+  bool encodesElsewhere() const override { return true; }
+  void encodePart(const MeshPart& part, const PartPlace&, ByteRun& main,
+                  ByteRun&) const override {
+    thread_local std::vector<Floats> stored;
+    encode(part, main, stored);
+  }
+  void writeEncoded(std::string_view main, std::string_view) override { out().write(main); }
 
   void finishFile() override {}
 
@@ -96,6 +88,28 @@ class StlBinaryWriter final : public MeshWriter {
     putU32(count, triangles);
     header.append(count, 4);
     out().write(header);
+  }
+
+  template <class Run>
+  static void encode(const MeshPart& part, Run& run, std::vector<Floats>& stored) {
+    // Every corner is shared by about six triangles: round it once.
+    stored.resize(part.positions.size());
+    for (std::size_t i = 0; i < part.positions.size(); ++i)
+      stored[i] = toFloats(part.positions[i]);
+    char* at = run.reserve(part.triangles.size() * TRIANGLE_BYTES);
+    for (std::size_t i = 0; i < part.triangles.size(); ++i) {
+      const auto& t = part.triangles[i];
+      const Vec3 normal =
+          part.facetNormals
+              ? (*part.facetNormals)[i]
+              : facetNormal(part.positions[t[0]], part.positions[t[1]], part.positions[t[2]]);
+      at = putFloats(at, toFloats(normal));
+      at = putFloats(at, stored[t[0]]);
+      at = putFloats(at, stored[t[1]]);
+      at = putFloats(at, stored[t[2]]);
+      at = putU16(at, 0);
+    }
+    run.commit(part.triangles.size() * TRIANGLE_BYTES);
   }
 
   std::vector<Floats> stored_;  // the part's corners as stored

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace huva {
@@ -644,6 +645,57 @@ void StrandSkin::startWithZone() {
   emitPart();
 }
 
+// The planned zone's columns: each ring direction, its point and normal on
+// the incoming circle and on the outgoing one.
+void StrandSkin::fillColumns() {
+  const Zone& z = zone_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const Vec3 u = z.u, v = z.v;
+  const Vec3 a = z.in.axis, b = z.out.axis;
+  const Cone& in = z.in;
+  const Cone& out = z.out;
+  const double r = z.radius;
+  columnDirection_.resize(n);
+  columnIn_.resize(n);
+  columnOut_.resize(n);
+  columnInPoint_.resize(n);
+  columnOutPoint_.resize(n);
+  // Written out a coordinate at a time, in the order of the vector
+  // operations: built as vectors, the compiler put each through the stack
+  // and loaded it back whole, which stalled on every column (a third of
+  // this function's time under perf).
+  const Vec3 u2 = z.u2, v2 = z.v2, centre = z.centre;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double c = ringCos_[i], s = ringSin_[i];
+    const double ex = c * u.x + s * v.x, ey = c * u.y + s * v.y, ez = c * u.z + s * v.z;
+    const double fx = c * u2.x + s * v2.x, fy = c * u2.y + s * v2.y, fz = c * u2.z + s * v2.z;
+    const double ax = in.cosine * ex + in.sine * a.x, ay = in.cosine * ey + in.sine * a.y,
+                 az = in.cosine * ez + in.sine * a.z;
+    const double bx = out.cosine * fx + out.sine * b.x, by = out.cosine * fy + out.sine * b.y,
+                 bz = out.cosine * fz + out.sine * b.z;
+    Vec3& direction = columnDirection_[i];
+    direction.x = ex;
+    direction.y = ey;
+    direction.z = ez;
+    Vec3& na = columnIn_[i];
+    na.x = ax;
+    na.y = ay;
+    na.z = az;
+    Vec3& nb = columnOut_[i];
+    nb.x = bx;
+    nb.y = by;
+    nb.z = bz;
+    Vec3& pa = columnInPoint_[i];
+    pa.x = centre.x + r * ax;
+    pa.y = centre.y + r * ay;
+    pa.z = centre.z + r * az;
+    Vec3& pb = columnOutPoint_[i];
+    pb.x = centre.x + r * bx;
+    pb.y = centre.y + r * by;
+    pb.z = centre.z + r * bz;
+  }
+}
+
 // Plans the zone of `cur`'s sphere between the cone `in` that comes from
 // `prev` (its rings in the frame u, v) and the cone `out` to `next`: the
 // turned frame, the levels, and the columns pinched where the cones cross.
@@ -700,45 +752,7 @@ bool StrandSkin::planZone(const DotPoint& prev, const DotPoint& cur, const Cone&
   // zone's end, which made them again each (with the measuring skin that
   // only counts, the .ply of 100,000 helix dots at /r 24 went from 4.65 to
   // 4.17 billion instructions under callgrind, bench/README.md).
-  columnDirection_.resize(n);
-  columnIn_.resize(n);
-  columnOut_.resize(n);
-  columnInPoint_.resize(n);
-  columnOutPoint_.resize(n);
-  // Written out a coordinate at a time, in the order of the vector
-  // operations: built as vectors, the compiler put each through the stack
-  // and loaded it back whole, which stalled on every column (a third of
-  // this function's time under perf).
-  const Vec3 u2 = z.u2, v2 = z.v2, centre = z.centre;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double c = ringCos_[i], s = ringSin_[i];
-    const double ex = c * u.x + s * v.x, ey = c * u.y + s * v.y, ez = c * u.z + s * v.z;
-    const double fx = c * u2.x + s * v2.x, fy = c * u2.y + s * v2.y, fz = c * u2.z + s * v2.z;
-    const double ax = in.cosine * ex + in.sine * a.x, ay = in.cosine * ey + in.sine * a.y,
-                 az = in.cosine * ez + in.sine * a.z;
-    const double bx = out.cosine * fx + out.sine * b.x, by = out.cosine * fy + out.sine * b.y,
-                 bz = out.cosine * fz + out.sine * b.z;
-    Vec3& direction = columnDirection_[i];
-    direction.x = ex;
-    direction.y = ey;
-    direction.z = ez;
-    Vec3& na = columnIn_[i];
-    na.x = ax;
-    na.y = ay;
-    na.z = az;
-    Vec3& nb = columnOut_[i];
-    nb.x = bx;
-    nb.y = by;
-    nb.z = bz;
-    Vec3& pa = columnInPoint_[i];
-    pa.x = centre.x + r * ax;
-    pa.y = centre.y + r * ay;
-    pa.z = centre.z + r * az;
-    Vec3& pb = columnOutPoint_[i];
-    pb.x = centre.x + r * bx;
-    pb.y = centre.y + r * by;
-    pb.z = centre.z + r * bz;
-  }
+  fillColumns();
   if (z.angle > FOLD_ANGLE) return false;
   const Vec3 m = (1.0 / in.cosine) * a + (1.0 / out.cosine) * b;
   const double h = r * (in.sine / in.cosine + out.sine / out.cosine);
@@ -938,6 +952,114 @@ void StrandSkin::countZone() {
   strandVertices_ += static_cast<std::uint32_t>(vertices);
 }
 
+// The planned zone as dotZone() would make it, counted and numbered here:
+// zoneGrid() adds a column's vertices one column after the other, one for
+// a single column and levels + 1 for any other, and the band from the
+// kept ring has all its 2n triangles (see countZone).
+void StrandSkin::handPlan() {
+  const Zone& z = zone_;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const std::uint32_t levels = static_cast<std::uint32_t>(std::max(z.levels, 0));
+  nextIds_.resize(n);
+  nextPositions_.resize(n);
+  nextNormals_.resize(n);
+  // Strand numbers from here, after the kept ring's: the last ring as
+  // keepRing() would keep it from the made part, its vertices as zoneEnd()
+  // gives them.
+  std::uint32_t id = strandVertices_;
+  std::size_t singles = 0;
+  pinchedCount_ = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pinched_[i]) {
+      ++pinchedCount_;
+      ++singles;
+      nextIds_[i] = id++;
+      nextPositions_[i] = pinchPositions_[i];
+      nextNormals_[i] = pinchNormals_[i];
+    } else if (z.levels == 0 || norm(columnOutPoint_[i] - columnInPoint_[i]) < z.tolerance) {
+      ++singles;
+      nextIds_[i] = id++;
+      nextPositions_[i] = columnInPoint_[i];
+      nextNormals_[i] = columnIn_[i];
+    } else {
+      id += levels + 1;
+      nextIds_[i] = id - 1;
+      nextPositions_[i] = columnOutPoint_[i];
+      nextNormals_[i] = columnOut_[i];
+    }
+  }
+  const std::size_t vertices = id - strandVertices_;
+  const std::size_t triangles = 2 * n + levels * (2 * n - 2 * singles);
+  planSink_->planned(*this, vertices, triangles);
+  ringIds_.swap(nextIds_);
+  ringPositions_.swap(nextPositions_);
+  ringNormals_.swap(nextNormals_);
+  strandVertices_ = id;
+}
+
+// The plan, flat: the zone, which columns are pinched, the kept ring's
+// numbers and positions, and the pinched columns' points and normals. The
+// columns themselves are made again from the zone by the skin that makes it.
+std::size_t StrandSkin::planBytes() const {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  return sizeof(Zone) + n * (1 + sizeof(std::uint32_t) + sizeof(Vec3)) +
+         pinchedCount_ * 2 * sizeof(Vec3);
+}
+
+void StrandSkin::copyPlan(char* at) const {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::memcpy(at, &zone_, sizeof(Zone));
+  at += sizeof(Zone);
+  std::memcpy(at, pinched_.data(), n);
+  at += n;
+  std::memcpy(at, ringIds_.data(), n * sizeof(std::uint32_t));
+  at += n * sizeof(std::uint32_t);
+  std::memcpy(at, ringPositions_.data(), n * sizeof(Vec3));
+  at += n * sizeof(Vec3);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!pinched_[i]) continue;
+    std::memcpy(at, &pinchPositions_[i], sizeof(Vec3));
+    std::memcpy(at + sizeof(Vec3), &pinchNormals_[i], sizeof(Vec3));
+    at += 2 * sizeof(Vec3);
+  }
+}
+
+void StrandSkin::makePlanned(const char* plan) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::memcpy(&zone_, plan, sizeof(Zone));
+  plan += sizeof(Zone);
+  pinched_.resize(n);
+  std::memcpy(pinched_.data(), plan, n);
+  plan += n;
+  measuring_ = false;
+  part_.clear();
+  part_.earlier.resize(n);
+  std::memcpy(part_.earlier.data(), plan, n * sizeof(std::uint32_t));
+  plan += n * sizeof(std::uint32_t);
+  part_.positions.resize(n);
+  std::memcpy(part_.positions.data(), plan, n * sizeof(Vec3));
+  plan += n * sizeof(Vec3);
+  pinchPositions_.resize(n);
+  pinchNormals_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!pinched_[i]) continue;
+    std::memcpy(&pinchPositions_[i], plan, sizeof(Vec3));
+    std::memcpy(&pinchNormals_[i], plan + sizeof(Vec3), sizeof(Vec3));
+    plan += 2 * sizeof(Vec3);
+  }
+  fillColumns();
+  // The kept ring's normals belong to vertices written already.
+  part_.ownNormals.assign(n, Vec3{});
+  countedTriangles_ = 0;
+  zoneGrid(nullptr);
+  const std::size_t rows = grid_.size() / n;
+  band(earlierRing(), &grid_[0]);
+  for (std::size_t l = 0; l + 1 < rows; ++l) band(&grid_[l * n], &grid_[(l + 1) * n]);
+  part_.normals = part_.ownNormals;
+  part_.triangles = part_.ownTriangles;
+  sink_.take(part_);
+}
+
 // The zone of cur_'s sphere between the cone that comes in (in_) and the
 // one that goes out to `next`, with the incoming cone's band before it.
 bool StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
@@ -947,6 +1069,13 @@ bool StrandSkin::dotZone(const Cone& out, const DotPoint& next) {
     // Only the counts: the kept ring's numbers and positions are not read
     // by a skin that only counts, and keep their size.
     countZone();
+    ringCut_ = cut_;
+    u_ = zone_.u2;
+    v_ = zone_.v2;
+    return true;
+  }
+  if (planSink_ != nullptr && !measuring_ && !ringIds_.empty()) {
+    handPlan();
     ringCut_ = cut_;
     u_ = zone_.u2;
     v_ = zone_.v2;

@@ -126,6 +126,31 @@ class StrandSkin {
   // Whether `from` and `to` have a tangent cone the skin follows.
   static bool hasCone(const DotPoint& from, const DotPoint& to);
 
+  // Receives the planned zones of a writing skin that hands them on.
+  class PlanSink {
+   public:
+    // `planner` holds the zone's plan (copyPlan writes it); the part it
+    // makes adds `vertices` to the strand and has `triangles`.
+    virtual void planned(const StrandSkin& planner, std::size_t vertices,
+                         std::size_t triangles) = 0;
+
+   protected:
+    ~PlanSink() = default;
+  };
+  // A writing skin hands each zone between two cones to `sink` (or, null,
+  // makes it itself): it plans the zone, numbers its vertices and keeps its
+  // last ring, all that the next part needs, and leaves the making of the
+  // zone's part to makePlanned() on another skin, which may run elsewhere.
+  // Every other part is made and given to the PartSink as before.
+  void handPlansTo(PlanSink* sink) { planSink_ = sink; }
+  // The bytes of the zone's plan, and their writing.
+  std::size_t planBytes() const;
+  void copyPlan(char* at) const;
+  // Makes the planned zone's part from the bytes copyPlan wrote (on a skin
+  // of the same fineness) and gives it to this skin's PartSink, exactly as
+  // the skin that planned it would have made it.
+  void makePlanned(const char* plan);
+
   // Whether the sphere of `by` (the first dot of a later strand) cuts the
   // sphere of the lone dot `dot` in a circle at least a band of the sphere's
   // grid from either pole about the line of their centres, so that leaving
@@ -175,6 +200,9 @@ class StrandSkin {
                 const std::vector<double>* prevCut);
   void zoneEnd(int i, Vec3& position, Vec3& normal) const;
   void zoneGrid(const std::uint32_t* given);
+  void fillColumns();
+  // The planned zone goes to planSink_ instead of being made.
+  void handPlan();
   // covered_: the columns zoneGrid() made (with normals) inside the
   // sibling cone cover_ at every level.
   void coverColumns();
@@ -293,8 +321,14 @@ class StrandSkin {
   std::vector<Vec3> columnDirection_, columnIn_, columnOut_, columnInPoint_, columnOutPoint_;
   bool measuring_ = false;
   bool bounds_ = true;
+  PlanSink* planSink_ = nullptr;
+  // Scratch: the last ring of a zone handed on, kept once the plan is.
+  std::vector<std::uint32_t> nextIds_;
+  std::vector<Vec3> nextPositions_, nextNormals_;
+  std::size_t pinchedCount_ = 0;          // of the zone handed on
   std::size_t countedTriangles_ = 0;  // of the part being made, when measuring
   std::vector<Vec3> pinchPositions_, pinchNormals_;
 };
+
 
 }  // namespace huva

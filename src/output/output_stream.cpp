@@ -64,6 +64,7 @@ void OutputStream::useThreads(int threads) {
   drain();
   try {
     pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
+    threads_ = threads;
   } catch (const std::system_error&) {
     return;  // no thread to be had: the stream writes on its own thread
   }

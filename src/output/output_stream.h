@@ -77,6 +77,9 @@ class OutputStream {
   void useThreads(int threads);
   // Whether useThreads gave the stream its workers.
   bool threaded() const { return pipeline_ != nullptr; }
+  // The threads useThreads gave the stream, the caller's among them (1
+  // unthreaded): what a writer may use beside it for work of its own.
+  int threads() const { return pipeline_ != nullptr ? threads_ : 1; }
   // From now on the buffer, whenever full, is written by a thread of its
   // own while the caller goes on (see DescriptorWriter); nothing is written
   // now. For a stream to a descriptor that formats every number at once
@@ -259,6 +262,7 @@ class OutputStream {
   std::size_t jobUsed_ = 0;
   std::size_t jobText_ = 0;
   std::unique_ptr<BlockPipeline> pipeline_;
+  int threads_ = 1;
   std::unique_ptr<DescriptorWriter> writer_;  // writeOnAThread's
 };
 

@@ -119,6 +119,7 @@ TEST(Threads, FewerThreadsThanAskedForWriteTheSameBytes) {
   const FormCase forms[] = {
       {"scene.pov", {}}, {"scene.pov", {"/u"}}, {"model.glb", {"/r", "6"}},
       {"model.ply", {"/m", "/r", "4"}}, {"model.html", {"/r", "3"}},
+      {"model.ply", {"/r", "5"}},       {"model.stl", {"/r", "9"}},
   };
   for (const FormCase& form : forms) {
     const Result one = convert(dots, "dots.huv", form.outputName, form.options, "1");
@@ -184,9 +185,13 @@ TEST(Threads, RandomDotFiles) {
          {std::vector<std::string>{}, {"/u", "/sc"}, {"/v", "/2"}, {"/x", "/m"}}) {
       expectSameOnEveryThreadCount(text, "dots.huv", "scene.pov", options);
     }
-    // The meshes, whose writer has a thread of its own.
+    // The meshes, whose writer has a thread of its own, their zones made on
+    // workers and (.ply, .stl) their strands counted on lanes: sharp bends
+    // pinch and fold here.
     expectSameOnEveryThreadCount(text, "dots.huv", "model.ply", {"/r", "5"});
     expectSameOnEveryThreadCount(text, "dots.huv", "model.glb", {"/m", "/r", "3"});
+    expectSameOnEveryThreadCount(text, "dots.huv", "model.stl", {"/r", "7"});
+    expectSameOnEveryThreadCount(text, "dots.huv", "model.glb", {"/r", "40"});
   }
 }
 
