@@ -29,6 +29,18 @@ class ScratchFile {
 
   const std::string& path() const { return path_; }
 
+  // What the file holds now; empty when it cannot be read.
+  std::string contents() const {
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path_.c_str(), "rb")) {
+      char chunk[1 << 16];
+      std::size_t n;
+      while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+      std::fclose(file);
+    }
+    return bytes;
+  }
+
  private:
   std::string path_;
 };

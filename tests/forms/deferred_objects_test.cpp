@@ -21,17 +21,6 @@
 namespace huva {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // Every object of a form, for coordinates and radii from zero to far beyond
 // what any number's short text holds.
 void writeObjects(SceneWriter& writer) {
@@ -98,7 +87,7 @@ TEST(DeferredObjectsTest, SameBytesOnWorkersAndWithinTheirStatedLength) {
       EXPECT_EQ(0u, out.oversizedTexts()) << label;
       std::string expected;
       for (int i = 0; i < 200; ++i) expected += once.contents();
-      EXPECT_TRUE(expected == contentsOf(file.path())) << label;
+      EXPECT_TRUE(expected == file.contents()) << label;
     }
   }
 }
@@ -161,7 +150,7 @@ TEST(DeferredObjectsTest, Povray37SameBytesOnWorkersAndWithinTheirStatedLength) 
       EXPECT_EQ(0u, out.oversizedTexts()) << label;
       std::string expected;
       for (int i = 0; i < 100; ++i) expected += once.contents();
-      EXPECT_TRUE(expected == contentsOf(file.path())) << label;
+      EXPECT_TRUE(expected == file.contents()) << label;
     }
   }
 }

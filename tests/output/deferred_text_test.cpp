@@ -20,17 +20,6 @@
 namespace huva {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // An object of the kind a form defers: a name copied into it, numbers of
 // every size (some beyond 10^19, some not finite), and a repeated filler
 // that makes some objects long.
@@ -122,7 +111,7 @@ Written writtenOn(int threads, std::uint64_t seed, double special) {
   written.nonFinite = out.nonFiniteNumbers();
   EXPECT_TRUE(out.close());
   EXPECT_EQ(0u, out.oversizedTexts());
-  written.bytes = contentsOf(file.path());
+  written.bytes = file.contents();
   return written;
 }
 
@@ -160,7 +149,7 @@ TEST(DeferredTextTest, NaNsOfBufferedObjectsAreCountedWithoutWriting) {
   EXPECT_EQ(0, ::lseek(out.descriptor(), 0, SEEK_END));
   EXPECT_TRUE(out.close());
   EXPECT_EQ(2u, out.nonFiniteNumbers());
-  EXPECT_EQ("thing a { 1.000000   r  2.000000 }\n|", contentsOf(file.path()));
+  EXPECT_EQ("thing a { 1.000000   r  2.000000 }\n|", file.contents());
 }
 
 // A full device: the write fails on a worker and is reported when the
@@ -188,7 +177,7 @@ TEST(DeferredTextTest, AFailedWriteIsReportedOnFlushAndNaNsStillCount) {
   writeScene(out, 5, nan);
   EXPECT_EQ(expected, out.nonFiniteNumbers());
   EXPECT_FALSE(out.close());
-  EXPECT_EQ("", contentsOf(file.path()));
+  EXPECT_EQ("", file.contents());
 }
 
 // A writer that breaks its word loses no byte; the stream tells of it.
@@ -208,7 +197,7 @@ TEST(DeferredTextTest, AnObjectLongerThanItsWordKeepsItsBytes) {
     EXPECT_TRUE(out.close());
     EXPECT_EQ(100u, out.oversizedTexts());
   }
-  EXPECT_TRUE(expected == contentsOf(file.path()));
+  EXPECT_TRUE(expected == file.contents());
 }
 
 // Unthreaded, and in memory, the text is written at once.

@@ -15,17 +15,6 @@
 namespace huva {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // Writes a mixed text into `out`: numbers of every writer and size, long
 // texts that straddle blocks, reserves larger than a block, single bytes.
 void writeMixed(OutputStream& out, std::uint64_t seed) {
@@ -82,7 +71,7 @@ std::string writtenOn(int threads, std::uint64_t seed, std::uint64_t* nonFinite 
     EXPECT_TRUE(out.close());
     if (nonFinite) *nonFinite = out.nonFiniteNumbers();
   }
-  return contentsOf(file.path());
+  return file.contents();
 }
 
 TEST(ThreadedStreamTest, SameBytesOnEveryThreadCount) {
@@ -104,7 +93,7 @@ TEST(ThreadedStreamTest, NonFiniteNumbersAreCountedAndWriteNothing) {
   writeBlankNumber(out, 17, nan);
   EXPECT_EQ(5u, out.nonFiniteNumbers());
   EXPECT_TRUE(out.close());
-  EXPECT_EQ(" 1.000000  <,       0.50, >", contentsOf(file.path()));
+  EXPECT_EQ(" 1.000000  <,       0.50, >", file.contents());
 }
 
 // A stream to a full device: the write fails on a worker, the stream says
@@ -129,7 +118,7 @@ TEST(ThreadedStreamTest, DiscardDropsWhatIsInFlight) {
   const off_t size = ::lseek(out.descriptor(), 0, SEEK_END);
   writeBlankTriple(out, 6, 1, 2, 3);
   EXPECT_FALSE(out.close());
-  EXPECT_EQ(static_cast<std::size_t>(size), contentsOf(file.path()).size());
+  EXPECT_EQ(static_cast<std::size_t>(size), file.contents().size());
 }
 
 // The descriptor's offset and the buffered bytes add up to where the next
