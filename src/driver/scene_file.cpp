@@ -142,6 +142,7 @@ SceneFile::Made SceneFile::createTemporary(const std::string& folder, mode_t mod
     return Made::FAILED;
   }
   stream_.emplace(fd, SCENE_BUFFER_SIZE, true);
+  stream_->allowPlacing();
   return Made::MADE;
 }
 

@@ -13,7 +13,7 @@
 
 namespace huva {
 
-BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
+BlockPipeline::BlockPipeline(int fd, int workers, bool mayPlace) : fd_(fd) {
   assert(workers >= 1);
   workers = std::min(workers, MAX_WORKERS);
   // Each worker holds one block, one is being written, one is being filled:
@@ -29,6 +29,14 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
     block.jobs.resize(BLOCK_JOB_BYTES);
     block.formatted.resize(FORMATTED_ROOM);
     free_.push_back(&block);
+  }
+  if (mayPlace && FilePlacement::works(fd)) {
+    // The mappers' windows take the memory of the blocks there are fewer
+    // of than MAX_BLOCKS, and one window at least.
+    const int mappers = std::clamp(static_cast<int>(MAX_BLOCKS - count), 1, MAX_MAPPERS);
+    placement_.emplace(fd, mappers);
+    placing_ = placement_->ready();
+    for (int slot = 0; slot < mappers; ++slot) freeSlots_.push_back(slot);
   }
   scratches_.reserve(static_cast<std::size_t>(workers) + 1);
   for (int i = 0; i <= workers; ++i) scratches_.push_back(OutputStream::inMemory());
@@ -47,7 +55,7 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
 }
 
 BlockPipeline::~BlockPipeline() {
-  settle();
+  complete();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -94,6 +102,7 @@ void BlockPipeline::handOn(OutputBlock* block) {
     // Text alone needs no worker's formatting.
     block->state = plain ? OutputBlock::State::READY : OutputBlock::State::WAITING;
     inFlight_.push_back(block);
+    if (plain && placing_) fixOffsets();
   }
   workToDo_.notify_one();
 }
@@ -118,6 +127,29 @@ void BlockPipeline::drop() {
   blockFreed_.wait(lock, [this] { return inFlight_.empty(); });
 }
 
+bool BlockPipeline::complete() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  blockFreed_.wait(lock, [this] { return inFlight_.empty(); });
+  if (placing_) {
+    placement_->unmapWindows();
+    if (!failed_ && !placement_->cut(placedEnd_)) failed_ = true;
+  }
+  return !failed_;
+}
+
+void BlockPipeline::stopPlacing() {
+  complete();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!placing_) return;
+  placing_ = false;
+  if (!failed_ && !placement_->seekTo(placedEnd_)) failed_ = true;
+}
+
+bool BlockPipeline::placing() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return placing_;
+}
+
 bool BlockPipeline::ok() {
   std::lock_guard<std::mutex> lock(mutex_);
   return !failed_;
@@ -135,58 +167,158 @@ std::uint64_t BlockPipeline::oversized() {
   return oversized_;
 }
 
-// Each worker writes the oldest block when it is formatted and nobody is
-// writing, and otherwise formats the oldest block still waiting. A worker
-// that finishes a block goes round again, so it writes the oldest block
-// itself when that is the one it formatted or the writer left it ready:
-// only a new block and a freed one wake a thread. After a failed write the
-// blocks are no longer written, but those with jobs are still formatted, to
-// count their NaNs.
+// A worker goes round: it writes the oldest block when that is formatted
+// and nobody is writing (or, placing, puts the oldest block with its offset
+// in its place), and otherwise formats the oldest block still waiting. A
+// worker that finishes a block goes round again, so it writes the oldest
+// block itself when that is the one it formatted or the writer left it
+// ready: only a new block and a freed one wake a thread. After a failed
+// write the blocks are no longer written, but those with jobs are still
+// formatted, to count their NaNs.
 void BlockPipeline::work(OutputStream& scratch) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    OutputBlock* front = inFlight_.empty() ? nullptr : inFlight_.front();
-    if (front != nullptr && front->state == OutputBlock::State::READY) {
-      front->state = OutputBlock::State::WRITING;
-      const bool write = !failed_ && !front->countOnly;
-      lock.unlock();
-      bool written = true;
-      if (write) {
-        written = front->numberCount == 0 && front->jobBytes == 0
-                      ? send(front->text.data(), front->used)
-                      : send(front->formatted.data(), front->formattedSize);
-      }
-      lock.lock();
-      if (!written) failed_ = true;
-      inFlight_.pop_front();
-      front->state = OutputBlock::State::FREE;
-      free_.push_back(front);
-      blockFreed_.notify_all();
-      continue;
-    }
-    OutputBlock* waiting = nullptr;
-    for (OutputBlock* block : inFlight_) {
-      if (block->state == OutputBlock::State::WAITING) {
-        waiting = block;
-        break;
-      }
-    }
-    if (waiting != nullptr) {
-      waiting->state = OutputBlock::State::FORMATTING;
-      const bool skip = failed_ && waiting->jobBytes == 0;
-      lock.unlock();
-      if (!skip) format(*waiting, scratch);
-      lock.lock();
-      if (!skip) {
-        nonFinite_ += waiting->nonFinite;
-        oversized_ += waiting->oversized;
-      }
-      waiting->state = OutputBlock::State::READY;
-      continue;
-    }
+    if (placing_ ? placeOne(lock) : writeFront(lock)) continue;
+    if (formatOne(lock, scratch)) continue;
     if (stopping_) return;
     workToDo_.wait(lock);
   }
+}
+
+bool BlockPipeline::writeFront(std::unique_lock<std::mutex>& lock) {
+  OutputBlock* front = inFlight_.empty() ? nullptr : inFlight_.front();
+  if (front == nullptr || front->state != OutputBlock::State::READY) return false;
+  front->state = OutputBlock::State::WRITING;
+  const bool write = !failed_ && !front->countOnly;
+  lock.unlock();
+  bool written = true;
+  if (write) {
+    written = front->numberCount == 0 && front->jobBytes == 0
+                  ? send(front->text.data(), front->used)
+                  : send(front->formatted.data(), front->formattedSize);
+  }
+  lock.lock();
+  if (!written) failed_ = true;
+  inFlight_.pop_front();
+  release(front);
+  return true;
+}
+
+bool BlockPipeline::placeOne(std::unique_lock<std::mutex>& lock) {
+  // The kernel's copy of pwrite takes turns on the file's lock: one worker
+  // at a time uses it, the others a mapping.
+  const bool byWrite = !pwriting_;
+  if (!byWrite && freeSlots_.empty()) return false;
+  auto placeable = std::find_if(inFlight_.begin(), inFlight_.end(), [](const OutputBlock* block) {
+    return block->state == OutputBlock::State::PLACEABLE;
+  });
+  if (placeable == inFlight_.end()) return false;
+  if (!byWrite) {
+    // A mapping costs more processor time than the kernel's copy: a block
+    // goes through one only while more blocks wait than the writing worker
+    // takes next, or when there is nothing to format.
+    const auto placeableBlock = [](const OutputBlock* other) {
+      return other->state == OutputBlock::State::PLACEABLE;
+    };
+    const auto waitingBlock = [](const OutputBlock* other) {
+      return other->state == OutputBlock::State::WAITING;
+    };
+    if (std::count_if(placeable, inFlight_.end(), placeableBlock) < 2 &&
+        std::any_of(inFlight_.begin(), inFlight_.end(), waitingBlock)) {
+      return false;
+    }
+  }
+  OutputBlock* block = *placeable;
+  block->state = OutputBlock::State::WRITING;
+  int slot = -1;
+  if (byWrite) {
+    pwriting_ = true;
+  } else {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  }
+  const bool write = !failed_;
+  lock.unlock();
+  bool written = true;
+  if (write) {
+    const bool plain = block->numberCount == 0 && block->jobBytes == 0;
+    const char* bytes = plain ? block->text.data() : block->formatted.data();
+    const std::size_t count = plain ? block->used : block->formattedSize;
+    written = byWrite ? placement_->write(block->at, bytes, count)
+                      : placement_->place(slot, block->at, bytes, count);
+  }
+  lock.lock();
+  if (byWrite) {
+    pwriting_ = false;
+  } else {
+    freeSlots_.push_back(slot);
+  }
+  if (!written) failed_ = true;
+  inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), block));
+  release(block);
+  return true;
+}
+
+bool BlockPipeline::formatOne(std::unique_lock<std::mutex>& lock, OutputStream& scratch) {
+  auto waiting = std::find_if(inFlight_.begin(), inFlight_.end(), [](const OutputBlock* block) {
+    return block->state == OutputBlock::State::WAITING;
+  });
+  if (waiting == inFlight_.end()) return false;
+  OutputBlock* block = *waiting;
+  block->state = OutputBlock::State::FORMATTING;
+  const bool skip = failed_ && block->jobBytes == 0;
+  lock.unlock();
+  if (!skip) format(*block, scratch);
+  lock.lock();
+  if (!skip) {
+    nonFinite_ += block->nonFinite;
+    oversized_ += block->oversized;
+  }
+  block->state = OutputBlock::State::READY;
+  if (placing_) fixOffsets();
+  return true;
+}
+
+void BlockPipeline::fixOffsets() {
+  int placeable = 0;
+  bool freed = false;
+  for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+    OutputBlock* block = *it;
+    if (block->state == OutputBlock::State::PLACEABLE ||
+        block->state == OutputBlock::State::WRITING) {
+      ++it;
+      continue;
+    }
+    if (block->state != OutputBlock::State::READY) break;
+    if (!failed_ && !block->countOnly) {
+      const bool plain = block->numberCount == 0 && block->jobBytes == 0;
+      block->at = placedEnd_;
+      placedEnd_ += plain ? block->used : block->formattedSize;
+      // The file's length runs ahead of the offsets, so that every block
+      // with its offset lies within it.
+      if (placement_->reach(placedEnd_)) {
+        block->state = OutputBlock::State::PLACEABLE;
+        ++placeable;
+        ++it;
+        continue;
+      }
+      failed_ = true;
+    }
+    // Not to be written: dropped.
+    it = inFlight_.erase(it);
+    block->state = OutputBlock::State::FREE;
+    free_.push_back(block);
+    freed = true;
+  }
+  // The worker that fixed them takes one itself.
+  for (int i = 1; i < placeable; ++i) workToDo_.notify_one();
+  if (freed) blockFreed_.notify_all();
+}
+
+void BlockPipeline::release(OutputBlock* block) {
+  block->state = OutputBlock::State::FREE;
+  free_.push_back(block);
+  blockFreed_.notify_all();
 }
 
 // The scratch stream writes straight into the block's formatted text, which

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "output/file_placement.h"
 
 namespace huva {
 
@@ -67,7 +70,12 @@ struct OutputBlock {
   std::uint64_t oversized = 0;
   // Formatted to count its jobs' NaNs, never written: the stream had failed.
   bool countOnly = false;
-  enum class State { FREE, WAITING, FORMATTING, READY, WRITING } state = State::FREE;
+  // Placed into the file: the offset of its first byte, fixed once every
+  // block before it has its size.
+  std::uint64_t at = 0;
+  // READY: formatted (its size known); PLACEABLE: placed blocks only, its
+  // offset fixed; WRITING: being written or placed.
+  enum class State { FREE, WAITING, FORMATTING, READY, PLACEABLE, WRITING } state = State::FREE;
 };
 
 // The threads behind a threaded OutputStream: blocks handed on in order are
@@ -85,6 +93,14 @@ struct OutputBlock {
 // A failed write is remembered; the blocks after it are not written, as the
 // single-threaded stream drops what follows a failed write, but the ones
 // with jobs are still formatted: their NaNs are counted as in one thread.
+//
+// Into a file the run made itself (see FilePlacement), the blocks are placed
+// instead: each block's offset is fixed, in order, as soon as the block
+// before it has its size, and any worker puts a block with its offset in
+// its place, beside the others: one worker at a time with pwrite, and while
+// blocks wait for it, up to MAX_MAPPERS more through mapped windows. The
+// bytes of the file are those of the writes in order; once every block is
+// in, the file is cut to their end (`complete`).
 class BlockPipeline {
  public:
   // Text of each block, numbers it holds at most, and the longest text one
@@ -108,11 +124,21 @@ class BlockPipeline {
   // to work on, so the workers are held to the blocks too.
   static constexpr std::size_t MAX_BLOCKS = 16;
   static constexpr int MAX_WORKERS = static_cast<int>(MAX_BLOCKS) - 3;
+  // Workers that place a block through a mapping at once, beside the one
+  // that writes with pwrite. Each holds up to FilePlacement::WINDOW of the
+  // file resident, so there are as many as there are blocks fewer than
+  // MAX_BLOCKS (one at least): the memory stays that of the most blocks.
+  // Measured on a memory file system, 420 MB: pwrite takes 280-380 ms from
+  // any number of threads (the file's lock), mapped windows 550 ms on one
+  // thread, 230-290 ms on four, 170-230 ms on six.
+  static constexpr int MAX_MAPPERS = 4;
 
   // `workers` threads (at least 1; at most MAX_WORKERS are started) writing
-  // to `fd`. Throws std::system_error when not one thread can be started;
-  // when some can, the pipeline runs on those.
-  BlockPipeline(int fd, int workers);
+  // to `fd`; with `mayPlace`, `fd` is a file the run made and nobody else
+  // writes, and the blocks are placed into it where FilePlacement works.
+  // Throws std::system_error when not one thread can be started; when some
+  // can, the pipeline runs on those.
+  BlockPipeline(int fd, int workers, bool mayPlace = false);
   ~BlockPipeline();
   BlockPipeline(const BlockPipeline&) = delete;
   BlockPipeline& operator=(const BlockPipeline&) = delete;
@@ -126,6 +152,15 @@ class BlockPipeline {
   void giveBack(OutputBlock* block);
   // Waits until every block handed on is written (or dropped).
   void settle();
+  // Settles, and gives a file the blocks are placed into the length of the
+  // bytes placed; false once a write failed.
+  bool complete();
+  // Completes, moves the descriptor's offset to the end of the bytes
+  // placed, and from now on writes at the descriptor as a pipeline that
+  // places nothing: for a caller about to write at the descriptor itself.
+  void stopPlacing();
+  // Whether the blocks are placed into the file.
+  bool placing();
   // Drops every block not yet written, and everything handed on later.
   void drop();
   // False once a write failed or the pipeline was dropped.
@@ -149,9 +184,25 @@ class BlockPipeline {
 
  private:
   void work(OutputStream& scratch);
+  // One step of a worker, with the lock held (and given up while it works):
+  // writes the oldest block when it is formatted and nobody writes; places
+  // the oldest block with its offset fixed; formats the oldest block still
+  // waiting. False when there is nothing of its kind to do.
+  bool writeFront(std::unique_lock<std::mutex>& lock);
+  bool placeOne(std::unique_lock<std::mutex>& lock);
+  bool formatOne(std::unique_lock<std::mutex>& lock, OutputStream& scratch);
+  // Placing: fixes the offsets of the formatted blocks that follow the last
+  // with an offset, and drops the formatted ones no longer to be written.
+  void fixOffsets();
+  void release(OutputBlock* block);
   bool send(const char* bytes, std::size_t count);
 
   const int fd_;
+  std::optional<FilePlacement> placement_;
+  bool placing_ = false;
+  std::uint64_t placedEnd_ = 0;  // the end of the last block with an offset
+  bool pwriting_ = false;        // a worker places with pwrite
+  std::vector<int> freeSlots_;   // the placement's slots no mapper holds
   std::mutex mutex_;
   std::condition_variable workToDo_;    // a block handed on, or stopping
   std::condition_variable blockFreed_;  // a block free, or none in flight

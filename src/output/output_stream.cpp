@@ -27,6 +27,7 @@ OutputStream OutputStream::toSink(ByteSink& sink, std::size_t capacity) {
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : fd_(other.fd_),
       ownsFd_(other.ownsFd_),
+      mayPlace_(other.mayPlace_),
       toMemory_(other.toMemory_),
       sink_(other.sink_),
       failed_(other.failed_),
@@ -63,7 +64,7 @@ void OutputStream::useThreads(int threads) {
   if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || writer_ || failed_) return;
   drain();
   try {
-    pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1);
+    pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1, mayPlace_);
     threads_ = threads;
   } catch (const std::system_error&) {
     return;  // no thread to be had: the stream writes on its own thread
@@ -199,10 +200,7 @@ void OutputStream::send(const char* bytes, std::size_t count) {
 
 bool OutputStream::flush() {
   drain();
-  if (pipeline_) {
-    pipeline_->settle();
-    if (!pipeline_->ok()) failed_ = true;
-  }
+  if (pipeline_ && !pipeline_->complete()) failed_ = true;
   if (writer_ && !writer_->settle()) failed_ = true;
   if (repaint_) {
     std::string bytes = repaint_->releaseAll();

@@ -75,6 +75,10 @@ class OutputStream {
   // a terminal) keeps everything on the caller's thread. Call before the
   // first byte is written.
   void useThreads(int threads);
+  // The descriptor is a regular file that this run made, empty, and that
+  // nobody else writes: a threaded stream may place its blocks into it at
+  // once from several threads (see BlockPipeline). Call before useThreads.
+  void allowPlacing() { mayPlace_ = true; }
   // Whether useThreads gave the stream its workers.
   bool threaded() const { return pipeline_ != nullptr; }
   // The threads useThreads gave the stream, the caller's among them (1
@@ -205,9 +209,10 @@ class OutputStream {
   // In a threaded stream every block handed on is written when descriptor()
   // returns, so that the descriptor's offset and pending() add up to the
   // offset the next byte will have (as long as no number waits in the
-  // buffer: the mesh forms, which use this, write no numbers).
+  // buffer: the mesh forms, which use this, write no numbers); blocks
+  // placed into the file until then are followed by writes from then on.
   int descriptor() const {
-    if (pipeline_) pipeline_->settle();
+    if (pipeline_) pipeline_->stopPlacing();
     if (writer_) writer_->settle();
     return fd_;
   }
@@ -239,6 +244,7 @@ class OutputStream {
 
   int fd_ = -1;
   bool ownsFd_ = false;
+  bool mayPlace_ = false;
   bool toMemory_ = false;
   ByteSink* sink_ = nullptr;
   bool failed_ = false;
