@@ -366,6 +366,31 @@ TEST(InPlace, AFolderThatRefusesNewFilesByItsPermissionsOrMount) {
   }
 }
 
+// A file system that maps no file or sets no file's length: the threaded
+// scene is written at the descriptor as ever, with the same bytes.
+TEST(TemporaryFile, AFileSystemThatMapsOrTruncatesNothingIsWrittenAsEver) {
+  TempDir plain;
+  writeFile(plain.path() / "HUVA.HUV", dotLines(20000));
+  ASSERT_EQ(0, launchIn(plain.path(), {.args = {"/^", "/o", "scene.pov", "--threads", "1"}}).status);
+  const std::string expected = readFile(plain.path() / "scene.pov");
+  for (const char* fault : {"HUVA_SHIM_MMAP=ENODEV", "HUVA_SHIM_MMAP=EACCES",
+                            "HUVA_SHIM_FTRUNCATE=EPERM", "HUVA_SHIM_FTRUNCATE=EINVAL"}) {
+    for (const char* threads : {"2", "8"}) {
+      SCOPED_TRACE(std::string(fault) + ", " + threads + " threads");
+      TempDir work;
+      writeFile(work.path() / "HUVA.HUV", dotLines(20000));
+      Ended run = launchIn(work.path(),
+                           {.args = {"/^", "/o", "scene.pov", "--threads", threads},
+                            .environment = {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM, fault,
+                                            "ASAN_OPTIONS=verify_asan_link_order=0"}});
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(quietSuccess("scene.pov", 20000), run.output);
+      EXPECT_TRUE(expected == readFile(work.path() / "scene.pov")) << "not the plain run's scene";
+      EXPECT_EQ((std::set<std::string>{"HUVA.HUV", "scene.pov"}), namesIn(work.path()));
+    }
+  }
+}
+
 // Too few descriptors for the temporary file (ulimit -n 5: the standard
 // streams, the input, the output): an output error, not a write in place,
 // and the old file is as it was.

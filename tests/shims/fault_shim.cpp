@@ -17,12 +17,17 @@
 //                             ENOSPC, EDQUOT, EACCES, EPERM, EROFS).
 //   HUVA_SHIM_THREADS=N       the first N threads start, every later
 //                             pthread_create fails with EAGAIN.
+//   HUVA_SHIM_FTRUNCATE=ENAME every ftruncate fails with that errno (EPERM,
+//                             EINVAL): a file system that sets no length.
+//   HUVA_SHIM_MMAP=ENAME      every shared mapping of a file fails with that
+//                             errno (ENODEV, EACCES): one that maps none.
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -64,7 +69,8 @@ int errnoNamed(const char* name) {
     const char* name;
     int value;
   } NAMES[] = {{"EMFILE", EMFILE}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},
-               {"EACCES", EACCES}, {"EPERM", EPERM},   {"EROFS", EROFS}};
+               {"EACCES", EACCES}, {"EPERM", EPERM},   {"EROFS", EROFS},
+               {"EINVAL", EINVAL}, {"ENODEV", ENODEV}};
   for (const auto& known : NAMES) {
     if (std::strcmp(known.name, name) == 0) return known.value;
   }
@@ -97,6 +103,29 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
   }
   static const auto real = reinterpret_cast<PthreadCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
   return real(thread, attributes, start, argument);
+}
+
+int ftruncate(int fd, off_t length) {
+  if (const char* fault = std::getenv("HUVA_SHIM_FTRUNCATE")) {
+    errno = errnoNamed(fault);
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_ftruncate, fd, length));
+}
+int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  if (const char* fault = std::getenv("HUVA_SHIM_MMAP")) {
+    if (fd >= 0 && (flags & MAP_SHARED) != 0) {
+      errno = errnoNamed(fault);
+      return MAP_FAILED;
+    }
+  }
+  return reinterpret_cast<void*>(
+      ::syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  return mmap(address, length, protection, flags, fd, offset);
 }
 
 int mkostemp(char* pattern, int flags) { return faultyMkostemp("mkostemp", pattern, flags); }
