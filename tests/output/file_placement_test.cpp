@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,19 +93,28 @@ TEST(FilePlacementTest, APageTheFileCannotHaveIsAFailedPlacement) {
 }
 
 // Any other SIGBUS is what it is without the placements' handler: one sent
-// ends the process by it, and so does a fault outside a placement.
+// ends the process by it, and so does a fault outside a placement (under a
+// sanitizer, whose handler was there before, the sanitizer reports it and
+// ends the process).
 TEST(FilePlacementDeathTest, OtherBusErrorsEndTheProcessAsBefore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto endedAsBefore = [](int status) {
+    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  };
+#else
+  const auto endedAsBefore = ::testing::KilledBySignal(SIGBUS);
+#endif
   testing::ScratchFile file("death");
   const int fd = openEmpty(file);
   ASSERT_TRUE(FilePlacement::works(fd));  // the handler is in place from now on
-  EXPECT_EXIT(::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(::raise(SIGBUS), endedAsBefore, "");
   EXPECT_EXIT(
       {
         void* beyond = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         static_cast<volatile char*>(beyond)[0] = 1;
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      endedAsBefore, "");
   ::close(fd);
 }
 
