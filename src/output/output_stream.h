@@ -69,6 +69,8 @@ class OutputStream {
     return buffer_.data() + used_;
   }
   void commit(std::size_t n) { used_ += n; }
+  // The bytes the buffer takes before it is handed on.
+  std::size_t room() const { return buffer_.size() - used_; }
 
   // From now on, numbers are formatted and the buffer written on `threads`
   // - 1 worker threads beside the caller's; 1 (or a stream in memory or to
