@@ -21,6 +21,12 @@ namespace {
 
 constexpr std::size_t REGION_BUFFER_SIZE = 1 << 20;
 
+// The strands' lanes of either pass: as many as the threads asked for
+// beside the walk's, at most this many. While they run, the stream's own
+// threads have little to write (nothing while measuring, only the file's
+// start with lanes that write at places).
+constexpr int MAX_LANES = 7;
+
 // The sphere of `dot`, and every vertex made from it, has coordinates a
 // float32 holds.
 bool fitsFloat(const DotPoint& dot) {
@@ -446,6 +452,18 @@ class StrandLanes {
     call.points[2] = base;
     call.points[3] = apex;
   }
+  // The tapered connector of `segment`, whose end circles the lane works
+  // out itself (MeshWriter::writeTaper): they were a third of the writer's
+  // thread in a .ply's measuring pass at /r 6 (perf). Not for a form that
+  // lists boxes, whose camera takes the circles in on the writer's thread.
+  void taper(const Segment& segment, const Taper& taper) {
+    Call& call = next(Call::TAPER);
+    call.points[0] = segment.from;
+    call.points[1] = segment.to;
+    call.taper = taper;
+    call.angleZ = segment.angleZ;
+    call.angleY = segment.angleY;
+  }
   // `slot`: the strand's place in the form's list of strands.
   void finishStrand(std::size_t slot) {
     next(Call::FINISH).slot = slot;
@@ -462,8 +480,9 @@ class StrandLanes {
   // Waits for every lane; measuring, the sums of all their strands and,
   // with boxes, each strand apart, and every run (a failure on a lane is
   // thrown).
+  // `tooLarge`: a connector's end circle reaches beyond a float32.
   void finish(std::uint64_t& vertices, std::uint64_t& triangles,
-              std::vector<StrandFound>& strands, std::vector<RunFound>& runs) {
+              std::vector<StrandFound>& strands, std::vector<RunFound>& runs, bool& tooLarge) {
     // The run being filled ends here (its earlier batches may be handed on).
     if (filling_ != nullptr) closeRun();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -472,6 +491,7 @@ class StrandLanes {
       if (lane->failure) std::rethrow_exception(lane->failure);
       vertices += lane->vertices;
       triangles += lane->triangles;
+      if (lane->tooLarge) tooLarge = true;
       strands.insert(strands.end(), lane->found.begin(), lane->found.end());
       runs.insert(runs.end(), lane->runs.begin(), lane->runs.end());
     }
@@ -481,14 +501,17 @@ class StrandLanes {
     std::uint64_t vertices = 0, triangles = 0;
     std::vector<StrandFound> strands;
     std::vector<RunFound> runs;
-    finish(vertices, triangles, strands, runs);
+    bool tooLarge = false;
+    finish(vertices, triangles, strands, runs, tooLarge);
   }
 
  private:
   struct Call {
-    enum Kind : unsigned char { START, DOT, JOIN, FINISH } kind;
+    enum Kind : unsigned char { START, DOT, JOIN, TAPER, FINISH } kind;
     std::size_t slot;
     DotPoint points[4];
+    Taper taper;
+    double angleZ, angleY;
   };
   struct Batch {
     std::vector<Call> calls;
@@ -610,6 +633,7 @@ class StrandLanes {
     std::condition_variable workToDo;
     std::exception_ptr failure;
     bool failed = false;
+    bool tooLarge = false;  // measuring: an end circle beyond a float32
   };
 
   void start(const Tessellator& tessellator, int lanes, bool boxes, const Placing* placing) {
@@ -717,6 +741,22 @@ class StrandLanes {
       case Call::JOIN:
         skin.join(call.points[0], call.points[1], call.points[2], call.points[3]);
         break;
+      case Call::TAPER: {
+        // As MeshWriter::writeTaper and addConnector do it.
+        const DotPoint& from = call.points[0];
+        const DotPoint& to = call.points[1];
+        if (lane.placing != nullptr && StrandSkin::hasCone(from, to)) {
+          skin.join(from, to, from, to);
+          break;
+        }
+        const ConeEnds ends = taperEnds(call.taper, from, call.angleZ, call.angleY);
+        if (lane.placing == nullptr && (!fitsFloat(ends.base) || !fitsFloat(ends.apex))) {
+          lane.tooLarge = true;  // refused before the writing pass
+          break;
+        }
+        skin.join(from, to, ends.base, ends.apex);
+        break;
+      }
       case Call::FINISH:
         skin.finishStrand(false);
         if (lane.placing == nullptr) lane.finishStrand(call.slot);
@@ -794,7 +834,7 @@ void MeshWriter::beginPass(bool measuring) {
     if (skinned_ && !s_.multipleComposites && !s_.closeChain && out_.threaded()) {
       try {
         lanes_ = std::make_unique<StrandLanes>(
-            tessellator_, std::clamp(out_.threads() - 1, 1, 4), needsBoxes_);
+            tessellator_, std::clamp(out_.threads() - 1, 1, MAX_LANES), needsBoxes_);
       } catch (const std::system_error&) {
         lanes_.reset();  // no thread to be had: the skin counts here
       }
@@ -834,7 +874,9 @@ void MeshWriter::beginPass(bool measuring) {
 void MeshWriter::takeLanes() {
   std::vector<StrandLanes::StrandFound> found;
   std::vector<StrandLanes::RunFound> runs;
-  lanes_->finish(totalVertices_, totalTriangles_, found, runs);
+  bool tooLarge = false;
+  lanes_->finish(totalVertices_, totalTriangles_, found, runs, tooLarge);
+  if (tooLarge) tooLargeCoordinates_ = true;
   lanes_.reset();
   // The runs in order, each with the counts before it.
   runs_.assign(runs.size(), StrandRun{});
@@ -894,9 +936,7 @@ bool MeshWriter::startPlacingLanes() {
   placing.start = static_cast<std::uint64_t>(position) + out_.pending();
   placing.runs = &runs_;
   try {
-    // The stream's own threads have only the file's start to write: the
-    // lanes take the rest of the cores asked for.
-    lanes_ = std::make_unique<StrandLanes>(tessellator_, std::clamp(out_.threads() - 1, 1, 7),
+    lanes_ = std::make_unique<StrandLanes>(tessellator_, std::clamp(out_.threads() - 1, 1, MAX_LANES),
                                            placing);
   } catch (const std::system_error&) {
     lanes_.reset();  // no thread to be had: the parts go in order
@@ -1335,6 +1375,11 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
+  if (lanes_ && !(measuring_ && needsBoxes_)) {
+    walkConnector_ = true;  // as addConnector notes it
+    lanes_->taper(segment, taper);
+    return;
+  }
   if (skinned_ && !measuring_ && StrandSkin::hasCone(segment.from, segment.to)) {
     // The skin follows the tangent cone itself: the end circles, which
     // only the closed part and the measuring pass's checks use, are not
