@@ -403,8 +403,10 @@ class StrandLanes {
  public:
   static constexpr std::size_t BATCH_CALLS = 512;
   static constexpr std::size_t CLOSE_AFTER = BATCH_CALLS / 8;
-  // A writing lane's bytes go to the file at this size.
-  static constexpr std::size_t FLUSH_BYTES = 512 << 10;
+  // A writing lane's bytes go to the file at this size: each lane holds
+  // about this much, which on a run of fewer strands than lanes is memory
+  // that a larger model takes and a smaller does not.
+  static constexpr std::size_t FLUSH_BYTES = 128 << 10;
 
   // What a measuring lane found of one strand: the list's place `slot`.
   struct StrandFound {
@@ -637,7 +639,7 @@ class StrandLanes {
   };
 
   void start(const Tessellator& tessellator, int lanes, bool boxes, const Placing* placing) {
-    batches_.resize(2 * static_cast<std::size_t>(lanes) + 2);
+    batches_.resize(static_cast<std::size_t>(lanes) + 3);
     for (Batch& batch : batches_) {
       batch.calls.resize(BATCH_CALLS);
       free_.push_back(&batch);
