@@ -1,6 +1,7 @@
 #include "forms/mesh_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <deque>
 #include <exception>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <system_error>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -584,15 +584,13 @@ class StrandLanes {
       laterAt = placing->start + layout.laterStart + counted.firstTriangle * layout.laterTriangleBytes;
       current = run;
     }
-    // Writing: the run ends; all of it is written, and it made what the
-    // measuring pass counted of it (else the places of the runs after it
-    // would be wrong).
+    // Writing: the run ends; all of it is written. It made what the
+    // measuring pass counted of it, or the runs after it would overwrite
+    // or leave a gap.
     void endRun() {
       flush();
-      const MeshWriter::StrandRun& counted = (*placing->runs)[current];
-      if (fileVertex - runVertex != counted.vertices || runTriangles != counted.triangles) {
-        throw std::logic_error("a run of strands made other counts than it was measured to");
-      }
+      assert(fileVertex - runVertex == (*placing->runs)[current].vertices &&
+             runTriangles == (*placing->runs)[current].triangles);
     }
     void flush() {
       if (!writeAt(main.text(), mainAt) || !writeAt(later.text(), laterAt)) {
