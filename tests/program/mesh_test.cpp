@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -414,6 +415,10 @@ TEST(MeshForms, AFailureWhileLanesWriteEndsAsOnOneThread) {
         launch.args = {"--threads", threads, "/^", "/i", "dots.huv", "/o", name, "/r", "12"};
         launch.fileSizeLimit = failure.fileSizeLimit;
         launch.environment = failure.environment;
+        // Under AddressSanitizer a preloaded shim comes before its runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                     ":verify_asan_link_order=0");
         const huva::testing::Ended run = huva::testing::launchIn(dir.path(), launch);
         EXPECT_EQ(1, run.status) << run.error;
         EXPECT_NE(std::string::npos, run.output.find(failure.told))
