@@ -33,13 +33,24 @@ BlockPipeline::BlockPipeline(int fd, int workers) : fd_(fd) {
   scratches_.reserve(static_cast<std::size_t>(workers) + 1);
   for (int i = 0; i <= workers; ++i) scratches_.push_back(OutputStream::inMemory());
   workers_.reserve(static_cast<std::size_t>(workers));
+  sleepers_ = std::vector<Sleeper>(static_cast<std::size_t>(workers));
+  sleeping_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
-      OutputStream& scratch = scratches_[static_cast<std::size_t>(i)];
-      workers_.push_back(startWorker([this, &scratch] { work(scratch); }));
+      const std::size_t worker = static_cast<std::size_t>(i);
+      OutputStream& scratch = scratches_[worker];
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++awake_;
+      }
+      workers_.push_back(startWorker([this, worker, &scratch] { work(worker, scratch); }));
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started do the work, and with
       // none the stream stays on its own thread.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --awake_;
+      }
       if (workers_.empty()) throw;
       break;
     }
@@ -51,8 +62,10 @@ BlockPipeline::~BlockPipeline() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    for (Sleeper& sleeper : sleepers_) sleeper.woken = true;
+    sleeping_.clear();
   }
-  workToDo_.notify_all();
+  for (Sleeper& sleeper : sleepers_) sleeper.wake.notify_one();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -81,6 +94,7 @@ void BlockPipeline::handOn(OutputBlock* block) {
   const std::size_t room =
       block->used + block->numberCount * NUMBER_TEXT_MAX + block->jobText + FORMATTED_SLACK;
   if (!plain && block->formatted.size() < room) block->formatted.resize(room);
+  Sleeper* woken = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) {
@@ -94,8 +108,16 @@ void BlockPipeline::handOn(OutputBlock* block) {
     // Text alone needs no worker's formatting.
     block->state = plain ? OutputBlock::State::READY : OutputBlock::State::WAITING;
     inFlight_.push_back(block);
+    if (!plain) ++waiting_;
+    // A worker awake takes this block when it comes round; one asleep is
+    // woken only when none is awake or more blocks wait than are awake.
+    if (sleeping_.empty() || (awake_ > 0 && waiting_ <= awake_)) return;
+    woken = &sleepers_[sleeping_.back()];
+    sleeping_.pop_back();
+    ++awake_;
+    woken->woken = true;
   }
-  workToDo_.notify_one();
+  woken->wake.notify_one();
 }
 
 void BlockPipeline::giveBack(OutputBlock* block) {
@@ -142,7 +164,7 @@ std::uint64_t BlockPipeline::oversized() {
 // only a new block and a freed one wake a thread. After a failed write the
 // blocks are no longer written, but those with jobs are still formatted, to
 // count their NaNs.
-void BlockPipeline::work(OutputStream& scratch) {
+void BlockPipeline::work(std::size_t worker, OutputStream& scratch) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     OutputBlock* front = inFlight_.empty() ? nullptr : inFlight_.front();
@@ -173,6 +195,7 @@ void BlockPipeline::work(OutputStream& scratch) {
     }
     if (waiting != nullptr) {
       waiting->state = OutputBlock::State::FORMATTING;
+      --waiting_;
       const bool skip = failed_ && waiting->jobBytes == 0;
       lock.unlock();
       if (!skip) format(*waiting, scratch);
@@ -185,7 +208,11 @@ void BlockPipeline::work(OutputStream& scratch) {
       continue;
     }
     if (stopping_) return;
-    workToDo_.wait(lock);
+    Sleeper& me = sleepers_[worker];
+    sleeping_.push_back(worker);
+    --awake_;
+    me.wake.wait(lock, [&me] { return me.woken; });
+    me.woken = false;
   }
 }
 

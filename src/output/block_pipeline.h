@@ -148,12 +148,25 @@ class BlockPipeline {
   OutputStream& ownScratch();
 
  private:
-  void work(OutputStream& scratch);
+  void work(std::size_t worker, OutputStream& scratch);
   bool send(const char* bytes, std::size_t count);
+
+  // A worker with nothing to do sleeps on its own condition until handOn
+  // (or stopping) wakes it by name; each wake-up costs the waking thread a
+  // system call, so a block handed on wakes a worker only when the workers
+  // awake have more blocks waiting than they can take: they take the
+  // blocks in order when they come round, before they sleep.
+  struct Sleeper {
+    std::condition_variable wake;
+    bool woken = false;
+  };
 
   const int fd_;
   std::mutex mutex_;
-  std::condition_variable workToDo_;    // a block handed on, or stopping
+  std::vector<Sleeper> sleepers_;       // one for each worker
+  std::vector<std::size_t> sleeping_;   // the workers asleep, the latest last
+  std::size_t awake_ = 0;               // workers not asleep
+  std::size_t waiting_ = 0;             // blocks handed on still to format
   std::condition_variable blockFreed_;  // a block free, or none in flight
   std::vector<OutputBlock> blocks_;
   // A stream in memory for each worker, and the last for the stream's
