@@ -214,6 +214,14 @@ class GltfBinaryWriter final : public MeshWriter {
     out().write(main);
     indices_.write(later);
   }
+  // The web page carries the bytes as text, which has no places to write at.
+  bool placesParts(PartLayout& layout) const override {
+    if (compressed_ || carrier_ != nullptr || strands().empty()) return false;
+    layout.vertexBytes = VERTEX_BYTES;
+    layout.laterStart = vertexBytes_;
+    layout.laterTriangleBytes = TRIANGLE_BYTES;
+    return true;
+  }
 
   template <class Run, class IndexRun>
   static void encode(const MeshPart& part, std::uint64_t firstVertex, Run& vertexRun,

@@ -1,12 +1,15 @@
 #include "forms/mesh_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <deque>
 #include <exception>
 #include <cfloat>
 #include <cmath>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "geometry/cone_ends.h"
@@ -17,6 +20,12 @@ namespace huva {
 namespace {
 
 constexpr std::size_t REGION_BUFFER_SIZE = 1 << 20;
+
+// The strands' lanes of either pass: as many as the threads asked for
+// beside the walk's, at most this many. While they run, the stream's own
+// threads have little to write (nothing while measuring, only the file's
+// start with lanes that write at places).
+constexpr int MAX_LANES = 7;
 
 // The sphere of `dot`, and every vertex made from it, has coordinates a
 // float32 holds.
@@ -372,52 +381,70 @@ class PartWorkers {
   bool stopping_ = false;
 };
 
-// The measuring pass on strands that have nothing to do with each other
-// (neither /m nor /c): each strand's skin is counted (and bounded, where
-// the form lists boxes) on one of a few lanes, a thread each with a skin of
-// its own, while the writer's thread goes on. The skin's calls travel in
-// batches of fixed size, a fixed number of them; a strand's calls all go
-// to one lane, in order, and a lane takes its strands in order. The counts
-// are sums and the boxes unions, whatever lane made them; a strand's own go
-// to its place in the form's list.
-class MeasuringLanes {
+// Strands that have nothing to do with each other (neither /m nor /c), on
+// a few lanes, a thread each with a skin of its own, while the writer's
+// thread goes on. The skin's calls travel in batches of fixed size, a fixed
+// number of them; the strands go in runs, a run's calls all to one lane, in
+// order, and a lane takes its runs in order. A run closes at the end of a
+// strand that ends after an eighth of a batch, so the next run starts on
+// the next lane.
+//
+// Measuring, a lane counts (and bounds, where the form lists boxes) its
+// strands: the counts are sums and the boxes unions, whatever lane made
+// them; a strand's own go to its place in the form's list, and each run's
+// counts to its place in the list of runs.
+//
+// Writing, the runs are those the measuring pass counted, so the vertices
+// and triangles before each, and with them its bytes' places in the file,
+// are known: a lane makes and encodes its run's parts and writes them at
+// their places (pwrite), a bounded buffer at a time, while the other lanes
+// write theirs. The stream itself holds only what comes before the parts.
+class StrandLanes {
  public:
   static constexpr std::size_t BATCH_CALLS = 512;
-  // A strand that ends after this share of a batch closes it, so that the
-  // next one starts on another lane.
   static constexpr std::size_t CLOSE_AFTER = BATCH_CALLS / 8;
+  // A writing lane's bytes go to the file at this size: each lane holds
+  // about this much, which on a run of fewer strands than lanes is memory
+  // that a larger model takes and a smaller does not.
+  static constexpr std::size_t FLUSH_BYTES = 128 << 10;
 
-  // What a lane found of one strand: the list's place `slot`.
+  // What a measuring lane found of one strand: the list's place `slot`.
   struct StrandFound {
     std::size_t slot;
     std::uint64_t vertices, triangles;
     StoredBox box;
   };
+  // What it found of one run: its place among the runs.
+  struct RunFound {
+    std::size_t run;
+    std::uint64_t strands, vertices, triangles;
+  };
+  // Where a writing pass's runs go: the file, the first byte after what
+  // the stream holds, the form's layout and the runs counted.
+  struct Placing {
+    const MeshWriter* form;
+    int fd;
+    std::uint64_t start;
+    PartLayout layout;
+    const std::vector<MeshWriter::StrandRun>* runs;
+  };
 
-  // `boxes`: the skins give their positions and every strand is found
-  // apart; else only the sums are kept.
-  MeasuringLanes(const Tessellator& tessellator, int lanes, bool boxes) {
-    batches_.resize(2 * static_cast<std::size_t>(lanes) + 2);
-    for (Batch& batch : batches_) {
-      batch.calls.resize(BATCH_CALLS);
-      free_.push_back(&batch);
-    }
-    try {
-      for (int i = 0; i < lanes; ++i) {
-        lanes_.push_back(std::make_unique<Lane>(tessellator, boxes));
-        Lane* lane = lanes_.back().get();
-        threads_.push_back(startWorker([this, lane] { work(*lane); }));
-      }
-    } catch (...) {
-      stop();
-      throw;
-    }
+  // Measuring lanes; `boxes`: the skins give their positions and every
+  // strand is found apart, else only the sums are kept.
+  StrandLanes(const Tessellator& tessellator, int lanes, bool boxes) {
+    start(tessellator, lanes, boxes, nullptr);
   }
-  ~MeasuringLanes() { stop(); }
-  MeasuringLanes(const MeasuringLanes&) = delete;
-  MeasuringLanes& operator=(const MeasuringLanes&) = delete;
+  // Writing lanes.
+  StrandLanes(const Tessellator& tessellator, int lanes, const Placing& placing)
+      : placing_(&placingCopy_), placingCopy_(placing) {
+    start(tessellator, lanes, false, placing_);
+  }
+  ~StrandLanes() { stop(); }
+  StrandLanes(const StrandLanes&) = delete;
+  StrandLanes& operator=(const StrandLanes&) = delete;
 
-  void startStrand() { next(Call::START); }
+  // `tag`: what the form noted for the strand (PartPlace::tag).
+  void startStrand(std::uint32_t tag = 0) { next(Call::START).slot = tag; }
   void dot(const DotPoint& dot) { next(Call::DOT).points[0] = dot; }
   void join(const DotPoint& from, const DotPoint& to, const DotPoint& base,
             const DotPoint& apex) {
@@ -427,44 +454,93 @@ class MeasuringLanes {
     call.points[2] = base;
     call.points[3] = apex;
   }
+  // The tapered connector of `segment`, whose end circles the lane works
+  // out itself (MeshWriter::writeTaper): they were a third of the writer's
+  // thread in a .ply's measuring pass at /r 6 (perf). Not for a form that
+  // lists boxes, whose camera takes the circles in on the writer's thread.
+  void taper(const Segment& segment, const Taper& taper) {
+    Call& call = next(Call::TAPER);
+    call.points[0] = segment.from;
+    call.points[1] = segment.to;
+    call.taper = taper;
+    call.angleZ = segment.angleZ;
+    call.angleY = segment.angleY;
+  }
   // `slot`: the strand's place in the form's list of strands.
   void finishStrand(std::size_t slot) {
     next(Call::FINISH).slot = slot;
-    // A strand's end is a place to hand on at: the next strand may go to
-    // another lane.
-    if (filling_->used >= CLOSE_AFTER) handOn(true);
+    ++runStrands_;
+    if (placing_ == nullptr) {
+      if (filling_->used >= CLOSE_AFTER) closeRun();
+      return;
+    }
+    // The runs as counted; the last one takes whatever follows.
+    const std::vector<MeshWriter::StrandRun>& runs = *placing_->runs;
+    if (run_ + 1 < runs.size() && runStrands_ == runs[run_].strands) closeRun();
   }
 
-  // Waits for every lane; the sums of all their strands and, with boxes,
-  // each strand apart (a failure on a lane is thrown).
+  // Waits for every lane; measuring, the sums of all their strands and,
+  // with boxes, each strand apart, and every run (a failure on a lane is
+  // thrown).
+  // `tooLarge`: a connector's end circle reaches beyond a float32.
   void finish(std::uint64_t& vertices, std::uint64_t& triangles,
-              std::vector<StrandFound>& strands) {
-    if (filling_ != nullptr && filling_->used > 0) handOn(true);
+              std::vector<StrandFound>& strands, std::vector<RunFound>& runs, bool& tooLarge) {
+    // The run being filled ends here (its earlier batches may be handed on).
+    if (filling_ != nullptr) closeRun();
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return inFlight_ == 0; });
     for (const auto& lane : lanes_) {
       if (lane->failure) std::rethrow_exception(lane->failure);
       vertices += lane->vertices;
       triangles += lane->triangles;
+      if (lane->tooLarge) tooLarge = true;
       strands.insert(strands.end(), lane->found.begin(), lane->found.end());
+      runs.insert(runs.end(), lane->runs.begin(), lane->runs.end());
     }
+  }
+  // Writing: waits for every lane to have written its runs.
+  void finish() {
+    std::uint64_t vertices = 0, triangles = 0;
+    std::vector<StrandFound> strands;
+    std::vector<RunFound> runs;
+    bool tooLarge = false;
+    finish(vertices, triangles, strands, runs, tooLarge);
   }
 
  private:
   struct Call {
-    enum Kind : unsigned char { START, DOT, JOIN, FINISH } kind;
+    enum Kind : unsigned char { START, DOT, JOIN, TAPER, FINISH } kind;
     std::size_t slot;
     DotPoint points[4];
+    Taper taper;
+    double angleZ, angleY;
   };
   struct Batch {
     std::vector<Call> calls;
     std::size_t used = 0;
+    std::size_t run = 0;    // the run its calls belong to
+    bool endsRun = false;  // the run's last batch
   };
   struct Lane final : PartSink {
-    Lane(const Tessellator& tessellator, bool boxes) : skin(tessellator, *this), boxes(boxes) {
-      skin.setMeasuring(true, boxes);
+    Lane(const Tessellator& tessellator, bool boxes, const Placing* placing)
+        : skin(tessellator, *this), boxes(boxes), placing(placing) {
+      skin.setMeasuring(placing == nullptr, boxes);
     }
-    void take(const MeshPart& part) override { count(part, part.triangles.size()); }
+    void take(const MeshPart& part) override {
+      if (placing == nullptr) {
+        count(part, part.triangles.size());
+        return;
+      }
+      PartPlace place;
+      place.firstVertex = strandVertex;
+      place.fileVertex = fileVertex;
+      place.tag = tag;
+      placing->form->encodePart(part, place, main, later);
+      strandVertex += part.newVertices();
+      fileVertex += part.newVertices();
+      runTriangles += part.triangles.size();
+      if (main.used + later.used >= FLUSH_BYTES) flush();
+    }
     void count(const MeshPart& part, std::size_t t) override {
       if (boxes) {
         for (std::size_t i = part.earlier.size(); i < part.positions.size(); ++i) {
@@ -481,21 +557,102 @@ class MeasuringLanes {
     void finishStrand(std::size_t slot) {
       vertices += strand.vertices;
       triangles += strand.triangles;
+      runVertices += strand.vertices;
+      runTriangles += strand.triangles;
+      ++runStrands;
       if (boxes) {
         strand.slot = slot;
         found.push_back(strand);
       }
       strand = StrandFound{};
     }
+    // Measuring: the run ends, its counts into the list of runs.
+    void finishRun(std::size_t run) {
+      runs.push_back({run, runStrands, runVertices, runTriangles});
+      runStrands = runVertices = runTriangles = 0;
+    }
+    // Writing: the run `run` starts; its bytes' places follow from the
+    // counts before it.
+    void startRun(std::size_t run) {
+      const MeshWriter::StrandRun& counted = (*placing->runs)[run];
+      const PartLayout& layout = placing->layout;
+      fileVertex = counted.firstVertex;
+      runVertex = counted.firstVertex;
+      runTriangles = 0;
+      mainAt = placing->start + counted.firstVertex * layout.vertexBytes +
+               counted.firstTriangle * layout.triangleBytes;
+      laterAt = placing->start + layout.laterStart + counted.firstTriangle * layout.laterTriangleBytes;
+      current = run;
+    }
+    // Writing: the run ends; all of it is written. It made what the
+    // measuring pass counted of it, or the runs after it would overwrite
+    // or leave a gap.
+    void endRun() {
+      flush();
+      assert(fileVertex - runVertex == (*placing->runs)[current].vertices &&
+             runTriangles == (*placing->runs)[current].triangles);
+    }
+    void flush() {
+      if (!writeAt(main.text(), mainAt) || !writeAt(later.text(), laterAt)) {
+        throw FormRefusal{std::string(WRITE_ERROR_TEXT)};
+      }
+      mainAt += main.used;
+      laterAt += later.used;
+      main.used = later.used = 0;
+    }
+    bool writeAt(std::string_view bytes, std::uint64_t at) const {
+      while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(placing->fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+      }
+      return true;
+    }
+
     StrandSkin skin;
     bool boxes;
+    const Placing* placing;  // null while measuring
     StrandFound strand{};
     std::uint64_t vertices = 0, triangles = 0;
+    std::uint64_t runStrands = 0, runVertices = 0, runTriangles = 0;
     std::vector<StrandFound> found;
+    std::vector<RunFound> runs;
+    // Writing: the run being made, the strand's and the file's vertices
+    // before the next part, the tag of the strand, and where the next
+    // bytes of each run of the file go.
+    std::size_t current = SIZE_MAX;
+    std::uint64_t strandVertex = 0, fileVertex = 0, runVertex = 0;
+    std::uint32_t tag = 0;
+    std::uint64_t mainAt = 0, laterAt = 0;
+    ByteRun main, later;
     std::deque<Batch*> queued;  // under the lanes' mutex
+    // Wakes this lane alone: woken all at once for every batch, the lanes
+    // took a tenth of the writer's thread in futex calls (perf).
+    std::condition_variable workToDo;
     std::exception_ptr failure;
     bool failed = false;
+    bool tooLarge = false;  // measuring: an end circle beyond a float32
   };
+
+  void start(const Tessellator& tessellator, int lanes, bool boxes, const Placing* placing) {
+    batches_.resize(static_cast<std::size_t>(lanes) + 3);
+    for (Batch& batch : batches_) {
+      batch.calls.resize(BATCH_CALLS);
+      free_.push_back(&batch);
+    }
+    try {
+      for (int i = 0; i < lanes; ++i) {
+        lanes_.push_back(std::make_unique<Lane>(tessellator, boxes, placing));
+        Lane* lane = lanes_.back().get();
+        threads_.push_back(startWorker([this, lane] { work(*lane); }));
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
 
   Call& next(Call::Kind kind) {
     if (filling_ == nullptr) filling_ = takeFree();
@@ -511,10 +668,19 @@ class MeasuringLanes {
     Batch* batch = free_.back();
     free_.pop_back();
     batch->used = 0;
+    batch->run = run_;
+    batch->endsRun = false;
     return batch;
   }
 
-  // The filled batch goes to its lane; at a strand's end (`atEnd`) the next
+  void closeRun() {
+    filling_->endsRun = true;
+    handOn(true);
+    ++run_;
+    runStrands_ = 0;
+  }
+
+  // The filled batch goes to its lane; at a run's end (`atEnd`) the next
   // batch goes to the next lane, else to the same one, which holds the
   // strand's state.
   void handOn(bool atEnd) {
@@ -524,7 +690,7 @@ class MeasuringLanes {
       lane.queued.push_back(filling_);
       ++inFlight_;
     }
-    workToDo_.notify_all();
+    lane.workToDo.notify_one();
     if (atEnd) nextLane_ = (nextLane_ + 1) % lanes_.size();
     filling_ = atEnd ? nullptr : takeFree();
   }
@@ -532,14 +698,22 @@ class MeasuringLanes {
   void work(Lane& lane) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      workToDo_.wait(lock, [this, &lane] { return stopping_ || !lane.queued.empty(); });
+      lane.workToDo.wait(lock, [this, &lane] { return stopping_ || !lane.queued.empty(); });
       if (stopping_) return;
       Batch* batch = lane.queued.front();
       lane.queued.pop_front();
       lock.unlock();
       if (!lane.failed) {
         try {
+          if (lane.placing != nullptr && batch->run != lane.current) lane.startRun(batch->run);
           for (std::size_t i = 0; i < batch->used; ++i) replay(lane, batch->calls[i]);
+          if (batch->endsRun) {
+            if (lane.placing != nullptr) {
+              lane.endRun();
+            } else {
+              lane.finishRun(batch->run);
+            }
+          }
         } catch (...) {
           lane.failure = std::current_exception();
           lane.failed = true;
@@ -558,6 +732,8 @@ class MeasuringLanes {
     switch (call.kind) {
       case Call::START:
         skin.startStrand();
+        lane.strandVertex = 0;
+        lane.tag = static_cast<std::uint32_t>(call.slot);
         break;
       case Call::DOT:
         skin.dot(call.points[0]);
@@ -565,35 +741,58 @@ class MeasuringLanes {
       case Call::JOIN:
         skin.join(call.points[0], call.points[1], call.points[2], call.points[3]);
         break;
+      case Call::TAPER: {
+        // As MeshWriter::writeTaper and addConnector do it.
+        const DotPoint& from = call.points[0];
+        const DotPoint& to = call.points[1];
+        if (lane.placing != nullptr && StrandSkin::hasCone(from, to)) {
+          skin.join(from, to, from, to);
+          break;
+        }
+        const ConeEnds ends = taperEnds(call.taper, from, call.angleZ, call.angleY);
+        if (lane.placing == nullptr && (!fitsFloat(ends.base) || !fitsFloat(ends.apex))) {
+          lane.tooLarge = true;  // refused before the writing pass
+          break;
+        }
+        skin.join(from, to, ends.base, ends.apex);
+        break;
+      }
       case Call::FINISH:
         skin.finishStrand(false);
-        lane.finishStrand(call.slot);
+        if (lane.placing == nullptr) lane.finishStrand(call.slot);
         break;
     }
   }
 
+  // Every lane stops after the batch it makes; what is still queued is
+  // dropped (the run failed), and no lane writes after this returns.
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    workToDo_.notify_all();
+    for (const auto& lane : lanes_) lane->workToDo.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
 
+  const Placing* placing_ = nullptr;  // null while measuring
+  Placing placingCopy_{};
   std::vector<Batch> batches_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::thread> threads_;
-  Batch* filling_ = nullptr;  // the writer's thread only
+  // The writer's thread only: the batch it fills, the next lane, the run
+  // being filled and its strands so far.
+  Batch* filling_ = nullptr;
   std::size_t nextLane_ = 0;
+  std::size_t run_ = 0;
+  std::uint64_t runStrands_ = 0;
 
   std::mutex mutex_;
-  std::condition_variable workToDo_;
   std::condition_variable batchFreed_;
   std::condition_variable idle_;
   std::vector<Batch*> free_;
-  std::size_t inFlight_ = 0;  // batches handed on and not yet counted
+  std::size_t inFlight_ = 0;  // batches handed on and not yet made
   bool stopping_ = false;
 };
 
@@ -630,10 +829,12 @@ void MeshWriter::beginPass(bool measuring) {
     loneCuts_.clear();
     boxesCut_ = false;
     unlistedBox_ = StoredBox{};
+    runs_.clear();
+    runsCounted_ = false;
     if (skinned_ && !s_.multipleComposites && !s_.closeChain && out_.threaded()) {
       try {
-        lanes_ = std::make_unique<MeasuringLanes>(
-            tessellator_, std::clamp(out_.threads() - 1, 1, 4), needsBoxes_);
+        lanes_ = std::make_unique<StrandLanes>(
+            tessellator_, std::clamp(out_.threads() - 1, 1, MAX_LANES), needsBoxes_);
       } catch (const std::system_error&) {
         lanes_.reset();  // no thread to be had: the skin counts here
       }
@@ -656,6 +857,7 @@ void MeshWriter::beginPass(bool measuring) {
   nextListed_ = 0;
   writtenVertices_ = 0;
   startFile();
+  if (startPlacingLanes()) return;
   if (skinned_ && out_.threaded() && encodesElsewhere()) {
     // The walk and the writer's thread are two of the stream's threads;
     // the zones take the rest, at least one.
@@ -670,11 +872,34 @@ void MeshWriter::beginPass(bool measuring) {
 }
 
 void MeshWriter::takeLanes() {
-  std::vector<MeasuringLanes::StrandFound> found;
-  lanes_->finish(totalVertices_, totalTriangles_, found);
+  std::vector<StrandLanes::StrandFound> found;
+  std::vector<StrandLanes::RunFound> runs;
+  bool tooLarge = false;
+  lanes_->finish(totalVertices_, totalTriangles_, found, runs, tooLarge);
+  if (tooLarge) tooLargeCoordinates_ = true;
   lanes_.reset();
+  // The runs in order, each with the counts before it.
+  runs_.assign(runs.size(), StrandRun{});
+  runsCounted_ = true;
+  for (const StrandLanes::RunFound& run : runs) {
+    if (run.run >= runs_.size()) {
+      runsCounted_ = false;
+      continue;
+    }
+    runs_[run.run].strands = run.strands;
+    runs_[run.run].vertices = run.vertices;
+    runs_[run.run].triangles = run.triangles;
+  }
+  std::uint64_t vertices = 0, triangles = 0;
+  for (StrandRun& run : runs_) {
+    run.firstVertex = vertices;
+    run.firstTriangle = triangles;
+    vertices += run.vertices;
+    triangles += run.triangles;
+  }
+  if (vertices != totalVertices_ || triangles != totalTriangles_) runsCounted_ = false;
   if (!needsBoxes_) return;
-  for (const MeasuringLanes::StrandFound& strand : found) {
+  for (const StrandLanes::StrandFound& strand : found) {
     StrandMesh& listed = strands_[strand.slot];
     listed.vertices += strand.vertices;
     listed.triangles += strand.triangles;
@@ -684,6 +909,40 @@ void MeshWriter::takeLanes() {
   for (const StrandMesh& strand : strands_) modelStored_.take(strand.box);
   // The list holds the strands with triangles, in order.
   std::erase_if(strands_, [](const StrandMesh& strand) { return strand.triangles == 0; });
+}
+
+bool MeshWriter::startPlacingLanes() {
+  // Strands that depend on each other (/m, /c) are made in order, and so is
+  // a model the measuring lanes did not count run by run.
+  if (!runsCounted_ || runs_.empty() || !skinned_ || s_.multipleComposites || s_.closeChain ||
+      !out_.threaded() || !encodesElsewhere() || totalTriangles_ == 0) {
+    return false;
+  }
+  StrandLanes::Placing placing{};
+  if (!placesParts(placing.layout)) return false;
+  // Only a regular file written at places: a pipe, a device or a file
+  // opened to append keeps the stream's order.
+  if (!out_.startNow()) return false;
+  const int fd = out_.descriptor();
+  if (fd < 0) return false;
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) != 0) return false;
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return false;
+  placing.form = this;
+  placing.fd = fd;
+  placing.start = static_cast<std::uint64_t>(position) + out_.pending();
+  placing.runs = &runs_;
+  try {
+    lanes_ = std::make_unique<StrandLanes>(tessellator_, std::clamp(out_.threads() - 1, 1, MAX_LANES),
+                                           placing);
+  } catch (const std::system_error&) {
+    lanes_.reset();  // no thread to be had: the parts go in order
+    return false;
+  }
+  return true;
 }
 
 PartPlace MeshWriter::placeHere() {
@@ -712,7 +971,7 @@ void MeshWriter::planned(const StrandSkin& planner, std::size_t vertices,
 
 void MeshWriter::startStrand() {
   if (lanes_) {
-    lanes_->startStrand();
+    lanes_->startStrand(measuring_ ? 0 : partTag());
   } else {
     skin_.startStrand();
   }
@@ -849,6 +1108,10 @@ void MeshWriter::cutLoneSpheres(const DotPoint& first) {
 void MeshWriter::closeModel(const Extents& /*modelBox*/) {
   if (holding_) releaseHeld(nullptr, nullptr);
   if (measuring_) return;
+  if (lanes_) {
+    lanes_->finish();
+    lanes_.reset();
+  }
   if (workers_) {
     workers_->finish();
     workers_.reset();
@@ -1112,6 +1375,11 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
+  if (lanes_ && !(measuring_ && needsBoxes_)) {
+    walkConnector_ = true;  // as addConnector notes it
+    lanes_->taper(segment, taper);
+    return;
+  }
   if (skinned_ && !measuring_ && StrandSkin::hasCone(segment.from, segment.to)) {
     // The skin follows the tangent cone itself: the end circles, which
     // only the closed part and the measuring pass's checks use, are not

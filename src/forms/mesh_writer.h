@@ -119,8 +119,21 @@ struct PartPlace {
   std::uint32_t tag = 0;
 };
 
+// Where a form's parts go when their bytes have fixed sizes: after the
+// file's start, every vertex takes `vertexBytes` and every triangle
+// `triangleBytes` of the main run; a later run (the faces, the indices)
+// starts `laterStart` bytes after the main run's start, with
+// `laterTriangleBytes` a triangle. A run of strands can then be written at
+// its own place as soon as the counts before it are known.
+struct PartLayout {
+  std::uint64_t vertexBytes = 0;
+  std::uint64_t triangleBytes = 0;
+  std::uint64_t laterStart = 0;
+  std::uint64_t laterTriangleBytes = 0;
+};
+
 class PartWorkers;
-class MeasuringLanes;
+class StrandLanes;
 
 // Bytes that belong to a later place of the output than the stream has
 // reached (a form whose vertices and faces are two runs of the file). On a
@@ -229,6 +242,12 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   virtual void writeEncoded(std::string_view /*main*/, std::string_view /*later*/) {}
   // What encodePart needs of the strand being written (PartPlace::tag).
   virtual std::uint32_t partTag() { return 0; }
+  // A form that encodes elsewhere and whose parts' bytes have fixed sizes
+  // fills `layout` and returns true (asked after startFile, which has then
+  // written everything before the parts into the stream): strands apart
+  // are then made on lanes, each run of them written at its place in the
+  // file. False keeps the parts in the stream's order.
+  virtual bool placesParts(PartLayout& /*layout*/) const { return false; }
   virtual void finishFile() = 0;
   // The file of a dot file without dots.
   virtual void writeEmptyFile() = 0;
@@ -271,8 +290,12 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   // Writes `part` now, or hands it to the workers' batches in its place.
   void put(const MeshPart& part);
   PartPlace placeHere();
-  // The measuring lanes' counts and boxes, into the totals and the list.
+  // The measuring lanes' counts and boxes, into the totals and the list,
+  // and the runs of strands they counted.
   void takeLanes();
+  // Writing pass: lanes that make runs of strands and write each at its
+  // place in the file, where that can be done; true if they were started.
+  bool startPlacingLanes();
   // The connector as the skin takes it, or as its own closed part.
   void addConnector(const Segment& segment, const DotPoint& base, const DotPoint& apex);
   // /m, measuring pass: the walk's strand just closed is one dot alone.
@@ -395,8 +418,20 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   StoredBox modelStored_;
   Framing framing_;
   std::unique_ptr<PartWorkers> workers_;  // writing pass: the zones' workers, or null
-  std::unique_ptr<MeasuringLanes> lanes_;  // measuring pass: the strands' lanes, or null
+  // The strands' lanes, or null: measuring, each counts its strands; writing,
+  // each makes its runs of strands and writes them at their places.
+  std::unique_ptr<StrandLanes> lanes_;
+  // The runs of strands the measuring lanes counted, in order, with the
+  // vertices and triangles before each (a run is a lane's in both passes).
+  struct StrandRun {
+    std::uint64_t strands = 0;
+    std::uint64_t vertices = 0, triangles = 0;
+    std::uint64_t firstVertex = 0, firstTriangle = 0;
+  };
+  std::vector<StrandRun> runs_;
+  bool runsCounted_ = false;  // the measuring pass counted every strand in runs_
   friend class PartWorkers;
+  friend class StrandLanes;
 };
 
 }  // namespace huva

@@ -64,6 +64,12 @@ class PlyBinaryWriter final : public MeshWriter {
     out().write(main);
     faces_.write(later);
   }
+  bool placesParts(PartLayout& layout) const override {
+    layout.vertexBytes = vertexBytes_;
+    layout.laterStart = totalVertices() * vertexBytes_;
+    layout.laterTriangleBytes = FACE_BYTES;
+    return true;
+  }
   // Under /e every vertex carries its strand's palette colour, 8-bit sRGB.
   std::uint32_t partTag() override {
     if (!coloured_) return 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "forms/cone_text.h"
 #include "forms/header_box.h"
@@ -66,6 +67,21 @@ std::string_view strandTextureName(int slot) {
 
 constexpr std::string_view HOUSE_TEXTURE = "YourTexture";
 
+// A texture an object may name, in a byte: none, the house texture, or a
+// strand's texture under /e (its palette slot after these two).
+using TextureCode = std::uint8_t;
+constexpr TextureCode NO_TEXTURE = 0;
+constexpr TextureCode HOUSE_TEXTURE_CODE = 1;
+static_assert(PALETTE_SIZE + 2 <= 256, "every texture has its code");
+
+TextureCode strandTextureCode(int slot) { return static_cast<TextureCode>(2 + slot); }
+
+std::string_view textureName(TextureCode code) {
+  if (code == NO_TEXTURE) return {};
+  if (code == HOUSE_TEXTURE_CODE) return HOUSE_TEXTURE;
+  return strandTextureName(code - 2);
+}
+
 // "#declare YourTexture_n = // colour\n    texture { ... }\n" for palette slot `slot`.
 void writeStrandTextureDeclaration(OutputStream& out, int slot) {
   const PaletteColour& c = paletteColour(slot);
@@ -98,11 +114,12 @@ void writeTextureLine(OutputStream& out, std::string_view indent, std::string_vi
 }
 
 // How one object is written: with the pre-texture transforms (/sc) or not,
-// and with a texture of its own or none (empty; else a name that stays).
+// and with a texture of its own or none. Three bytes, since an object's
+// item is stored once for every object of the model.
 struct ObjectStyle {
-  int precision = 6;
+  std::uint8_t precision = 6;
   bool pretextureTransforms = false;
-  std::string_view texture;
+  TextureCode texture = NO_TEXTURE;
 };
 
 // One object of the model by value, so that its text can be written later,
@@ -112,7 +129,19 @@ struct ObjectText {
   ConeEnds ends;
   ObjectStyle style;
 };
-using ObjectWrite = void (*)(OutputStream& out, const ObjectText& object);
+
+// A sphere by value: its dot and its style.
+struct SphereText {
+  DotPoint dot;
+  ObjectStyle style;
+};
+
+// A cylinder by value: its base circle, its apex's centre and its style.
+struct CylinderText {
+  DotPoint base;
+  double apexX, apexY, apexZ;
+  ObjectStyle style;
+};
 
 // An object's shape lines, written straight into the stream's buffer after
 // one room check: short fixed texts around up to eight "%.6f" numbers.
@@ -156,14 +185,14 @@ class ShapeText {
 // Whether an object's lines end plainly, without transform lines or a
 // texture of its own.
 bool endsPlainly(const ObjectStyle& style) {
-  return !style.pretextureTransforms && style.texture.empty();
+  return !style.pretextureTransforms && style.texture == NO_TEXTURE;
 }
 
 // The lines after an object's shape: the pre-texture transforms, the
 // texture and the closing brace.
 void writeObjectEnd(OutputStream& out, const ObjectStyle& style) {
   if (style.pretextureTransforms) writePretextureTransforms(out, INDENT_9, true);
-  if (!style.texture.empty()) writeTextureLine(out, INDENT_9, style.texture);
+  if (style.texture != NO_TEXTURE) writeTextureLine(out, INDENT_9, textureName(style.texture));
   out.write("      }\n");
 }
 
@@ -191,16 +220,15 @@ void writeOpenCone(OutputStream& out, const ObjectText& object) {
 }
 
 // The open cylinder from base to apex with the base radius.
-void writeOpenCylinder(OutputStream& out, const ObjectText& object) {
-  const ConeEnds& ends = object.ends;
+void writeOpenCylinder(OutputStream& out, const CylinderText& object) {
   {
     ShapeText text(out, object.style.precision, 7);
     text.text("      cylinder {\n         ");
-    text.vector(ends.base);
+    text.vector(object.base);
     text.text(", ");
-    text.vector(ends.apex);
+    text.vector({object.apexX, object.apexY, object.apexZ, 0.0});
     text.text(", ");
-    text.number(ends.base.radius);
+    text.number(object.base.radius);
     if (endsPlainly(object.style)) {
       text.text("\n         open\n      }\n");
       return;
@@ -217,8 +245,8 @@ void writeCentreAndRadius(OutputStream& out, const DotPoint& dot, int precision)
 }
 
 // The native sphere of one dot.
-void writeNativeSphere(OutputStream& out, const ObjectText& object) {
-  const DotPoint& dot = object.ends.base;
+void writeNativeSphere(OutputStream& out, const SphereText& object) {
+  const DotPoint& dot = object.dot;
   {
     ShapeText text(out, object.style.precision, 4);
     text.text("      sphere {\n         ");
@@ -236,8 +264,8 @@ void writeNativeSphere(OutputStream& out, const ObjectText& object) {
 
 // The bare sphere of /p with /sc, whose group carries the transform lines
 // and the texture.
-void writeBareSphere(OutputStream& out, const ObjectText& object) {
-  const DotPoint& dot = object.ends.base;
+void writeBareSphere(OutputStream& out, const SphereText& object) {
+  const DotPoint& dot = object.dot;
   ShapeText text(out, object.style.precision, 4);
   text.text("         sphere { ");
   text.vector(dot);
@@ -246,18 +274,19 @@ void writeBareSphere(OutputStream& out, const ObjectText& object) {
   text.text(" }\n");
 }
 
-// A tapered connector known to show, by value: its ends are placed where
-// its text is written.
+// A tapered connector known to show, by value: its end circles are placed
+// on the segment where its text is written.
 struct TaperText {
-  Taper taper;
-  DotPoint from;
-  double angleZ = 0.0;
-  double angleY = 0.0;
+  TaperCircles circles;
+  double fromX, fromY, fromZ;  // the segment's start
+  double angleZ, angleY;
   ObjectStyle style;
 };
 
 void writePlacedCone(OutputStream& out, const TaperText& cone) {
-  writeOpenCone(out, {taperEnds(cone.taper, cone.from, cone.angleZ, cone.angleY), cone.style});
+  writeOpenCone(out, {placeTaperCircles(cone.circles, {cone.fromX, cone.fromY, cone.fromZ, 0.0},
+                                        cone.angleZ, cone.angleY),
+                      cone.style});
 }
 
 // Whether the ends of `taper` on `segment` are surely not written alike,
@@ -282,22 +311,19 @@ std::size_t textureLineBound(std::string_view texture) { return 22 + texture.siz
 // most), its transform lines and its texture line.
 std::size_t fixedTextBound(const ObjectStyle& style) {
   return 72 + (style.pretextureTransforms ? 3 * 49 : 0) +
-         (style.texture.empty() ? 0 : textureLineBound(style.texture));
+         (style.texture == NO_TEXTURE ? 0 : textureLineBound(textureName(style.texture)));
 }
 
 // The longest text of a sphere (4 numbers) or a connector (8 at most), as a
 // stream with workers asks it.
-std::size_t sphereBound(const ObjectText& object) {
-  const DotPoint& d = object.ends.base;
-  return fixedTextBound(object.style) +
-         4 * numberTextMax(object.style.precision, {d.x, d.y, d.z, d.radius});
+std::size_t sphereBound(const DotPoint& d, const ObjectStyle& style) {
+  return fixedTextBound(style) + 4 * numberTextMax(style.precision, {d.x, d.y, d.z, d.radius});
 }
-std::size_t connectorBound(const ObjectText& object) {
-  const DotPoint& b = object.ends.base;
-  const DotPoint& a = object.ends.apex;
-  return fixedTextBound(object.style) +
-         8 * numberTextMax(object.style.precision,
-                           {b.x, b.y, b.z, b.radius, a.x, a.y, a.z, a.radius});
+std::size_t connectorBound(const ConeEnds& ends, const ObjectStyle& style) {
+  const DotPoint& b = ends.base;
+  const DotPoint& a = ends.apex;
+  return fixedTextBound(style) +
+         8 * numberTextMax(style.precision, {b.x, b.y, b.z, b.radius, a.x, a.y, a.z, a.radius});
 }
 
 // The objects of one group as they arrive. POV-Ray warns about a union of a
@@ -316,21 +342,16 @@ class HeldGroup {
     holding_ = false;
   }
 
-  // The next object, written by `write` in at most `bound` bytes.
-  void add(ObjectWrite write, const ObjectText& object, std::size_t bound) {
+  // The next object, `make()`, written by `write` in at most `bound` bytes;
+  // made where the stream keeps it, unless it is held.
+  template <class Item, class Make>
+  void add(void (*write)(OutputStream& out, const Item& item), Make&& make, std::size_t bound) {
     if (hold()) {
-      held_ = {write, object, {}, bound};
+      held_ = Kept<Item>{write, make()};
+      heldBound_ = bound;
       return;
     }
-    out_.deferText(write, object, bound);
-  }
-  // The next object, a tapered connector placed when written.
-  void add(const TaperText& cone, std::size_t bound) {
-    if (hold()) {
-      held_ = {nullptr, {}, cone, bound};
-      return;
-    }
-    out_.deferText(writePlacedCone, cone, bound);
+    out_.deferMadeText(write, make, bound);
   }
 
   std::int64_t objects() const { return objects_; }
@@ -339,20 +360,16 @@ class HeldGroup {
   void release() {
     if (!holding_) return;
     holding_ = false;
-    if (held_.write) {
-      out_.deferText(held_.write, held_.object, held_.bound);
-    } else {
-      out_.deferText(writePlacedCone, held_.cone, held_.bound);
-    }
+    std::visit([this](const auto& kept) { out_.deferText(kept.write, kept.item, heldBound_); },
+               held_);
   }
 
-  // Writes the held object with a texture of its own, `texture` (a name
-  // that stays), on the line before its closing brace line.
-  void releaseWithTexture(std::string_view texture) {
+  // Writes the held object with a texture of its own, `texture`, on the
+  // line before its closing brace line.
+  void releaseWithTexture(TextureCode texture) {
     if (!holding_) return;
-    held_.object.style.texture = texture;
-    held_.cone.style.texture = texture;
-    held_.bound += textureLineBound(texture);
+    std::visit([texture](auto& kept) { kept.item.style.texture = texture; }, held_);
+    heldBound_ += textureLineBound(textureName(texture));
     release();
   }
 
@@ -371,18 +388,21 @@ class HeldGroup {
     return false;
   }
 
-  struct Held {
-    ObjectWrite write = nullptr;  // null for a placed cone
-    ObjectText object;
-    TaperText cone;
-    std::size_t bound = 0;
+  // An object held, with its writer.
+  template <class Item>
+  struct Kept {
+    void (*write)(OutputStream& out, const Item& item);
+    Item item;
   };
+  using Held = std::variant<Kept<SphereText>, Kept<CylinderText>, Kept<ObjectText>,
+                            Kept<TaperText>>;
 
   OutputStream& out_;
   std::string_view opening_;
   std::int64_t objects_ = 0;
   bool holding_ = false;
   Held held_;
+  std::size_t heldBound_ = 0;
 };
 
 // The texture stands once on the model's outermost object, so that an
@@ -484,9 +504,8 @@ class Povray37Writer final : public SceneWriter {
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
     if (scene_) scene_->takeInSphere(dot);
-    const ObjectText object{{dot, DotPoint{}}, objectStyle()};
-    strand_.add(s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere,
-                object, boundOf(sphereBound, object));
+    strand_.add(sphereWrite_, [&] { return SphereText{dot, style_}; },
+                out_.threaded() ? sphereBound(dot, style_) : 0);
   }
 
   void writeCylinder(const Segment& segment) override {
@@ -494,8 +513,10 @@ class Povray37Writer final : public SceneWriter {
     if (endsWrittenAlike(ends) || counted()) return;
     ends.apex.radius = ends.base.radius;
     takeInConnector(ends);
-    const ObjectText object{ends, objectStyle()};
-    strand_.add(writeOpenCylinder, object, boundOf(connectorBound, object));
+    strand_.add(
+        writeOpenCylinder,
+        [&] { return CylinderText{ends.base, ends.apex.x, ends.apex.y, ends.apex.z, style_}; },
+        out_.threaded() ? connectorBound(ends, style_) : 0);
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
@@ -503,26 +524,26 @@ class Povray37Writer final : public SceneWriter {
     // the scene's frame may need its ends.
     if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
-      const TaperText cone{taper, segment.from, segment.angleZ, segment.angleY, objectStyle()};
-      strand_.add(cone, out_.threaded() ? fixedTextBound(cone.style) +
-                                              8 * taperNumberTextMax(s_.precision, segment, taper)
-                                        : 0);
+      strand_.add(
+          writePlacedCone,
+          [&] {
+            const DotPoint& from = segment.from;
+            return TaperText{taperCircles(taper), from.x,         from.y, from.z,
+                             segment.angleZ,      segment.angleY, style_};
+          },
+          out_.threaded()
+              ? fixedTextBound(style_) + 8 * taperNumberTextMax(s_.precision, segment, taper)
+              : 0);
       return;
     }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
     takeInConnector(ends);
-    const ObjectText object{ends, objectStyle()};
-    strand_.add(writeOpenCone, object, boundOf(connectorBound, object));
+    strand_.add(writeOpenCone, [&] { return ObjectText{ends, style_}; },
+                out_.threaded() ? connectorBound(ends, style_) : 0);
   }
 
  private:
-  // The longest text of an object, which only a stream with workers asks.
-  template <class Object>
-  std::size_t boundOf(std::size_t (*bound)(const Object&), const Object& object) const {
-    return out_.threaded() ? bound(object) : 0;
-  }
-
   // In the measuring pass, counts an object that would be written.
   bool counted() {
     if (measuring_) ++strandObjects_;
@@ -532,14 +553,15 @@ class Povray37Writer final : public SceneWriter {
   void openGroup() {
     strand_.start(strandOpening_);
     strandTexture_ = s_.strandColours
-                         ? strandTextureName(paletteSlot(strandColourKey(s_, strandNumber_)))
-                         : HOUSE_TEXTURE;
+                         ? strandTextureCode(paletteSlot(strandColourKey(s_, strandNumber_)))
+                         : HOUSE_TEXTURE_CODE;
+    style_ = objectStyle();
   }
 
   // Each object carries the texture only under /sc.
   ObjectStyle objectStyle() const {
-    return {s_.precision, s_.pretextureTransforms,
-            s_.pretextureTransforms ? strandTexture_ : std::string_view()};
+    return {static_cast<std::uint8_t>(s_.precision), s_.pretextureTransforms,
+            s_.pretextureTransforms ? strandTexture_ : NO_TEXTURE};
   }
 
   // A strand carries a texture when it has its colour (/e) or is the
@@ -625,7 +647,9 @@ class Povray37Writer final : public SceneWriter {
     } else {
       strand_.release();
     }
-    if (objects >= 2 && strandHasTexture()) writeTextureLine(out_, INDENT_6, strandTexture_);
+    if (objects >= 2 && strandHasTexture()) {
+      writeTextureLine(out_, INDENT_6, textureName(strandTexture_));
+    }
     writeSummary(box);
     if (objects >= 2) out_.write("   }\n");
     if (objects > 0) out_.write("\n");
@@ -645,7 +669,7 @@ class Povray37Writer final : public SceneWriter {
       out_.write("      }\n");
     }
     writePretextureTransforms(out_, INDENT_6, true);
-    writeTextureLine(out_, INDENT_6, strandTexture_);
+    writeTextureLine(out_, INDENT_6, textureName(strandTexture_));
     writeSummary(box);
     out_.write("   }\n\n");
   }
@@ -660,7 +684,11 @@ class Povray37Writer final : public SceneWriter {
   HeldGroup strand_;
   const std::string group_;          // "union", or "merge" under /j
   const std::string strandOpening_;  // a strand's wrapper of two or more objects
-  std::string_view strandTexture_;  // a name that stays
+  TextureCode strandTexture_ = HOUSE_TEXTURE_CODE;
+  ObjectStyle style_;               // the strand's objects' (objectStyle)
+  // The spheres' writer: bare spheres under /p with /sc.
+  void (*const sphereWrite_)(OutputStream&, const SphereText&) =
+      s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere;
   bool hasStrands_ = false;
   bool outerUnion_ = false;
   bool measuring_ = false;

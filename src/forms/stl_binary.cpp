@@ -62,6 +62,10 @@ class StlBinaryWriter final : public MeshWriter {
     encode(part, main, stored);
   }
   void writeEncoded(std::string_view main, std::string_view) override { out().write(main); }
+  bool placesParts(PartLayout& layout) const override {
+    layout.triangleBytes = TRIANGLE_BYTES;
+    return true;
+  }
 
   void finishFile() override {}
 

@@ -81,16 +81,24 @@ std::optional<Taper> computeTaper(double curRadius, double nextRadius, double L)
   return t;
 }
 
-ConeEnds taperEnds(const Taper& t, const DotPoint& from, double angleZ, double angleY) {
-  const SegmentTurns turns(angleZ, angleY);
+TaperCircles taperCircles(const Taper& t) {
   if (t.curIsBig) {
     double base = std::fabs(t.bigPlane);
-    return {placeOnSegment(base, t.bigEndRadius, from, turns),
-            placeOnSegment(base + std::fabs(t.length), t.smallEndRadius, from, turns)};
+    return {base, t.bigEndRadius, base + std::fabs(t.length), t.smallEndRadius};
   }
-  return {placeOnSegment(-std::fabs(t.smallPlane), t.smallEndRadius, from, turns),
-          placeOnSegment(std::fabs(t.length) - std::fabs(t.smallPlane), t.bigEndRadius, from,
-                         turns)};
+  return {-std::fabs(t.smallPlane), t.smallEndRadius, std::fabs(t.length) - std::fabs(t.smallPlane),
+          t.bigEndRadius};
+}
+
+ConeEnds placeTaperCircles(const TaperCircles& c, const DotPoint& from, double angleZ,
+                           double angleY) {
+  const SegmentTurns turns(angleZ, angleY);
+  return {placeOnSegment(c.baseAlong, c.baseRadius, from, turns),
+          placeOnSegment(c.apexAlong, c.apexRadius, from, turns)};
+}
+
+ConeEnds taperEnds(const Taper& t, const DotPoint& from, double angleZ, double angleY) {
+  return placeTaperCircles(taperCircles(t), from, angleZ, angleY);
 }
 
 ConeEnds taperEnds(const Taper& t, const Segment& s) {

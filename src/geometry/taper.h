@@ -34,4 +34,16 @@ ConeEnds taperEnds(const Taper& taper, const Segment& segment);
 // two angles.
 ConeEnds taperEnds(const Taper& taper, const DotPoint& from, double angleZ, double angleY);
 
+// The taper's two end circles before the segment's turns place them: each
+// one's distance from the segment's start along it, and its radius.
+struct TaperCircles {
+  double baseAlong, baseRadius, apexAlong, apexRadius;
+};
+TaperCircles taperCircles(const Taper& taper);
+// The circles placed on the segment that starts at `from` (its centre; the
+// radius is not read) with the two angles: taperEnds in two steps, the same
+// numbers.
+ConeEnds placeTaperCircles(const TaperCircles& circles, const DotPoint& from, double angleZ,
+                           double angleY);
+
 }  // namespace huva

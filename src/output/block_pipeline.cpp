@@ -41,13 +41,24 @@ BlockPipeline::BlockPipeline(int fd, int workers, bool mayPlace) : fd_(fd) {
   scratches_.reserve(static_cast<std::size_t>(workers) + 1);
   for (int i = 0; i <= workers; ++i) scratches_.push_back(OutputStream::inMemory());
   workers_.reserve(static_cast<std::size_t>(workers));
+  sleepers_ = std::vector<Sleeper>(static_cast<std::size_t>(workers));
+  sleeping_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
-      OutputStream& scratch = scratches_[static_cast<std::size_t>(i)];
-      workers_.push_back(startWorker([this, &scratch] { work(scratch); }));
+      const std::size_t worker = static_cast<std::size_t>(i);
+      OutputStream& scratch = scratches_[worker];
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++awake_;
+      }
+      workers_.push_back(startWorker([this, worker, &scratch] { work(worker, scratch); }));
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started do the work, and with
       // none the stream stays on its own thread.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --awake_;
+      }
       if (workers_.empty()) throw;
       break;
     }
@@ -59,8 +70,10 @@ BlockPipeline::~BlockPipeline() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    for (Sleeper& sleeper : sleepers_) sleeper.woken = true;
+    sleeping_.clear();
   }
-  workToDo_.notify_all();
+  for (Sleeper& sleeper : sleepers_) sleeper.wake.notify_one();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -89,6 +102,7 @@ void BlockPipeline::handOn(OutputBlock* block) {
   const std::size_t room =
       block->used + block->numberCount * NUMBER_TEXT_MAX + block->jobText + FORMATTED_SLACK;
   if (!plain && block->formatted.size() < room) block->formatted.resize(room);
+  Sleeper* woken = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) {
@@ -102,9 +116,14 @@ void BlockPipeline::handOn(OutputBlock* block) {
     // Text alone needs no worker's formatting.
     block->state = plain ? OutputBlock::State::READY : OutputBlock::State::WAITING;
     inFlight_.push_back(block);
+    if (!plain) ++waiting_;
     if (plain && placing_) fixOffsets();
+    // A worker awake takes this block when it comes round; one asleep is
+    // woken only when none is awake or more blocks wait than are awake.
+    woken = sleeperToWake();
+    if (woken == nullptr) return;
   }
-  workToDo_.notify_one();
+  woken->wake.notify_one();
 }
 
 void BlockPipeline::giveBack(OutputBlock* block) {
@@ -168,20 +187,24 @@ std::uint64_t BlockPipeline::oversized() {
 }
 
 // A worker goes round: it writes the oldest block when that is formatted
-// and nobody is writing (or, placing, puts the oldest block with its offset
-// in its place), and otherwise formats the oldest block still waiting. A
-// worker that finishes a block goes round again, so it writes the oldest
-// block itself when that is the one it formatted or the writer left it
-// ready: only a new block and a freed one wake a thread. After a failed
-// write the blocks are no longer written, but those with jobs are still
-// formatted, to count their NaNs.
-void BlockPipeline::work(OutputStream& scratch) {
+// and nobody is writing (or, placing, puts a block with its offset in its
+// place), and otherwise formats the oldest block still waiting. A worker
+// that finishes a block goes round again, so it writes the oldest block
+// itself when that is the one it formatted or the writer left it ready:
+// only a new block and a freed one wake a thread. After a failed write the
+// blocks are no longer written, but those with jobs are still formatted, to
+// count their NaNs.
+void BlockPipeline::work(std::size_t worker, OutputStream& scratch) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (placing_ ? placeOne(lock) : writeFront(lock)) continue;
     if (formatOne(lock, scratch)) continue;
     if (stopping_) return;
-    workToDo_.wait(lock);
+    Sleeper& me = sleepers_[worker];
+    sleeping_.push_back(worker);
+    --awake_;
+    me.wake.wait(lock, [&me] { return me.woken; });
+    me.woken = false;
   }
 }
 
@@ -230,6 +253,7 @@ bool BlockPipeline::placeOne(std::unique_lock<std::mutex>& lock) {
   }
   OutputBlock* block = *placeable;
   block->state = OutputBlock::State::WRITING;
+  --placeable_;
   int slot = -1;
   if (byWrite) {
     pwriting_ = true;
@@ -266,6 +290,7 @@ bool BlockPipeline::formatOne(std::unique_lock<std::mutex>& lock, OutputStream& 
   if (waiting == inFlight_.end()) return false;
   OutputBlock* block = *waiting;
   block->state = OutputBlock::State::FORMATTING;
+  --waiting_;
   const bool skip = failed_ && block->jobBytes == 0;
   lock.unlock();
   if (!skip) format(*block, scratch);
@@ -275,12 +300,15 @@ bool BlockPipeline::formatOne(std::unique_lock<std::mutex>& lock, OutputStream& 
     oversized_ += block->oversized;
   }
   block->state = OutputBlock::State::READY;
-  if (placing_) fixOffsets();
+  if (placing_) {
+    fixOffsets();
+    // More blocks to place than the workers awake take: wake some.
+    while (Sleeper* woken = sleeperToWake()) woken->wake.notify_one();
+  }
   return true;
 }
 
 void BlockPipeline::fixOffsets() {
-  int placeable = 0;
   bool freed = false;
   for (auto it = inFlight_.begin(); it != inFlight_.end();) {
     OutputBlock* block = *it;
@@ -298,7 +326,7 @@ void BlockPipeline::fixOffsets() {
       // with its offset lies within it.
       if (placement_->reach(placedEnd_)) {
         block->state = OutputBlock::State::PLACEABLE;
-        ++placeable;
+        ++placeable_;
         ++it;
         continue;
       }
@@ -310,9 +338,16 @@ void BlockPipeline::fixOffsets() {
     free_.push_back(block);
     freed = true;
   }
-  // The worker that fixed them takes one itself.
-  for (int i = 1; i < placeable; ++i) workToDo_.notify_one();
   if (freed) blockFreed_.notify_all();
+}
+
+BlockPipeline::Sleeper* BlockPipeline::sleeperToWake() {
+  if (sleeping_.empty() || (awake_ > 0 && waiting_ + placeable_ <= awake_)) return nullptr;
+  Sleeper* woken = &sleepers_[sleeping_.back()];
+  sleeping_.pop_back();
+  ++awake_;
+  woken->woken = true;
+  return woken;
 }
 
 void BlockPipeline::release(OutputBlock* block) {

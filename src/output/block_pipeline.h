@@ -183,11 +183,11 @@ class BlockPipeline {
   OutputStream& ownScratch();
 
  private:
-  void work(OutputStream& scratch);
+  void work(std::size_t worker, OutputStream& scratch);
   // One step of a worker, with the lock held (and given up while it works):
   // writes the oldest block when it is formatted and nobody writes; places
-  // the oldest block with its offset fixed; formats the oldest block still
-  // waiting. False when there is nothing of its kind to do.
+  // a block with its offset fixed; formats the oldest block still waiting.
+  // False when there is nothing of its kind to do.
   bool writeFront(std::unique_lock<std::mutex>& lock);
   bool placeOne(std::unique_lock<std::mutex>& lock);
   bool formatOne(std::unique_lock<std::mutex>& lock, OutputStream& scratch);
@@ -197,6 +197,20 @@ class BlockPipeline {
   void release(OutputBlock* block);
   bool send(const char* bytes, std::size_t count);
 
+  // A worker with nothing to do sleeps on its own condition until handOn
+  // (or stopping) wakes it by name; each wake-up costs the waking thread a
+  // system call, so a block handed on wakes a worker only when the workers
+  // awake have more blocks waiting than they can take: they take the
+  // blocks in order when they come round, before they sleep.
+  struct Sleeper {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  // With the lock held: a worker asleep, marked woken, when more blocks wait
+  // to be formatted or placed than the workers awake take (or none is
+  // awake); null otherwise. The caller notifies it.
+  Sleeper* sleeperToWake();
+
   const int fd_;
   std::optional<FilePlacement> placement_;
   bool placing_ = false;
@@ -204,7 +218,11 @@ class BlockPipeline {
   bool pwriting_ = false;        // a worker places with pwrite
   std::vector<int> freeSlots_;   // the placement's slots no mapper holds
   std::mutex mutex_;
-  std::condition_variable workToDo_;    // a block handed on, or stopping
+  std::vector<Sleeper> sleepers_;       // one for each worker
+  std::vector<std::size_t> sleeping_;   // the workers asleep, the latest last
+  std::size_t awake_ = 0;               // workers not asleep
+  std::size_t waiting_ = 0;             // blocks handed on still to format
+  std::size_t placeable_ = 0;           // blocks with an offset still to place
   std::condition_variable blockFreed_;  // a block free, or none in flight
   std::vector<OutputBlock> blocks_;
   // A stream in memory for each worker, and the last for the stream's

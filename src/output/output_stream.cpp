@@ -112,7 +112,7 @@ void OutputStream::handOnBlock() {
   OutputBlock* block = pipeline_->freeBlock();
   std::swap(block->text, buffer_);
   std::swap(block->numbers, numbers_);
-  std::swap(block->jobs, jobs_);
+  std::memcpy(block->jobs.data(), jobs_.data(), jobUsed_);
   block->used = used_;
   block->numberCount = numberCount;
   block->jobBytes = jobUsed_;

@@ -69,6 +69,8 @@ class OutputStream {
     return buffer_.data() + used_;
   }
   void commit(std::size_t n) { used_ += n; }
+  // The bytes the buffer takes before it is handed on.
+  std::size_t room() const { return buffer_.size() - used_; }
 
   // From now on, numbers are formatted and the buffer written on `threads`
   // - 1 worker threads beside the caller's; 1 (or a stream in memory or to
@@ -133,10 +135,22 @@ class OutputStream {
   template <class Item>
   void deferText(void (*write)(OutputStream& out, const Item& item), const Item& item,
                  std::size_t maxBytes) {
+    deferMadeText(write, [&item]() -> const Item& { return item; }, maxBytes);
+  }
+  // The same with the item made by `make()` (an Item, or a reference to
+  // one) right in its place among the block's jobs: a writer of many small
+  // objects makes each where it is kept, with no copy. An item built aside
+  // of narrow fields and copied in as wider words cannot be forwarded from
+  // the stores that built it: the copy waits for them to reach the cache,
+  // and for every store before them (most of a walk's time on 1,000,000
+  // dots of the POV-Ray 3.7 form).
+  template <class Item, class Make>
+  void deferMadeText(void (*write)(OutputStream& out, const Item& item), Make&& make,
+                     std::size_t maxBytes) {
     static_assert(std::is_trivially_copyable_v<Item>, "an item is copied as bytes");
     static_assert(alignof(Item) <= JOB_ALIGN, "an item stands at a job's alignment");
     if (pipeline_ == nullptr) {
-      write(*this, item);
+      write(*this, make());
       return;
     }
     constexpr std::size_t itemSize = (sizeof(Item) + JOB_ALIGN - 1) / JOB_ALIGN * JOB_ALIGN;
@@ -145,18 +159,20 @@ class OutputStream {
     if (!roomForJob(jobSize, maxBytes)) {
       drain();
       if (!roomForJob(jobSize, maxBytes)) {
-        write(*this, item);
+        write(*this, make());
         return;
       }
     }
-    const DeferredJob job{&runJob<Item>, reinterpret_cast<DeferredJob::Write>(write),
-                          static_cast<std::uint32_t>(used_),
-                          static_cast<std::uint32_t>(numberNext_ - numbers_.data()),
-                          static_cast<std::uint32_t>(itemSize),
-                          static_cast<std::uint32_t>(maxBytes)};
+    // The record too is stored field by field in its place.
     unsigned char* at = jobs_.data() + jobUsed_;
-    std::memcpy(at, &job, sizeof job);
-    std::memcpy(at + sizeof job, &item, sizeof(Item));
+    DeferredJob* job = ::new (at) DeferredJob;
+    job->run = &runJob<Item>;
+    job->write = reinterpret_cast<DeferredJob::Write>(write);
+    job->offset = static_cast<std::uint32_t>(used_);
+    job->numbersBefore = static_cast<std::uint32_t>(numberNext_ - numbers_.data());
+    job->itemSize = static_cast<std::uint32_t>(itemSize);
+    job->maxBytes = static_cast<std::uint32_t>(maxBytes);
+    ::new (at + sizeof(DeferredJob)) Item(make());
     jobUsed_ += jobSize;
     jobText_ += maxBytes;
   }

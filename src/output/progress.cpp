@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "output/number_writers.h"
@@ -16,31 +17,59 @@ void showConnecting(OutputStream& console, std::int64_t n) {
   writeInteger(console, n + 1);
 }
 
-bool ConnectingLines::countUp() {
-  const std::size_t digits = size_ - second_;
-  if (second_ - first_ != digits + MIDDLE.size()) return false;
-  char* next = text_ + second_;
-  std::size_t at = digits;
-  while (at > 0 && next[at - 1] == '9') --at;
+namespace {
+
+// Counts the `width` decimal digits at `digits` up by one; false (and
+// nothing changed) when they are all nines.
+bool countUp(char* digits, std::size_t width) {
+  std::size_t at = width;
+  while (at > 0 && digits[at - 1] == '9') --at;
   if (at == 0) return false;
-  std::memcpy(text_ + first_, next, digits);
-  ++next[at - 1];
-  for (; at < digits; ++at) next[at] = '0';
+  ++digits[at - 1];
+  for (; at < width; ++at) digits[at] = '0';
   return true;
 }
 
-void ConnectingLines::build(std::int64_t n) {
-  char* end = text_ + sizeof text_;
-  char* at = text_;
-  at = std::copy(PREFIX.begin(), PREFIX.end(), at);
-  first_ = static_cast<std::size_t>(at - text_);
-  at = std::to_chars(at, end, n).ptr;
-  at = std::copy(MIDDLE.begin(), MIDDLE.end(), at);
-  second_ = static_cast<std::size_t>(at - text_);
-  at = std::to_chars(at, end, n + 1).ptr;
-  size_ = static_cast<std::size_t>(at - text_);
-  assert(BLANK_PROGRESS_LINE.size() == BLANK_SIZE);
-  std::copy(BLANK_PROGRESS_LINE.begin(), BLANK_PROGRESS_LINE.end(), at);
+}  // namespace
+
+std::size_t ConnectingLines::make(char* at, std::int64_t n, bool thenBlank) {
+  assert(BLANK_PROGRESS_LINE == BLANK);
+  char* const start = at;
+  std::memcpy(at, PREFIX.data(), PREFIX.size());
+  at += PREFIX.size();
+  if (n == next_ && n < INT64_MAX) {
+    // n's digits are those kept; n + 1's are the same counted up.
+    std::memcpy(at, digits_, DIGITS_ROOM);
+    at += width_;
+    std::memcpy(at, MIDDLE.data(), MIDDLE.size());
+    at += MIDDLE.size();
+    std::memcpy(at, digits_, DIGITS_ROOM);
+    if (countUp(at, width_)) {
+      countUp(digits_, width_);
+    } else {
+      // All nines: one digit more, a one and zeros.
+      at[0] = '1';
+      std::memset(at + 1, '0', width_);
+      digits_[0] = '1';
+      std::memset(digits_ + 1, '0', width_);
+      ++width_;
+    }
+    at += width_;
+  } else {
+    at = std::to_chars(at, at + DIGITS_ROOM, n).ptr;
+    std::memcpy(at, MIDDLE.data(), MIDDLE.size());
+    at += MIDDLE.size();
+    char* const second = at;
+    at = std::to_chars(at, at + DIGITS_ROOM, n + 1).ptr;
+    width_ = static_cast<std::size_t>(at - second);
+    std::memcpy(digits_, second, width_);
+  }
+  next_ = n + 1;
+  if (thenBlank) {
+    std::memcpy(at, BLANK, BLANK_SIZE);
+    at += BLANK_SIZE;
+  }
+  return static_cast<std::size_t>(at - start);
 }
 
 void showDotsConnected(OutputStream& console, std::int64_t n) {

@@ -47,11 +47,12 @@ class ChainWalk {
   // `measuring` keeps it off the console.
   ReadStatus walkModel(const ModelOutline& outline, bool measuring);
   // The segment from cur_ to next_, the dot read last: the one read ahead
-  // with it, or one made in `made`.
-  const Segment& segmentToNext(Segment& made) {
+  // with it, or one made here. (A segment made afresh for each dot, its
+  // 160 bytes zeroed first, cost a read-ahead walk a sixth of its time.)
+  const Segment& segmentToNext() {
     if (ahead_) return ahead_->segmentToLast();
-    made = prepareSegment(cur_, next_);
-    return made;
+    made_ = prepareSegment(cur_, next_);
+    return made_;
   }
   void startStrand();
   void continueStrand();
@@ -80,6 +81,7 @@ class ChainWalk {
   bool measuring_ = false;
 
   DotPoint cur_, next_, first_;
+  Segment made_;  // segmentToNext's, when the walk reads itself
   // The strand's box, and the model's, which takes in each strand's when it ends.
   Extents strandBox_, modelBox_;
   std::int64_t dotsConnected_ = 1;
@@ -201,15 +203,13 @@ void ChainWalk::startStrand() {
     return;
   }
   // The bridge from the old strand's last dot: no progress line, no count.
-  Segment made;
-  joinCurToNext(segmentToNext(made), true);
+  joinCurToNext(segmentToNext(), true);
   if (!s_.connectorsOnly) writer_.writeDot(next_);
   takeIn(strandBox_, cur_);
 }
 
 void ChainWalk::continueStrand() {
-  Segment made;
-  const Segment& segment = segmentToNext(made);
+  const Segment& segment = segmentToNext();
   showProgress(true);
   joinCurToNext(segment, true);
   if (!s_.connectorsOnly) writer_.writeDot(next_);

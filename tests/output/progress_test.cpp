@@ -1,6 +1,8 @@
 #include "output/progress.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +23,36 @@ TEST(ProgressTest, ProgressLineCountsPastSixteenBits) {
             written([](auto& o) { showConnecting(o, 32767); }));
 }
 
-// The lines counted up in place are those written afresh, across every
-// change of the numbers' widths, after a jump and back at the start.
-TEST(ProgressTest, LinesCountedUpAreTheLinesWrittenAfresh) {
-  ConnectingLines lines;
-  std::string shown, expected;
-  auto show = [&](std::int64_t n) {
-    shown += written([&](auto& o) { lines.show(o, n); });
-    expected += written([&](auto& o) { showConnecting(o, n); });
+// The lines the walk makes in the console's buffer are those written
+// afresh, with and without their blanking line, across every change of the
+// numbers' widths and after a jump; also through a buffer so small that
+// most lines meet its end, where they are made aside.
+TEST(ProgressTest, LinesMadeInTheBufferAreTheLinesWrittenAfresh) {
+  struct Collect : ByteSink {
+    std::string bytes;
+    void take(std::string_view b) override { bytes.append(b); }
   };
-  for (std::int64_t n = 1; n <= 12000; ++n) show(n);
-  for (std::int64_t n : {99998, 99999, 100000, 100001, 5, 6, 1, 2}) show(n);
-  for (std::int64_t n = 999999999999; n <= 1000000000001; ++n) show(n);
-  EXPECT_EQ(expected, shown);
+  for (std::size_t capacity : {std::size_t{1} << 16, std::size_t{150}, std::size_t{7}}) {
+    Collect sink;
+    ConnectingLines lines;
+    std::string expected;
+    {
+      OutputStream shown = OutputStream::toSink(sink, capacity);
+      bool thenBlank = false;
+      auto show = [&](std::int64_t n) {
+        thenBlank = !thenBlank;
+        lines.show(shown, n, thenBlank);
+        expected += written([&](auto& o) { showConnecting(o, n); });
+        if (thenBlank) expected += BLANK_PROGRESS_LINE;
+      };
+      for (std::int64_t n = 1; n <= 12000; ++n) show(n);
+      for (std::int64_t n : {99998, 99999, 100000, 100001, 5, 6, 1, 2}) show(n);
+      for (std::int64_t n = 999999999999; n <= 1000000000001; ++n) show(n);
+      show(INT64_MAX - 1);
+      shown.flush();
+    }
+    EXPECT_EQ(expected, sink.bytes) << "buffer of " << capacity;
+  }
 }
 
 TEST(ProgressTest, CountAfterItsBlankingLine) {

@@ -4,10 +4,13 @@
 // their exact texts and statuses, and leave no file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 
 #include "console_texts.h"
 #include "folder_snapshot.h"
+#include "launch.h"
 #include "mesh_reader.h"
 #include "run_program.h"
 #include "subprocess.h"
@@ -367,6 +371,65 @@ TEST(MeshForms, AFullDiskIsAWriteError) {
                 run.output.substr(run.output.size() - text::WRITE_ERROR.size()))
           << name << " on " << threads;
       EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << "the link is left as it was";
+    }
+  }
+}
+
+// Strands apart are made on lanes that write their runs at their places in
+// a regular file. A write that fails there (a file size limit), or a read
+// error while the lanes write (the writing pass's last read), ends as on one
+// thread: the same console and status, and no scene file left.
+TEST(MeshForms, AFailureWhileLanesWriteEndsAsOnOneThread) {
+  std::string dots;
+  for (int strand = 0; strand < 12; ++strand) {
+    for (int i = 0; i < 300; ++i) {
+      dots += std::to_string(strand * 40 + std::sin(i * 0.3) * 5) + " " +
+              std::to_string(std::cos(i * 0.3) * 5) + " " + std::to_string(i * 0.4) + " " +
+              (i % 3 == 0 ? "1.2" : "0.9") + "\n";
+    }
+    dots += "\n";
+  }
+  const struct {
+    const char* what;
+    std::optional<rlim_t> fileSizeLimit;
+    std::vector<std::string> environment;
+    const std::string& told;
+  } failures[] = {
+      {"a file size limit", 256 * 1024, {}, text::WRITE_ERROR},
+      {"a read error in the writing pass",
+       {},
+       {std::string("LD_PRELOAD=") + HUVA_FAULT_SHIM, "HUVA_SHIM_AT=3",
+        "HUVA_SHIM_FAULT=read-end"},
+       text::READ_ERROR},
+  };
+  for (const auto& failure : failures) {
+    for (const char* name : {"model.glb", "model.ply", "model.stl"}) {
+      std::string oneThread;
+      for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string(failure.what) + ", " + name + " on " + threads);
+        TempDir dir;
+        writeFile(dir.path() / "dots.huv", dots);
+        const auto before = snapshot(dir.path());
+        huva::testing::Launch launch;
+        // Quiet: the console is a file here too, under the same limit.
+        launch.args = {"--threads", threads, "/^", "/i", "dots.huv", "/o", name, "/r", "12"};
+        launch.fileSizeLimit = failure.fileSizeLimit;
+        launch.environment = failure.environment;
+        // Under AddressSanitizer a preloaded shim comes before its runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                     ":verify_asan_link_order=0");
+        const huva::testing::Ended run = huva::testing::launchIn(dir.path(), launch);
+        EXPECT_EQ(1, run.status) << run.error;
+        EXPECT_NE(std::string::npos, run.output.find(failure.told))
+            << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 300));
+        EXPECT_EQ(before, snapshot(dir.path())) << "no scene file is left";
+        if (oneThread.empty()) {
+          oneThread = run.output;
+        } else {
+          EXPECT_EQ(oneThread, run.output);
+        }
+      }
     }
   }
 }

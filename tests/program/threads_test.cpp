@@ -101,6 +101,7 @@ TEST(Threads, EveryFormOfAModelOfManyBlocks) {
       {"model.stl", {"/r", "3"}},
       {"model.glb", {"/c", "/p", "/r", "4"}},
       {"model.ply", {"/m", "/e", "/r", "4"}},
+      {"model.ply", {"/e", "/r", "7"}},
       {"model.stl", {"/t", "/c1"}},
       {"model.html", {"/r", "3"}},
   };
