@@ -122,4 +122,11 @@ for form in "${FORMS[@]}"; do
     g = (b - a) / 1024; printf "  %-4s 10,000 dots %7.2f MiB, 200,000 dots %7.2f MiB, growth %5.2f MiB   %s\n",
     f, a / 1024, b / 1024, g, g <= 1 ? "met" : "MISSED" }'
 done
+echo "Peak memory at /r 6 on --threads 64, 200,000 dots (at most 32 MiB):"
+for form in "${FORMS[@]}"; do
+  THREADS=64 run_huva "$(dot_file 200000 5000)" 6 "$WORK/mem.$form"
+  rm -f "$WORK/mem.$form"
+  awk -v f="$form" -v k="$RUN_RSS_KB" 'BEGIN {
+    printf "  %-4s %7.2f MiB   %s\n", f, k / 1024, k <= 32 * 1024 ? "met" : "MISSED" }'
+done
 rm -f "$WORK/stdout.out" "$WORK/time.txt" "$WORK/floor.out"

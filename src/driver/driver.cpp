@@ -52,6 +52,18 @@ int readAheadThreadsOf(int threads) {
   return std::clamp((threads - 1) / 3, 1, DotReadAhead::MAX_CONVERTERS);
 }
 
+// A mesh's stream formats nothing: its blocks are bytes its workers only
+// place in the file, and a mesh's own threads (its lanes and zone workers)
+// stop growing at this count. More would only hold blocks in memory, about
+// 1.4 MiB each, and take a --threads 64 run past 32 MiB.
+constexpr int MESH_STREAM_THREADS = 8;
+
+// The threads the scene's stream is given, its caller's among them.
+int streamThreadsOf(const OutputForm& form, int threads) {
+  const int stream = threads - readAheadThreadsOf(threads);
+  return form.binary ? std::min(stream, MESH_STREAM_THREADS) : stream;
+}
+
 // The validation's and the walk's running lines come to a third of the
 // scene's bytes and more: from as many threads as read ahead, when they go
 // to a file or a pipe (a terminal's repaints stay on this thread), a thread
@@ -214,7 +226,7 @@ int writeModel(LineSource& source, const DotFileFacts& facts, const UnchangedInp
   // format its numbers and write the scene, in order, and from three
   // threads on some of them read the walk's dots ahead of it.
   const int readAhead = readAheadThreadsOf(threads);
-  scene.stream().useThreads(threads - readAhead);
+  scene.stream().useThreads(streamThreadsOf(form, threads));
 
   console.write("\n     Generating output file: ");
   console.write(outputName);
