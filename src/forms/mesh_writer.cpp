@@ -15,6 +15,7 @@
 #include "geometry/cone_ends.h"
 #include "geometry/taper.h"
 #include "output/worker_thread.h"
+#include "output/write_all.h"
 
 namespace huva {
 namespace {
@@ -79,15 +80,7 @@ void LaterRegion::makeRoom(std::size_t n) {
 }
 
 bool LaterRegion::writeAt(const char* bytes, std::size_t count, std::uint64_t at) {
-  while (count > 0) {
-    const ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-    at += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  return writeAllAt(fd_, bytes, count, at);
 }
 
 void LaterRegion::drain() {
@@ -601,14 +594,7 @@ class StrandLanes {
       main.used = later.used = 0;
     }
     bool writeAt(std::string_view bytes, std::uint64_t at) const {
-      while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(placing->fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
-      }
-      return true;
+      return writeAllAt(placing->fd, bytes.data(), bytes.size(), at);
     }
 
     StrandSkin skin;

@@ -10,6 +10,7 @@
 #include "numeric/fixed_format.h"
 #include "output/output_stream.h"
 #include "output/worker_thread.h"
+#include "output/write_all.h"
 
 namespace huva {
 
@@ -429,14 +430,7 @@ std::uint64_t BlockPipeline::countNonFinite(const unsigned char* jobs, std::size
 }
 
 bool BlockPipeline::send(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd_, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return writeAll(fd_, bytes, count);
 }
 
 }  // namespace huva

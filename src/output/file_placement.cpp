@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/write_all.h"
+
 namespace huva {
 namespace {
 
@@ -197,15 +199,7 @@ bool FilePlacement::place(int slot, std::uint64_t at, const char* bytes,
 }
 
 bool FilePlacement::write(std::uint64_t at, const char* bytes, std::size_t count) const {
-  while (count > 0) {
-    const ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-    at += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  return writeAllAt(fd_, bytes, count, at);
 }
 
 }  // namespace huva
