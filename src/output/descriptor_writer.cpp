@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "output/worker_thread.h"
+#include "output/write_all.h"
 
 namespace huva {
 
@@ -53,19 +54,7 @@ void DescriptorWriter::run() {
     Queued& slot = queue_[head_];
     const bool failed = failed_;
     lock.unlock();
-    const char* bytes = slot.bytes.data();
-    std::size_t left = slot.used;
-    bool ok = true;
-    while (left > 0 && !failed) {
-      const ssize_t n = ::write(fd_, bytes, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      bytes += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    const bool ok = failed || writeAll(fd_, slot.bytes.data(), slot.used);
     lock.lock();
     if (!ok) failed_ = true;
     free_.push_back(std::move(slot.bytes));

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "output/write_all.h"
+
 namespace huva {
 
 OutputStream::OutputStream(int fd, std::size_t capacity, bool ownsFd)
@@ -186,16 +188,7 @@ bool OutputStream::startNow() {
 
 void OutputStream::send(const char* bytes, std::size_t count) {
   if (count > 0 && start_) startNow();
-  while (count > 0 && !failed_) {
-    ssize_t n = ::write(fd_, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
+  if (count > 0 && !failed_ && !writeAll(fd_, bytes, count)) failed_ = true;
 }
 
 bool OutputStream::flush() {
