@@ -7,6 +7,8 @@
 #include <exception>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,23 @@ namespace huva {
 namespace {
 
 constexpr std::size_t REGION_BUFFER_SIZE = 1 << 20;
+
+// The same bits (a NaN equals itself here).
+template <typename T>
+[[maybe_unused]] bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+[[maybe_unused]] bool sameSegment(const Segment& a, const Segment& b) {
+  return sameBits(a.from, b.from) && sameBits(a.to, b.to) && sameBits(a.length, b.length) &&
+         sameBits(a.angleZ, b.angleZ) && sameBits(a.angleY, b.angleY);
+}
+[[maybe_unused]] bool sameTaper(const Taper& a, const std::optional<Taper>& b) {
+  return b && a.curIsBig == b->curIsBig && sameBits(a.smallToApex, b->smallToApex) &&
+         sameBits(a.bigToApex, b->bigToApex) && sameBits(a.bigPlane, b->bigPlane) &&
+         sameBits(a.smallPlane, b->smallPlane) && sameBits(a.length, b->length) &&
+         sameBits(a.bigEndRadius, b->bigEndRadius) &&
+         sameBits(a.smallEndRadius, b->smallEndRadius) && sameBits(a.stretch, b->stretch);
+}
 
 // The strands' lanes of either pass: as many as the threads asked for
 // beside the walk's, at most this many. While they run, the stream's own
@@ -376,11 +395,19 @@ class PartWorkers {
 
 // Strands that have nothing to do with each other (neither /m nor /c), on
 // a few lanes, a thread each with a skin of its own, while the writer's
-// thread goes on. The skin's calls travel in batches of fixed size, a fixed
-// number of them; the strands go in runs, a run's calls all to one lane, in
-// order, and a lane takes its runs in order. A run closes at the end of a
-// strand that ends after an eighth of a batch, so the next run starts on
-// the next lane.
+// thread goes on. The skin's calls travel as records of a few bytes in
+// batches of fixed size, a fixed number of them; the strands go in runs, a
+// run's calls all to one lane, in order, and a lane takes its runs in
+// order. A run closes at the end of a strand that ends after an eighth of a
+// batch, so the next run starts on the next lane.
+//
+// A lane makes a strand far slower than the walk hands it on, so the lanes
+// keep busy only while several strands' calls are in flight at once: a
+// record holds only the dots (a taper's segment and cone are worked out
+// again on the lane, by the same functions), which puts some 30 thousand
+// dots in flight in under 3 MiB. (With calls of 232 bytes and a tenth of
+// that in flight, a .ply of 1M dots in strands of 5,000 at /r 6 took
+// 1.40 s, the lanes 20-30 % busy each; perf.)
 //
 // Measuring, a lane counts (and bounds, where the form lists boxes) its
 // strands: the counts are sums and the boxes unions, whatever lane made
@@ -394,8 +421,10 @@ class PartWorkers {
 // write theirs. The stream itself holds only what comes before the parts.
 class StrandLanes {
  public:
-  static constexpr std::size_t BATCH_CALLS = 512;
-  static constexpr std::size_t CLOSE_AFTER = BATCH_CALLS / 8;
+  static constexpr std::size_t BATCH_BYTES = 32 << 10;
+  static constexpr std::size_t CLOSE_AFTER = BATCH_BYTES / 8;
+  // Batches for each lane (and a few more): the calls in flight.
+  static constexpr std::size_t BATCHES_A_LANE = 12;
   // A writing lane's bytes go to the file at this size: each lane holds
   // about this much, which on a run of fewer strands than lanes is memory
   // that a larger model takes and a smaller does not.
@@ -437,31 +466,29 @@ class StrandLanes {
   StrandLanes& operator=(const StrandLanes&) = delete;
 
   // `tag`: what the form noted for the strand (PartPlace::tag).
-  void startStrand(std::uint32_t tag = 0) { next(Call::START).slot = tag; }
-  void dot(const DotPoint& dot) { next(Call::DOT).points[0] = dot; }
+  void startStrand(std::uint32_t tag = 0) {
+    std::memcpy(next(START, sizeof tag), &tag, sizeof tag);
+  }
+  void dot(const DotPoint& dot) { putPoints(next(DOT, POINT_BYTES), &dot, 1); }
   void join(const DotPoint& from, const DotPoint& to, const DotPoint& base,
             const DotPoint& apex) {
-    Call& call = next(Call::JOIN);
-    call.points[0] = from;
-    call.points[1] = to;
-    call.points[2] = base;
-    call.points[3] = apex;
+    const DotPoint points[4] = {from, to, base, apex};
+    putPoints(next(JOIN, 4 * POINT_BYTES), points, 4);
   }
   // The tapered connector of `segment`, whose end circles the lane works
   // out itself (MeshWriter::writeTaper): they were a third of the writer's
   // thread in a .ply's measuring pass at /r 6 (perf). Not for a form that
   // lists boxes, whose camera takes the circles in on the writer's thread.
-  void taper(const Segment& segment, const Taper& taper) {
-    Call& call = next(Call::TAPER);
-    call.points[0] = segment.from;
-    call.points[1] = segment.to;
-    call.taper = taper;
-    call.angleZ = segment.angleZ;
-    call.angleY = segment.angleY;
+  // Only the two dots travel: the segment and the taper are those of the
+  // two (prepareSegment, computeTaper), which the lane makes again.
+  void taper(const Segment& segment) {
+    const DotPoint points[2] = {segment.from, segment.to};
+    putPoints(next(TAPER, 2 * POINT_BYTES), points, 2);
   }
   // `slot`: the strand's place in the form's list of strands.
   void finishStrand(std::size_t slot) {
-    next(Call::FINISH).slot = slot;
+    const std::uint64_t at = slot;
+    std::memcpy(next(FINISH, sizeof at), &at, sizeof at);
     ++runStrands_;
     if (placing_ == nullptr) {
       if (filling_->used >= CLOSE_AFTER) closeRun();
@@ -501,15 +528,22 @@ class StrandLanes {
   }
 
  private:
-  struct Call {
-    enum Kind : unsigned char { START, DOT, JOIN, TAPER, FINISH } kind;
-    std::size_t slot;
-    DotPoint points[4];
-    Taper taper;
-    double angleZ, angleY;
-  };
+  // A record: its kind's byte, then a START's tag (4 bytes), a DOT's dot, a
+  // JOIN's four points (from, to, base, apex), a TAPER's two dots or a
+  // FINISH's slot (8 bytes); a point is its four doubles.
+  enum Kind : unsigned char { START, DOT, JOIN, TAPER, FINISH };
+  static constexpr std::size_t POINT_BYTES = sizeof(DotPoint);
+  static constexpr std::size_t LARGEST_RECORD = 1 + 4 * POINT_BYTES;
+  static_assert(POINT_BYTES == 4 * sizeof(double));
+  static void putPoints(char* at, const DotPoint* points, std::size_t count) {
+    std::memcpy(at, points, count * POINT_BYTES);
+  }
+  static const char* takePoint(const char* at, DotPoint& point) {
+    std::memcpy(&point, at, POINT_BYTES);
+    return at + POINT_BYTES;
+  }
   struct Batch {
-    std::vector<Call> calls;
+    std::vector<char> bytes;
     std::size_t used = 0;
     std::size_t run = 0;    // the run its calls belong to
     bool endsRun = false;  // the run's last batch
@@ -623,9 +657,9 @@ class StrandLanes {
   };
 
   void start(const Tessellator& tessellator, int lanes, bool boxes, const Placing* placing) {
-    batches_.resize(static_cast<std::size_t>(lanes) + 3);
+    batches_.resize(static_cast<std::size_t>(lanes) * BATCHES_A_LANE + 3);
     for (Batch& batch : batches_) {
-      batch.calls.resize(BATCH_CALLS);
+      batch.bytes.resize(BATCH_BYTES);
       free_.push_back(&batch);
     }
     try {
@@ -640,12 +674,15 @@ class StrandLanes {
     }
   }
 
-  Call& next(Call::Kind kind) {
+  // Room for a record of `kind` with `size` bytes after its kind's.
+  char* next(Kind kind, std::size_t size) {
+    assert(1 + size <= LARGEST_RECORD);
     if (filling_ == nullptr) filling_ = takeFree();
-    if (filling_->used == BATCH_CALLS) handOn(false);
-    Call& call = filling_->calls[filling_->used++];
-    call.kind = kind;
-    return call;
+    if (BATCH_BYTES - filling_->used < 1 + size) handOn(false);
+    char* at = filling_->bytes.data() + filling_->used;
+    *at = static_cast<char>(kind);
+    filling_->used += 1 + size;
+    return at + 1;
   }
 
   Batch* takeFree() {
@@ -692,7 +729,9 @@ class StrandLanes {
       if (!lane.failed) {
         try {
           if (lane.placing != nullptr && batch->run != lane.current) lane.startRun(batch->run);
-          for (std::size_t i = 0; i < batch->used; ++i) replay(lane, batch->calls[i]);
+          const char* at = batch->bytes.data();
+          const char* end = at + batch->used;
+          while (at != end) at = replay(lane, at);
           if (batch->endsRun) {
             if (lane.placing != nullptr) {
               lane.endRun();
@@ -713,41 +752,62 @@ class StrandLanes {
     }
   }
 
-  static void replay(Lane& lane, const Call& call) {
+  // Makes the record at `at`; returns the next one's place.
+  static const char* replay(Lane& lane, const char* at) {
     StrandSkin& skin = lane.skin;
-    switch (call.kind) {
-      case Call::START:
+    const Kind kind = static_cast<Kind>(*at++);
+    switch (kind) {
+      case START: {
+        std::uint32_t tag;
+        std::memcpy(&tag, at, sizeof tag);
         skin.startStrand();
         lane.strandVertex = 0;
-        lane.tag = static_cast<std::uint32_t>(call.slot);
-        break;
-      case Call::DOT:
-        skin.dot(call.points[0]);
-        break;
-      case Call::JOIN:
-        skin.join(call.points[0], call.points[1], call.points[2], call.points[3]);
-        break;
-      case Call::TAPER: {
+        lane.tag = tag;
+        return at + sizeof tag;
+      }
+      case DOT: {
+        DotPoint dot;
+        at = takePoint(at, dot);
+        skin.dot(dot);
+        return at;
+      }
+      case JOIN: {
+        DotPoint from, to, base, apex;
+        at = takePoint(takePoint(takePoint(takePoint(at, from), to), base), apex);
+        skin.join(from, to, base, apex);
+        return at;
+      }
+      case TAPER: {
         // As MeshWriter::writeTaper and addConnector do it.
-        const DotPoint& from = call.points[0];
-        const DotPoint& to = call.points[1];
+        DotPoint from, to;
+        at = takePoint(takePoint(at, from), to);
         if (lane.placing != nullptr && StrandSkin::hasCone(from, to)) {
           skin.join(from, to, from, to);
-          break;
+          return at;
         }
-        const ConeEnds ends = taperEnds(call.taper, from, call.angleZ, call.angleY);
+        const Segment segment = prepareSegment(from, to);
+        const std::optional<Taper> taper = computeTaper(from.radius, to.radius, segment.length);
+        // The walk hands on only the connectors that have a taper.
+        assert(taper.has_value());
+        if (!taper) return at;
+        const ConeEnds ends = taperEnds(*taper, from, segment.angleZ, segment.angleY);
         if (lane.placing == nullptr && (!fitsFloat(ends.base) || !fitsFloat(ends.apex))) {
           lane.tooLarge = true;  // refused before the writing pass
-          break;
+          return at;
         }
         skin.join(from, to, ends.base, ends.apex);
-        break;
+        return at;
       }
-      case Call::FINISH:
+      case FINISH: {
+        std::uint64_t slot;
+        std::memcpy(&slot, at, sizeof slot);
         skin.finishStrand(false);
-        if (lane.placing == nullptr) lane.finishStrand(call.slot);
-        break;
+        if (lane.placing == nullptr) lane.finishStrand(static_cast<std::size_t>(slot));
+        return at + sizeof slot;
+      }
     }
+    assert(false);  // a record the lanes did not write
+    return at;
   }
 
   // Every lane stops after the batch it makes; what is still queued is
@@ -855,6 +915,12 @@ void MeshWriter::beginPass(bool measuring) {
       workers_.reset();  // no thread to be had: the zones are made here
     }
   }
+}
+
+bool MeshWriter::handsCallsOn() const {
+  // Measuring for a form that lists boxes, the camera takes the tapers'
+  // end circles in on the writer's own thread (writeTaper).
+  return lanes_ != nullptr && !(measuring_ && needsBoxes_);
 }
 
 void MeshWriter::takeLanes() {
@@ -1363,7 +1429,11 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
   if (lanes_ && !(measuring_ && needsBoxes_)) {
     walkConnector_ = true;  // as addConnector notes it
-    lanes_->taper(segment, taper);
+    // The lane makes the segment and the taper again from the two dots:
+    // they are the walk's own (prepareSegment, computeTaper).
+    assert(sameSegment(segment, prepareSegment(segment.from, segment.to)) &&
+           sameTaper(taper, computeTaper(segment.from.radius, segment.to.radius, segment.length)));
+    lanes_->taper(segment);
     return;
   }
   if (skinned_ && !measuring_ && StrandSkin::hasCone(segment.from, segment.to)) {

@@ -210,6 +210,7 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   void closeModel(const Extents& modelBox) override;
   bool wantsMeasuringPass() const override { return true; }
   void beginPass(bool measuring) override;
+  bool handsCallsOn() const override;
   void writeEmptyModel() override { writeEmptyFile(); }
 
   void writeDot(const DotPoint& dot) override;

@@ -43,6 +43,10 @@ class SceneWriter {
   // beginPass(false) for real. Console lines come only with the second pass.
   virtual bool wantsMeasuringPass() const { return false; }
   virtual void beginPass(bool /*measuring*/) {}
+  // True while the writer hands every call on to threads of its own (a
+  // mesh's strand lanes): a thread between the walk and the writer would
+  // then only copy the calls once more, so they are made on the walk's.
+  virtual bool handsCallsOn() const { return false; }
 
   virtual void writeDot(const DotPoint& dot) = 0;
   virtual void writeCylinder(const Segment& segment) = 0;

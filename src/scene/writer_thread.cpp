@@ -67,17 +67,24 @@ class WriterThread final : public SceneWriter {
     settle();
     inner_->writeEmptyModel();
   }
-  void writePreamble() override { next(WriterCall::Kind::PREAMBLE); }
+  void writePreamble() override {
+    if (direct_) return inner_->writePreamble();
+    next(WriterCall::Kind::PREAMBLE);
+  }
   void openModel(const ModelOutline& outline) override {
+    if (direct_) return inner_->openModel(outline);
     next(WriterCall::Kind::OPEN_MODEL).outline = outline;
   }
   void openStrand(bool separated) override {
+    if (direct_) return inner_->openStrand(separated);
     next(WriterCall::Kind::OPEN_STRAND).separated = separated;
   }
   void closeStrand(const Extents& strandBox) override {
+    if (direct_) return inner_->closeStrand(strandBox);
     next(WriterCall::Kind::CLOSE_STRAND).box = strandBox;
   }
   void closeModel(const Extents& modelBox) override {
+    if (direct_) return inner_->closeModel(modelBox);
     next(WriterCall::Kind::CLOSE_MODEL).box = modelBox;
     settle();
   }
@@ -85,13 +92,20 @@ class WriterThread final : public SceneWriter {
   void beginPass(bool measuring) override {
     // What the measuring pass found decides what the writing pass may do.
     settle();
+    direct_ = false;
     inner_->beginPass(measuring);
+    direct_ = inner_->handsCallsOn();
   }
-  void writeDot(const DotPoint& dot) override { next(WriterCall::Kind::DOT).dot = dot; }
+  void writeDot(const DotPoint& dot) override {
+    if (direct_) return inner_->writeDot(dot);
+    next(WriterCall::Kind::DOT).dot = dot;
+  }
   void writeCylinder(const Segment& segment) override {
+    if (direct_) return inner_->writeCylinder(segment);
     next(WriterCall::Kind::CYLINDER).segment = segment;
   }
   void writeTaper(const Segment& segment, const Taper& taper) override {
+    if (direct_) return inner_->writeTaper(segment, taper);
     WriterCall& call = next(WriterCall::Kind::TAPER);
     call.segment = segment;
     call.taper = taper;
@@ -204,6 +218,9 @@ class WriterThread final : public SceneWriter {
   std::unique_ptr<SceneWriter> inner_;
   std::vector<Batch> batches_;
   Batch* filling_ = nullptr;  // the walk's thread only
+  // The inner writer hands its calls on itself (handsCallsOn): this pass's
+  // calls are made on the walk's thread, with nothing queued.
+  bool direct_ = false;
 
   std::mutex mutex_;
   std::condition_variable workToDo_;    // a batch queued, or stopping
