@@ -7,6 +7,10 @@ namespace huva {
 
 enum class ReadStatus { OK, END, ERROR };
 
+// (input/line_digest.h; not included here, since this header is also built
+// under the C++17 of the mmCIF reader.)
+struct LineDigest;
+
 // Where the passes over a dot file read it from: the file itself, or text
 // held in memory (a converted input, a test). Every pass starts at the first
 // byte after `rewind`.
@@ -36,6 +40,11 @@ class LineSource {
   virtual ReadStatus readInto(char* /*at*/, std::size_t /*room*/, std::size_t& /*got*/) {
     return ReadStatus::ERROR;
   }
+  // A reader that took a pass's bytes through `readInto` and cut them into
+  // lines itself tells here, at their end, the lines it cut (`read`, as
+  // readLine would have handed them out); END, or ERROR when the source
+  // refuses them as readLine's END would have been refused.
+  virtual ReadStatus endOfLines(const LineDigest& /*read*/) { return ReadStatus::END; }
 };
 
 }  // namespace huva

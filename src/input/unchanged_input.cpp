@@ -7,14 +7,23 @@ ReadStatus UnchangedInput::readLine(std::size_t limit, std::string_view& text) {
   if (status == ReadStatus::OK) {
     pass_.take(text);
   } else if (status == ReadStatus::END) {
-    if (!haveReference_) {
-      expect(pass_);
-    } else if (!pass_.sameLines(reference_)) {
-      changed_ = true;
-    }
-    if (changed_) return ReadStatus::ERROR;
+    return endPass();
   }
   return status;
+}
+
+ReadStatus UnchangedInput::endOfLines(const LineDigest& read) {
+  pass_.append(read);
+  return endPass();
+}
+
+ReadStatus UnchangedInput::endPass() {
+  if (!haveReference_) {
+    expect(pass_);
+  } else if (!pass_.sameLines(reference_)) {
+    changed_ = true;
+  }
+  return changed_ ? ReadStatus::ERROR : ReadStatus::END;
 }
 
 bool UnchangedInput::rewind() {

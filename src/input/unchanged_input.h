@@ -27,6 +27,10 @@ class UnchangedInput final : public LineSource {
     return source_.readInto(at, room, got);
   }
 
+  // A pass read through `readInto` and cut into lines by its reader counts
+  // as read by lines: `read` is checked here as its END would have been.
+  ReadStatus endOfLines(const LineDigest& read) override;
+
   // Every pass read by lines from now on must read these lines.
   void expect(const LineDigest& reference) {
     reference_ = reference;
@@ -37,6 +41,9 @@ class UnchangedInput final : public LineSource {
   bool changed() const { return changed_; }
 
  private:
+  // The pass's end: END, or ERROR when its lines were not the reference.
+  ReadStatus endPass();
+
   LineSource& source_;
   LineDigest pass_;
   LineDigest reference_;

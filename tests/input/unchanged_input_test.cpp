@@ -139,5 +139,40 @@ TEST(UnchangedInput, TheValidationsDigestIsTheReference) {
   EXPECT_FALSE(in.changed());
 }
 
+// A pass whose reader cuts the lines itself hands their digest on at its
+// end: judged as a pass read by lines, the first becomes the reference and
+// a later one with other lines ends in ERROR, for good.
+TEST(UnchangedInput, APassCutByItsReaderIsJudgedAsOneReadByLines) {
+  auto digestOf = [](const std::string& text) {
+    StringLineSource lines(text);
+    LineDigest digest;
+    std::string_view line;
+    while (lines.readLine(81, line) == ReadStatus::OK) digest.take(line);
+    return digest;
+  };
+  ChangingSource file(DOTS);
+  UnchangedInput in(file);
+  EXPECT_EQ(ReadStatus::END, in.endOfLines(digestOf(DOTS)));
+  ASSERT_TRUE(in.rewind());
+  EXPECT_EQ(ReadStatus::END, readPass(in));
+  ASSERT_TRUE(in.rewind());
+  EXPECT_EQ(ReadStatus::END, in.endOfLines(digestOf(DOTS)));
+  EXPECT_FALSE(in.changed());
+  ASSERT_TRUE(in.rewind());
+  EXPECT_EQ(ReadStatus::ERROR, in.endOfLines(digestOf(DOTS + "9 9 9 1\n")));
+  EXPECT_TRUE(in.changed());
+  ASSERT_TRUE(in.rewind());
+  EXPECT_EQ(ReadStatus::ERROR, in.endOfLines(digestOf(DOTS)));
+
+  // Lines read by readLine before the reader took over count first.
+  ChangingSource split(DOTS);
+  UnchangedInput watched(split);
+  watched.expect(digestOf(DOTS));
+  std::string_view line;
+  ASSERT_EQ(ReadStatus::OK, watched.readLine(81, line));
+  EXPECT_EQ(ReadStatus::END, watched.endOfLines(digestOf(DOTS.substr(line.size()))));
+  EXPECT_FALSE(watched.changed());
+}
+
 }  // namespace
 }  // namespace huva

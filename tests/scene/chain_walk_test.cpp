@@ -2,14 +2,18 @@
 // order, and what it does when a read fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "input/line_digest.h"
 #include "input/line_source.h"
+#include "input/unchanged_input.h"
 #include "input/string_line_source.h"
 #include "input/validator.h"
 #include "output/output_stream.h"
@@ -23,7 +27,10 @@ namespace {
 // A dot file held in memory, read as fgets would (by the memory line source
 // the converted inputs use); `failOnRead(pass, line)` makes the given line
 // read of the given pass (1 for the first, counted by rewinds) fail, as a
-// failing disk would.
+// failing disk would. With `readBytes(step)` it also reads into a reader's
+// memory, as the input file does, at most `step` bytes a read; there a read
+// fails when it reaches `failOnByte`'s offset, which loses the line it is in
+// as failing on that line's read does.
 class StringSource final : public LineSource {
  public:
   explicit StringSource(std::string text) : text_(std::move(text)) {}
@@ -32,6 +39,14 @@ class StringSource final : public LineSource {
     failPass_ = pass;
     failLine_ = line;
   }
+  void readBytes(std::size_t step) { step_ = step; }
+  void failOnByte(int pass, std::size_t offset, bool throws = false) {
+    failPass_ = pass;
+    failByte_ = offset;
+    throws_ = throws;
+  }
+  // The digests the readers handed on at the ends of their passes.
+  const std::vector<LineDigest>& endsOfLines() const { return ends_; }
   // The read fails by throwing, as a failed allocation would.
   void throwOnRead(int pass, int line) {
     failOnRead(pass, line);
@@ -52,12 +67,36 @@ class StringSource final : public LineSource {
   ReadStatus readBlock(std::string_view& block) override { return text_.readBlock(block); }
   bool rewind() override {
     line_ = 0;
+    at_ = 0;
     ++pass_;
     return text_.rewind();
+  }
+  bool readsInto() const override { return step_ > 0; }
+  ReadStatus readInto(char* at, std::size_t room, std::size_t& got) override {
+    got = 0;
+    const bool failing = pass_ == failPass_ && failByte_ != std::string::npos;
+    if (failing && at_ >= failByte_) {
+      if (throws_) throw std::bad_alloc();
+      return ReadStatus::ERROR;
+    }
+    const std::string& text = text_.text();
+    if (at_ == text.size()) return ReadStatus::END;
+    got = std::min({room, step_, text.size() - at_, failing ? failByte_ - at_ : text.size()});
+    std::memcpy(at, text.data() + at_, got);
+    at_ += got;
+    return ReadStatus::OK;
+  }
+  ReadStatus endOfLines(const LineDigest& read) override {
+    ends_.push_back(read);
+    return ReadStatus::END;
   }
 
  private:
   StringLineSource text_;
+  std::size_t step_ = 0;
+  std::size_t at_ = 0;
+  std::size_t failByte_ = std::string::npos;
+  std::vector<LineDigest> ends_;
   int pass_ = 1;
   int line_ = 0;
   int linesRead_ = 0;
@@ -346,11 +385,43 @@ std::string seamedStrands() {
   return text;
 }
 
+// Dot lines of 8 bytes, many more than a block's dots in the bytes a block
+// reads at first, so that the walk converts the rest of such blocks itself;
+// blank lines and comments among them, CR LF line ends in a stretch, and no
+// line feed after the last line.
+std::string shortLines() {
+  std::string text;
+  for (int dot = 0; dot < 5000; ++dot) {
+    if (dot % 1500 == 1499) text += "\n";
+    if (dot == 2100) text += "; a comment\n\n;\n";
+    text += std::to_string(dot % 10) + " 0 0 " + (dot % 3 == 0 ? "2" : "1");
+    text += dot >= 3000 && dot < 3200 ? "\r\n" : "\n";
+  }
+  text.pop_back();
+  return text;
+}
+
+// The digest of the lines readLine hands out of `text`.
+LineDigest linesOf(const std::string& text, std::size_t limit) {
+  StringLineSource lines(text);
+  LineDigest digest;
+  std::string_view line;
+  while (lines.readLine(limit, line) == ReadStatus::OK) digest.take(line);
+  return digest;
+}
+
+// The ways the read-ahead takes its lines: by lines (0), and as bytes, some
+// at a time and all at once; a byte a read for small files.
+constexpr std::size_t READ_STEPS[] = {0, 61, std::size_t{1} << 30};
+constexpr std::size_t SMALL_READ_STEPS[] = {0, 1, 5, std::size_t{1} << 30};
+
 // What the walk hands on when its lines are read ahead, on one thread or
-// several, is what it hands on reading them itself, whatever the strands,
-// the options and the passes.
+// several, by lines or as bytes, is what it hands on reading them itself,
+// whatever the strands, the options and the passes; read as bytes, each
+// pass read ahead tells the source the digest of the lines readLine gives.
 TEST(ChainWalkTest, ReadAheadGivesWhatTheWalkReadsItself) {
-  const std::string dots = seamedStrands();
+  for (const std::string& dots : {seamedStrands(), shortLines()}) {
+  const LineDigest lines = linesOf(dots, 200);
   for (bool measuring : {false, true}) {
     for (void (*set)(SceneSettings&) :
          {+[](SceneSettings&) {}, +[](SceneSettings& s) { s.multipleComposites = true; },
@@ -361,16 +432,23 @@ TEST(ChainWalkTest, ReadAheadGivesWhatTheWalkReadsItself) {
           }}) {
       StringSource itself(dots);
       Walk direct = walk("", with(set), &itself, measuring);
-      for (int converters : {1, 2, 3}) {
-        SCOPED_TRACE(std::to_string(converters) + " converting");
-        StringSource ahead(dots);
-        Walk read = walk("", with(set), &ahead, measuring, converters);
-        EXPECT_EQ(ChainResult::DONE, read.result);
-        EXPECT_TRUE(direct.calls == read.calls) << "measuring " << measuring;
-        EXPECT_EQ(direct.console, read.console);
-        EXPECT_EQ(itself.passes(), ahead.passes());
+      for (std::size_t step : READ_STEPS) {
+        for (int converters : {1, 2, 3}) {
+          if (step != 0 && converters == 2) continue;
+          SCOPED_TRACE(std::to_string(converters) + " converting, step " + std::to_string(step));
+          StringSource ahead(dots);
+          ahead.readBytes(step);
+          Walk read = walk("", with(set), &ahead, measuring, converters);
+          EXPECT_EQ(ChainResult::DONE, read.result);
+          EXPECT_TRUE(direct.calls == read.calls) << "measuring " << measuring;
+          EXPECT_EQ(direct.console, read.console);
+          EXPECT_EQ(itself.passes(), ahead.passes());
+          EXPECT_EQ(step == 0 ? 0u : measuring ? 2u : 1u, ahead.endsOfLines().size());
+          for (const LineDigest& end : ahead.endsOfLines()) EXPECT_TRUE(end.sameLines(lines));
+        }
       }
     }
+  }
   }
 }
 
@@ -394,13 +472,73 @@ TEST(ChainWalkTest, ReadAheadBlocksEndWhereTheirTextIsFull) {
   const std::size_t lineSize = 3 * room;
   StringSource itself(dots);
   const Walk direct = walk("", {}, &itself, true, 0, nullptr, lineSize);
-  for (int converters : {1, 2, 4}) {
-    SCOPED_TRACE(std::to_string(converters) + " converting");
-    StringSource ahead(dots);
-    const Walk read = walk("", {}, &ahead, true, converters, nullptr, lineSize);
-    EXPECT_EQ(ChainResult::DONE, read.result);
-    EXPECT_TRUE(direct.calls == read.calls);
-    EXPECT_EQ(direct.console, read.console);
+  for (std::size_t step : READ_STEPS) {
+    for (int converters : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(converters) + " converting, step " + std::to_string(step));
+      StringSource ahead(dots);
+      ahead.readBytes(step);
+      const Walk read = walk("", {}, &ahead, true, converters, nullptr, lineSize);
+      EXPECT_EQ(ChainResult::DONE, read.result);
+      EXPECT_TRUE(direct.calls == read.calls);
+      EXPECT_EQ(direct.console, read.console);
+    }
+  }
+}
+
+// Read as bytes, the readers cut the lines readLine would hand out, so a
+// file that changed after the validation is found changed, at the same
+// place, by the same calls: lines longer than the limit cut into pieces
+// (one of them just the line feed, a blank line), NUL bytes that end a
+// line's text, CR LF ends, a missing last line feed, and lines of the
+// limit's length with and without their line feed. Unchanged, the same
+// lines end the walk as usual.
+TEST(ChainWalkTest, ReadAheadCutsTheLinesReadLineCuts) {
+  const std::size_t lineSize = 16;  // lines of at most 15 bytes
+  const std::string valid = "0 0 0 1\n1 0 0 2\n\n; a comment\n2 0 0 1\n3 0 0 1\n";
+  const std::string texts[] = {
+      valid,
+      "0 0 0 1\n1 0 0 2\n\n; a comment\n2 0 0 1\n3 0 0 1",
+      "0 0 0 1\n1 0 0 2          9 9 9\n\n2 0 0 1\n3 0 0 1\n",
+      "0 0 0 1\n1 0 0 2        \n2 0 0 1\n3 0 0 1\n",  // 15 bytes, then "\n"
+      "0 0 0 1\n1 0 0 2       \n2 0 0 1\n3 0 0 1\n",   // 15 bytes with it
+      "0 0 0 1\n1 0 0 2 ;" + std::string(40, 'x') + "\n\n2 0 0 1\n3 0 0 1\n",
+      "0 0 0 1\n1 0 0 2\n\n; a comment\n2 0 0 1\n3 0 0 1" + std::string(50, ' '),
+      std::string("0 0 0 1\n1 0\0 0 2\n\n; a comment\n2 0 0 1\n3 0 0 1\n", 47),
+      std::string("0 0 0 1\n\0 0 0 2\n\n2 0 0 1\n3 0 0 1\n", 33),
+      "0 0 0 1\r\n1 0 0 2\r\n\r\n; a comment\r\n2 0 0 1\r\n3 0 0 1\r\n",
+      "",
+      "; only a comment\n\n",
+  };
+  const LineDigest validated = linesOf(valid, lineSize);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    Walk results[2 * std::size(SMALL_READ_STEPS)];
+    bool changed[std::size(results)];
+    std::size_t r = 0;
+    for (std::size_t step : SMALL_READ_STEPS) {
+      for (int converters : {0, 2}) {
+        StringSource source(text);
+        source.readBytes(step);
+        UnchangedInput watched(source);
+        watched.expect(validated);
+        RecordingWriter writer(true);
+        OutputStream console = OutputStream::inMemory();
+        results[r].result = writeChain(watched, lineSize, {}, writer, console, converters);
+        console.flush();
+        results[r].calls = writer.calls;
+        results[r].console = console.contents();
+        changed[r++] = watched.changed();
+      }
+    }
+    EXPECT_EQ(text == valid ? ChainResult::DONE : ChainResult::READ_ERROR, results[0].result);
+    EXPECT_EQ(text != valid, changed[0]);
+    for (std::size_t i = 1; i < r; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(results[0].result, results[i].result);
+      EXPECT_TRUE(results[0].calls == results[i].calls);
+      EXPECT_EQ(results[0].console, results[i].console);
+      EXPECT_EQ(changed[0], changed[i]);
+    }
   }
 }
 
@@ -447,6 +585,39 @@ TEST(ChainWalkTest, ReadAheadFailsWhereTheReadingFails) {
               << results[0].calls.size() << " calls against " << results[r].calls.size();
           EXPECT_EQ(results[0].console, results[r].console);
         }
+        // Read as bytes: a read that fails at the line's first byte, or
+        // within it, loses that line, as failing on its read does.
+        std::size_t start = 0;
+        for (int before = 1; before < line && start < dots.size(); ++before) {
+          start = dots.find('\n', start) + 1;
+        }
+        for (std::size_t offset : {start, start + 3}) {
+          if (offset >= dots.size()) continue;
+          for (const auto& [step, converters] : {std::pair{std::size_t{61}, 1},
+                                                 std::pair{dots.size(), 3}}) {
+            SCOPED_TRACE("byte " + std::to_string(offset) + " step " + std::to_string(step) +
+                         ", " + std::to_string(converters) + " converting");
+            StringSource source(dots);
+            source.readBytes(step);
+            source.failOnByte(pass, offset, throws);
+            RecordingWriter writer(true);
+            OutputStream console = OutputStream::inMemory();
+            Walk w;
+            try {
+              w.result = writeChain(source, 200, {}, writer, console, converters);
+              EXPECT_FALSE(throws);
+              EXPECT_EQ(ChainResult::READ_ERROR, w.result);
+            } catch (const std::bad_alloc&) {
+              EXPECT_TRUE(throws);
+            }
+            console.flush();
+            EXPECT_TRUE(results[0].calls == writer.calls)
+                << results[0].calls.size() << " calls against " << writer.calls.size();
+            EXPECT_TRUE(results[0].console == console.contents());
+            // Only the passes read to their end tell their lines.
+            EXPECT_EQ(static_cast<std::size_t>(pass - 2), source.endsOfLines().size());
+          }
+        }
       }
     }
   }
@@ -467,6 +638,7 @@ TEST(ChainWalkTest, AWalkThatStopsEarlyStopsItsReader) {
   const std::string dots = seamedStrands();
   for (int converters : {1, 3}) {
     StringSource source(dots);
+    source.readBytes(converters == 3 ? 4093 : 0);
     Refusing writer;
     OutputStream console = OutputStream::inMemory();
     EXPECT_THROW(writeChain(source, 200, {}, writer, console, converters), std::runtime_error);
