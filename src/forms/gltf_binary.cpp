@@ -214,6 +214,12 @@ class GltfBinaryWriter final : public MeshWriter {
     out().write(main);
     indices_.write(later);
   }
+  bool partBytes(std::uint64_t& vertex, std::uint64_t& triangle) const override {
+    if (compressed_ || carrier_ != nullptr) return false;
+    vertex = VERTEX_BYTES;
+    triangle = TRIANGLE_BYTES;
+    return true;
+  }
   // The web page carries the bytes as text, which has no places to write at.
   bool placesParts(PartLayout& layout) const override {
     if (compressed_ || carrier_ != nullptr || strands().empty()) return false;

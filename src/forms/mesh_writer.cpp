@@ -16,6 +16,7 @@
 
 #include "geometry/cone_ends.h"
 #include "geometry/taper.h"
+#include "output/page_reserver.h"
 #include "output/worker_thread.h"
 #include "output/write_all.h"
 
@@ -458,9 +459,18 @@ class StrandLanes {
   };
 
   // Measuring lanes; `boxes`: the skins give their positions and every
-  // strand is found apart, else only the sums are kept.
-  StrandLanes(const Tessellator& tessellator, int lanes, bool boxes) {
+  // strand is found apart, else only the sums are kept. With `reserver`
+  // each run's bytes, `vertexBytes` a vertex and `triangleBytes` a
+  // triangle, go to it when the run is counted.
+  StrandLanes(const Tessellator& tessellator, int lanes, bool boxes,
+              PageReserver* reserver = nullptr, std::uint64_t vertexBytes = 0,
+              std::uint64_t triangleBytes = 0) {
     start(tessellator, lanes, boxes, nullptr);
+    for (const auto& lane : lanes_) {
+      lane->reserver = reserver;
+      lane->vertexBytes = vertexBytes;
+      lane->triangleBytes = triangleBytes;
+    }
   }
   // Writing lanes.
   StrandLanes(const Tessellator& tessellator, int lanes, const Placing& placing)
@@ -600,6 +610,7 @@ class StrandLanes {
     }
     // Measuring: the run ends, its counts (and frame) into the list of runs.
     void finishRun(std::size_t run) {
+      if (reserver != nullptr) reserver->add(runVertices * vertexBytes + runTriangles * triangleBytes);
       runs.push_back({run, runStrands, runVertices, runTriangles, framing});
       runStrands = runVertices = runTriangles = 0;
       framing = Framing{};
@@ -652,6 +663,9 @@ class StrandLanes {
     std::vector<StrandFound> found;
     std::vector<RunFound> runs;
     Framing framing;  // measuring with boxes: the run's so far
+    // Measuring: where the counted runs' bytes go, and their sizes.
+    PageReserver* reserver = nullptr;
+    std::uint64_t vertexBytes = 0, triangleBytes = 0;
     // Writing: the run being made, the strand's and the file's vertices
     // before the next part, the tag of the strand, and where the next
     // bytes of each run of the file go.
@@ -871,6 +885,7 @@ MeshWriter::~MeshWriter() { stopWork(); }
 void MeshWriter::stopWork() {
   workers_.reset();
   lanes_.reset();
+  reserver_.reset();
 }
 
 void MeshWriter::beginPass(bool measuring) {
@@ -894,16 +909,29 @@ void MeshWriter::beginPass(bool measuring) {
     runs_.clear();
     runsCounted_ = false;
     if (skinned_ && !s_.multipleComposites && !s_.closeChain && out_.threaded()) {
+      const int lanes = std::clamp(out_.threads() - 1, 1, MAX_LANES);
+      // Into the run's own file, for a form that will write its parts at
+      // their places: the pages of the parts counted are had while the
+      // rest is counted (a .ply of 1M dots at /r 6 written in 0.43 s, not
+      // 0.54; they were had while the writing lanes took turns on the
+      // file's lock). Not on a machine of two threads, where the counting
+      // has none to spare.
+      std::uint64_t vertexBytes = 0, triangleBytes = 0;
+      if (lanes >= 2 && out_.placingAllowed() && partBytes(vertexBytes, triangleBytes)) {
+        reserver_ = PageReserver::start(out_.descriptor());
+      }
       try {
-        lanes_ = std::make_unique<StrandLanes>(
-            tessellator_, std::clamp(out_.threads() - 1, 1, MAX_LANES), needsBoxes_);
+        lanes_ = std::make_unique<StrandLanes>(tessellator_, lanes, needsBoxes_, reserver_.get(),
+                                               vertexBytes, triangleBytes);
       } catch (const std::system_error&) {
         lanes_.reset();  // no thread to be had: the skin counts here
+        reserver_.reset();
       }
     }
     return;
   }
   if (lanes_) takeLanes();
+  reserver_.reset();  // the lanes that fed it are gone
   std::sort(loneCuts_.begin(), loneCuts_.end(),
             [](const LoneCut& a, const LoneCut& b) { return a.dotIndex < b.dotIndex; });
   nextCut_ = 0;

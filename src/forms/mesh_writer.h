@@ -132,6 +132,7 @@ struct PartLayout {
   std::uint64_t laterTriangleBytes = 0;
 };
 
+class PageReserver;
 class PartWorkers;
 class StrandLanes;
 
@@ -249,6 +250,13 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   // are then made on lanes, each run of them written at its place in the
   // file. False keeps the parts in the stream's order.
   virtual bool placesParts(PartLayout& /*layout*/) const { return false; }
+  // The bytes each vertex and each triangle of the parts take in the file,
+  // known before the measuring pass, for a form that will place its parts
+  // (placesParts): the file is then at least as long as the parts counted
+  // so far, and its pages can be had before they are written.
+  virtual bool partBytes(std::uint64_t& /*vertex*/, std::uint64_t& /*triangle*/) const {
+    return false;
+  }
   virtual void finishFile() = 0;
   // The file of a dot file without dots.
   virtual void writeEmptyFile() = 0;
@@ -422,6 +430,9 @@ class MeshWriter : public SceneWriter, private PartSink, private StrandSkin::Pla
   // The strands' lanes, or null: measuring, each counts its strands; writing,
   // each makes its runs of strands and writes them at their places.
   std::unique_ptr<StrandLanes> lanes_;
+  // Measuring with lanes into the run's own file: the file's pages had
+  // ahead of the writing pass, as far as the parts counted reach.
+  std::unique_ptr<PageReserver> reserver_;
   // The runs of strands the measuring lanes counted, in order, with the
   // vertices and triangles before each (a run is a lane's in both passes).
   struct StrandRun {

@@ -64,6 +64,11 @@ class PlyBinaryWriter final : public MeshWriter {
     out().write(main);
     faces_.write(later);
   }
+  bool partBytes(std::uint64_t& vertex, std::uint64_t& triangle) const override {
+    vertex = vertexBytes_;
+    triangle = FACE_BYTES;
+    return true;
+  }
   bool placesParts(PartLayout& layout) const override {
     layout.vertexBytes = vertexBytes_;
     layout.laterStart = totalVertices() * vertexBytes_;

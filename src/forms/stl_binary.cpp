@@ -62,6 +62,11 @@ class StlBinaryWriter final : public MeshWriter {
     encode(part, main, stored);
   }
   void writeEncoded(std::string_view main, std::string_view) override { out().write(main); }
+  bool partBytes(std::uint64_t& vertex, std::uint64_t& triangle) const override {
+    vertex = 0;
+    triangle = TRIANGLE_BYTES;
+    return true;
+  }
   bool placesParts(PartLayout& layout) const override {
     layout.triangleBytes = TRIANGLE_BYTES;
     return true;

@@ -81,6 +81,7 @@ class OutputStream {
   // nobody else writes: a threaded stream may place its blocks into it at
   // once from several threads (see BlockPipeline). Call before useThreads.
   void allowPlacing() { mayPlace_ = true; }
+  bool placingAllowed() const { return mayPlace_; }
   // Whether useThreads gave the stream its workers.
   bool threaded() const { return pipeline_ != nullptr; }
   // The threads useThreads gave the stream, the caller's among them (1

@@ -375,11 +375,8 @@ TEST(MeshForms, AFullDiskIsAWriteError) {
   }
 }
 
-// Strands apart are made on lanes that write their runs at their places in
-// a regular file. A write that fails there (a file size limit), or a read
-// error while the lanes write (the writing pass's last read), ends as on one
-// thread: the same console and status, and no scene file left.
-TEST(MeshForms, AFailureWhileLanesWriteEndsAsOnOneThread) {
+// Twelve helical strands of 300 dots, apart: work for every lane.
+std::string twelveStrands() {
   std::string dots;
   for (int strand = 0; strand < 12; ++strand) {
     for (int i = 0; i < 300; ++i) {
@@ -389,6 +386,34 @@ TEST(MeshForms, AFailureWhileLanesWriteEndsAsOnOneThread) {
     }
     dots += "\n";
   }
+  return dots;
+}
+
+// While the lanes count the strands, the pages of the parts counted are
+// had ahead of their writes: the file then holds the bytes of one thread
+// and no page beyond its end (which would stay with it), in every form.
+TEST(MeshForms, PagesHadAheadEndWithTheFile) {
+  TempDir dir;
+  writeFile(dir.path() / "dots.huv", twelveStrands());
+  for (const char* name : {"model.glb", "model.ply", "model.stl"}) {
+    SCOPED_TRACE(name);
+    const std::string one = std::string("one-") + name;
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"--threads", "1", "/i", "dots.huv", "/o", one}).status);
+    ASSERT_EQ(0, runHuvaIn(dir.path(), {"--threads", "8", "/i", "dots.huv", "/o", name}).status);
+    EXPECT_EQ(readFile(dir.path() / one), readFile(dir.path() / name));
+    struct stat status {};
+    ASSERT_EQ(0, ::stat((dir.path() / name).c_str(), &status));
+    const off_t page = ::sysconf(_SC_PAGESIZE);
+    EXPECT_LE(status.st_blocks * 512, (status.st_size + page - 1) / page * page);
+  }
+}
+
+// Strands apart are made on lanes that write their runs at their places in
+// a regular file. A write that fails there (a file size limit), or a read
+// error while the lanes write (the writing pass's last read), ends as on one
+// thread: the same console and status, and no scene file left.
+TEST(MeshForms, AFailureWhileLanesWriteEndsAsOnOneThread) {
+  const std::string dots = twelveStrands();
   const struct {
     const char* what;
     std::optional<rlim_t> fileSizeLimit;

@@ -465,31 +465,43 @@ TEST(FullFileSystem, NoFreeBlockIsAWriteErrorAndKeepsTheOldScene) {
 
 // Room for a part of the scene only: the pages of the temporary file run
 // out while the workers place their blocks into it (a SIGBUS in a mapped
-// window) or write them: the same write error on every thread count, after
-// the same console, with the old scene kept and nothing else left there.
+// window) or write them, or while a mesh's lanes have its pages allocated
+// ahead and write their runs at their places: the same write error on every
+// thread count, after the same console, with the old scene kept and nothing
+// else left there.
 TEST(FullFileSystem, RoomRunningOutIsTheSameWriteErrorOnEveryThreadCount) {
   if (!canMountPrivately()) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
   TempDir work;
-  writeFile(work.path() / "HUVA.HUV", dotLines(30000));
+  std::string strands = dotLines(30000);
+  for (std::size_t at = 0, line = 0; (at = strands.find('\n', at)) != std::string::npos; ++at) {
+    if (++line % 2000 == 0) strands.insert(++at, "\n");  // strands apart, for the lanes
+  }
+  writeFile(work.path() / "HUVA.HUV", strands);
   fs::create_directory(work.path() / "full");
   const int status = shell(work.path(), R"(exec unshare -m sh -c '
     mount -t tmpfs -o size=1m none full || exit 99
-    echo old > full/o.pov
-    for t in 1 2 3 8 64; do
-      "$0" /^ /o full/o.pov --threads $t > console.$t; echo $? > status.$t
-      ls -A full > names.$t; cat full/o.pov > kept.$t
+    for form in pov ply; do
+      echo old > full/o.$form
+      for t in 1 2 3 8 64; do
+        "$0" /^ /o full/o.$form --threads $t > console.$form.$t; echo $? > status.$form.$t
+        ls -A full > names.$form.$t; cat full/o.$form > kept.$form.$t
+      done
+      rm full/o.$form
     done' "$0")");
   if (status == CANNOT_MOUNT) GTEST_SKIP() << "this machine allows no mount in a mount namespace";
   ASSERT_EQ(0, status);
-  const std::string console = readFile(work.path() / "console.1");
-  EXPECT_EQ(text::WRITE_ERROR,
-            console.substr(console.size() - std::min(console.size(), text::WRITE_ERROR.size())));
-  for (const char* threads : {"1", "2", "3", "8", "64"}) {
-    SCOPED_TRACE(std::string(threads) + " threads");
-    EXPECT_EQ("1\n", readFile(work.path() / (std::string("status.") + threads)));
-    EXPECT_EQ(console, readFile(work.path() / (std::string("console.") + threads)));
-    EXPECT_EQ("o.pov\n", readFile(work.path() / (std::string("names.") + threads)));
-    EXPECT_EQ("old\n", readFile(work.path() / (std::string("kept.") + threads)));
+  for (const std::string form : {"pov", "ply"}) {
+    const std::string console = readFile(work.path() / ("console." + form + ".1"));
+    EXPECT_EQ(text::WRITE_ERROR,
+              console.substr(console.size() - std::min(console.size(), text::WRITE_ERROR.size())));
+    for (const std::string threads : {"1", "2", "3", "8", "64"}) {
+      SCOPED_TRACE(form + " on " + threads + " threads");
+      const std::string run = form + "." + threads;
+      EXPECT_EQ("1\n", readFile(work.path() / ("status." + run)));
+      EXPECT_EQ(console, readFile(work.path() / ("console." + run)));
+      EXPECT_EQ("o." + form + "\n", readFile(work.path() / ("names." + run)));
+      EXPECT_EQ("old\n", readFile(work.path() / ("kept." + run)));
+    }
   }
 }
 
