@@ -412,7 +412,11 @@ class PartWorkers {
 // Measuring, a lane counts (and bounds, where the form lists boxes) its
 // strands: the counts are sums and the boxes unions, whatever lane made
 // them; a strand's own go to its place in the form's list, and each run's
-// counts to its place in the list of runs.
+// counts to its place in the list of runs. Where the form lists boxes, a
+// lane also takes each run's spheres and end circles in for the camera, a
+// frame for each run, which the form folds in the runs' order
+// (Framing::takeIn): the same frame as one taken in by the writer's thread,
+// which took a .glb's measuring pass twice as long (perf).
 //
 // Writing, the runs are those the measuring pass counted, so the vertices
 // and triangles before each, and with them its bytes' places in the file,
@@ -436,10 +440,12 @@ class StrandLanes {
     std::uint64_t vertices, triangles;
     StoredBox box;
   };
-  // What it found of one run: its place among the runs.
+  // What it found of one run: its place among the runs, and, with boxes,
+  // the frame of its spheres and end circles.
   struct RunFound {
     std::size_t run;
     std::uint64_t strands, vertices, triangles;
+    Framing framing;
   };
   // Where a writing pass's runs go: the file, the first byte after what
   // the stream holds, the form's layout and the runs counted.
@@ -477,9 +483,7 @@ class StrandLanes {
   }
   // The tapered connector of `segment`, whose end circles the lane works
   // out itself (MeshWriter::writeTaper): they were a third of the writer's
-  // thread in a .ply's measuring pass at /r 6 (perf). Not for a form that
-  // lists boxes, whose camera takes the circles in on the writer's thread.
-  // Only the two dots travel: the segment and the taper are those of the
+  // thread in a .ply's measuring pass at /r 6 (perf). Only the two dots travel: the segment and the taper are those of the
   // two (prepareSegment, computeTaper), which the lane makes again.
   void taper(const Segment& segment) {
     const DotPoint points[2] = {segment.from, segment.to};
@@ -505,6 +509,7 @@ class StrandLanes {
   // `tooLarge`: a connector's end circle reaches beyond a float32.
   void finish(std::uint64_t& vertices, std::uint64_t& triangles,
               std::vector<StrandFound>& strands, std::vector<RunFound>& runs, bool& tooLarge) {
+    // (The runs come lane by lane; the caller puts them in order.)
     // The run being filled ends here (its earlier batches may be handed on).
     if (filling_ != nullptr) closeRun();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -593,10 +598,17 @@ class StrandLanes {
       }
       strand = StrandFound{};
     }
-    // Measuring: the run ends, its counts into the list of runs.
+    // Measuring: the run ends, its counts (and frame) into the list of runs.
     void finishRun(std::size_t run) {
-      runs.push_back({run, runStrands, runVertices, runTriangles});
+      runs.push_back({run, runStrands, runVertices, runTriangles, framing});
       runStrands = runVertices = runTriangles = 0;
+      framing = Framing{};
+    }
+    // Measuring with boxes: what the camera takes in of a connector.
+    void frame(const DotPoint& base, const DotPoint& apex) {
+      const Vector3 axis{apex.x - base.x, apex.y - base.y, apex.z - base.z};
+      framing.takeInCircle(base, axis);
+      framing.takeInCircle(apex, axis);
     }
     // Writing: the run `run` starts; its bytes' places follow from the
     // counts before it.
@@ -639,6 +651,7 @@ class StrandLanes {
     std::uint64_t runStrands = 0, runVertices = 0, runTriangles = 0;
     std::vector<StrandFound> found;
     std::vector<RunFound> runs;
+    Framing framing;  // measuring with boxes: the run's so far
     // Writing: the run being made, the strand's and the file's vertices
     // before the next part, the tag of the strand, and where the next
     // bytes of each run of the file go.
@@ -768,12 +781,14 @@ class StrandLanes {
       case DOT: {
         DotPoint dot;
         at = takePoint(at, dot);
+        if (lane.boxes) lane.framing.takeInSphere(dot);
         skin.dot(dot);
         return at;
       }
       case JOIN: {
         DotPoint from, to, base, apex;
         at = takePoint(takePoint(takePoint(takePoint(at, from), to), base), apex);
+        if (lane.boxes) lane.frame(base, apex);
         skin.join(from, to, base, apex);
         return at;
       }
@@ -795,6 +810,7 @@ class StrandLanes {
           lane.tooLarge = true;  // refused before the writing pass
           return at;
         }
+        if (lane.boxes) lane.frame(ends.base, ends.apex);
         skin.join(from, to, ends.base, ends.apex);
         return at;
       }
@@ -917,11 +933,7 @@ void MeshWriter::beginPass(bool measuring) {
   }
 }
 
-bool MeshWriter::handsCallsOn() const {
-  // Measuring for a form that lists boxes, the camera takes the tapers'
-  // end circles in on the writer's own thread (writeTaper).
-  return lanes_ != nullptr && !(measuring_ && needsBoxes_);
-}
+bool MeshWriter::handsCallsOn() const { return lanes_ != nullptr; }
 
 void MeshWriter::takeLanes() {
   std::vector<StrandLanes::StrandFound> found;
@@ -951,6 +963,10 @@ void MeshWriter::takeLanes() {
   }
   if (vertices != totalVertices_ || triangles != totalTriangles_) runsCounted_ = false;
   if (!needsBoxes_) return;
+  // The camera's frame, run after run.
+  std::sort(runs.begin(), runs.end(),
+            [](const StrandLanes::RunFound& a, const StrandLanes::RunFound& b) { return a.run < b.run; });
+  for (const StrandLanes::RunFound& run : runs) framing_.takeIn(run.framing);
   for (const StrandLanes::StrandFound& strand : found) {
     StrandMesh& listed = strands_[strand.slot];
     listed.vertices += strand.vertices;
@@ -1336,7 +1352,8 @@ void MeshWriter::writeDot(const DotPoint& dot) {
       tooLargeCoordinates_ = true;  // refused before the writing pass
       return;
     }
-    if (needsBoxes_) framing_.takeInSphere(dot);
+    // With lanes, theirs take the spheres in.
+    if (needsBoxes_ && !lanes_) framing_.takeInSphere(dot);
   }
   // Strands apart (/m) may branch from a dot of an earlier strand.
   const std::int64_t strand = strandNumber_ + (openWaits_ ? 1 : 0);
@@ -1400,7 +1417,7 @@ void MeshWriter::addConnector(const Segment& segment, const DotPoint& base,
       tooLargeCoordinates_ = true;
       return;
     }
-    if (needsBoxes_) {
+    if (needsBoxes_ && !lanes_) {
       // The camera frames the solid, which the skin bounds.
       const Vector3 axis{apex.x - base.x, apex.y - base.y, apex.z - base.z};
       framing_.takeInCircle(base, axis);
@@ -1427,7 +1444,7 @@ void MeshWriter::writeCylinder(const Segment& segment) {
 }
 
 void MeshWriter::writeTaper(const Segment& segment, const Taper& taper) {
-  if (lanes_ && !(measuring_ && needsBoxes_)) {
+  if (lanes_) {
     walkConnector_ = true;  // as addConnector notes it
     // The lane makes the segment and the taper again from the two dots:
     // they are the walk's own (prepareSegment, computeTaper).

@@ -52,6 +52,15 @@ void Framing::takeIn(int axis, double centre, double halfWidth) {
   if (empty_ || centre + halfWidth > max_[axis]) max_[axis] = centre + halfWidth;
 }
 
+void Framing::takeIn(const Framing& later) {
+  if (later.empty_) return;
+  for (int axis = 0; axis < 4; ++axis) {
+    if (empty_ || later.min_[axis] < min_[axis]) min_[axis] = later.min_[axis];
+    if (empty_ || later.max_[axis] > max_[axis]) max_[axis] = later.max_[axis];
+  }
+  empty_ = false;
+}
+
 void Framing::takeInSphere(const DotPoint& sphere) {
   const Vector3 centre{sphere.x, sphere.y, sphere.z};
   const double radius = std::fabs(sphere.radius);

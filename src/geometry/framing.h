@@ -32,6 +32,12 @@ class Framing {
   void takeInCircle(const DotPoint& circle, const Vector3& axis);
 
   bool empty() const { return empty_; }
+  // Takes in what `later` took in, as if its spheres and circles had been
+  // taken in here after this one's: the same frame to the bit (the frame
+  // of a run is the first of its least and greatest reaches, and a circle
+  // left out because the frame held it changes nothing), for a model
+  // taken in by runs on several threads and folded in the runs' order.
+  void takeIn(const Framing& later);
   // Whether the frame already holds, along each of its directions, the
   // ball of `radius` about `centre`: then nothing inside that ball can
   // change it.

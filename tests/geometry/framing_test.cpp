@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace huva {
@@ -114,6 +117,62 @@ TEST(Framing, CircleReachesItsRim) {
   EXPECT_NEAR(d.widthReach, c.widthReach, 1e-5);
   EXPECT_NEAR(d.heightReach, c.heightReach, 1e-5);
   EXPECT_NEAR(-2.0, c.lowestY, 1e-12);
+}
+
+// A model taken in by runs, each run's frame on its own, then folded in
+// the runs' order, has the frame of the whole model taken in at once, to
+// the bit: ties of -0 and +0 keep the first, and circles that one frame
+// leaves out (the frame held them) and the other takes in change nothing.
+TEST(Framing, RunsFoldedInOrderFrameAsOneModel) {
+  struct Item {
+    bool circle;
+    DotPoint at;
+    Vector3 axis;
+  };
+  const auto takeIn = [](Framing& f, const Item& item) {
+    if (item.circle) {
+      f.takeInCircle(item.at, item.axis);
+    } else {
+      f.takeInSphere(item.at);
+    }
+  };
+  const auto bits = [](const Framing::Camera& c) {
+    const double v[] = {c.lookAt.x, c.lookAt.y,   c.lookAt.z,     c.nearDepth, c.widthReach,
+                        c.heightReach, c.reach, c.keyLight.x, c.fillLight.y, c.lowestY};
+    return std::vector<std::uint64_t>(reinterpret_cast<const std::uint64_t*>(v),
+                                      reinterpret_cast<const std::uint64_t*>(v) + std::size(v));
+  };
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> coordinate(-5, 5), radius(0, 2);
+  for (int model = 0; model < 200; ++model) {
+    std::vector<Item> items;
+    // Zeros of both signs first, in either order: the lowest point ties.
+    const DotPoint plus{0, 0, 0, 0}, minus{-0.0, -0.0, -0.0, 0};
+    items.push_back({false, model % 2 ? plus : minus, {}});
+    items.push_back({false, model % 2 ? minus : plus, {}});
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      // Small ones near the middle, which a grown frame holds already.
+      const double scale = random() % 3 == 0 ? 0.1 : 1.0;
+      items.push_back({random() % 2 == 0,
+                       {scale * coordinate(random), scale * coordinate(random),
+                        scale * coordinate(random), scale * radius(random)},
+                       {coordinate(random), coordinate(random), coordinate(random)}});
+    }
+    Framing whole;
+    for (const Item& item : items) takeIn(whole, item);
+    Framing folded, run;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      takeIn(run, items[i]);
+      if (random() % 4 == 0 || i + 1 == items.size()) {
+        folded.takeIn(run);
+        run = Framing{};
+      }
+    }
+    folded.takeIn(Framing{});  // an empty run changes nothing
+    SCOPED_TRACE(model);
+    EXPECT_EQ(bits(whole.camera(0.5)), bits(folded.camera(0.5)));
+  }
 }
 
 }  // namespace
