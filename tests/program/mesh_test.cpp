@@ -403,8 +403,11 @@ TEST(MeshForms, PagesHadAheadEndWithTheFile) {
     EXPECT_EQ(readFile(dir.path() / one), readFile(dir.path() / name));
     struct stat status {};
     ASSERT_EQ(0, ::stat((dir.path() / name).c_str(), &status));
+    // (and the few blocks a file system may count for the map of its
+    // extents: a page beyond the end a part of the file counted twice
+    // would be megabytes here)
     const off_t page = ::sysconf(_SC_PAGESIZE);
-    EXPECT_LE(status.st_blocks * 512, (status.st_size + page - 1) / page * page);
+    EXPECT_LE(status.st_blocks * 512, (status.st_size + page - 1) / page * page + 16 * page);
   }
 }
 
