@@ -465,17 +465,12 @@ class StrandLanes {
   StrandLanes(const Tessellator& tessellator, int lanes, bool boxes,
               PageReserver* reserver = nullptr, std::uint64_t vertexBytes = 0,
               std::uint64_t triangleBytes = 0) {
-    start(tessellator, lanes, boxes, nullptr);
-    for (const auto& lane : lanes_) {
-      lane->reserver = reserver;
-      lane->vertexBytes = vertexBytes;
-      lane->triangleBytes = triangleBytes;
-    }
+    start(tessellator, lanes, boxes, nullptr, {reserver, vertexBytes, triangleBytes});
   }
   // Writing lanes.
   StrandLanes(const Tessellator& tessellator, int lanes, const Placing& placing)
       : placing_(&placingCopy_), placingCopy_(placing) {
-    start(tessellator, lanes, false, placing_);
+    start(tessellator, lanes, false, placing_, Reserving{});
   }
   ~StrandLanes() { stop(); }
   StrandLanes(const StrandLanes&) = delete;
@@ -493,8 +488,9 @@ class StrandLanes {
   }
   // The tapered connector of `segment`, whose end circles the lane works
   // out itself (MeshWriter::writeTaper): they were a third of the writer's
-  // thread in a .ply's measuring pass at /r 6 (perf). Only the two dots travel: the segment and the taper are those of the
-  // two (prepareSegment, computeTaper), which the lane makes again.
+  // thread in a .ply's measuring pass at /r 6 (perf). Only the two dots
+  // travel: the segment and the taper are those of the two (prepareSegment,
+  // computeTaper), which the lane makes again.
   void taper(const Segment& segment) {
     const DotPoint points[2] = {segment.from, segment.to};
     putPoints(next(TAPER, 2 * POINT_BYTES), points, 2);
@@ -557,6 +553,12 @@ class StrandLanes {
     std::memcpy(&point, at, POINT_BYTES);
     return at + POINT_BYTES;
   }
+  // Measuring: the reserver the counted runs' bytes go to (or none), and
+  // the bytes of a vertex and of a triangle.
+  struct Reserving {
+    PageReserver* reserver = nullptr;
+    std::uint64_t vertexBytes = 0, triangleBytes = 0;
+  };
   struct Batch {
     std::vector<char> bytes;
     std::size_t used = 0;
@@ -610,7 +612,10 @@ class StrandLanes {
     }
     // Measuring: the run ends, its counts (and frame) into the list of runs.
     void finishRun(std::size_t run) {
-      if (reserver != nullptr) reserver->add(runVertices * vertexBytes + runTriangles * triangleBytes);
+      if (reserving.reserver != nullptr) {
+        reserving.reserver->add(runVertices * reserving.vertexBytes +
+                                runTriangles * reserving.triangleBytes);
+      }
       runs.push_back({run, runStrands, runVertices, runTriangles, framing});
       runStrands = runVertices = runTriangles = 0;
       framing = Framing{};
@@ -663,9 +668,7 @@ class StrandLanes {
     std::vector<StrandFound> found;
     std::vector<RunFound> runs;
     Framing framing;  // measuring with boxes: the run's so far
-    // Measuring: where the counted runs' bytes go, and their sizes.
-    PageReserver* reserver = nullptr;
-    std::uint64_t vertexBytes = 0, triangleBytes = 0;
+    Reserving reserving;  // measuring: where the counted runs' bytes go
     // Writing: the run being made, the strand's and the file's vertices
     // before the next part, the tag of the strand, and where the next
     // bytes of each run of the file go.
@@ -683,7 +686,8 @@ class StrandLanes {
     bool tooLarge = false;  // measuring: an end circle beyond a float32
   };
 
-  void start(const Tessellator& tessellator, int lanes, bool boxes, const Placing* placing) {
+  void start(const Tessellator& tessellator, int lanes, bool boxes, const Placing* placing,
+             const Reserving& reserving) {
     batches_.resize(static_cast<std::size_t>(lanes) * BATCHES_A_LANE + 3);
     for (Batch& batch : batches_) {
       batch.bytes.resize(BATCH_BYTES);
@@ -693,6 +697,7 @@ class StrandLanes {
       for (int i = 0; i < lanes; ++i) {
         lanes_.push_back(std::make_unique<Lane>(tessellator, boxes, placing));
         Lane* lane = lanes_.back().get();
+        lane->reserving = reserving;
         threads_.push_back(startWorker([this, lane] { work(*lane); }));
       }
     } catch (...) {
