@@ -283,10 +283,51 @@ struct TaperText {
   ObjectStyle style;
 };
 
+ConeEnds placedEnds(const TaperText& cone) {
+  return placeTaperCircles(cone.circles, {cone.fromX, cone.fromY, cone.fromZ, 0.0}, cone.angleZ,
+                           cone.angleY);
+}
+
 void writePlacedCone(OutputStream& out, const TaperText& cone) {
-  writeOpenCone(out, {placeTaperCircles(cone.circles, {cone.fromX, cone.fromY, cone.fromZ, 0.0},
-                                        cone.angleZ, cone.angleY),
-                      cone.style});
+  writeOpenCone(out, {placedEnds(cone), cone.style});
+}
+
+// Under /w each object after the model's first is taken into the scene's
+// frame by the job that writes it, on a worker of a threaded stream, in
+// the order the objects come (see Povray37Scene).
+void frame(Framing& framing, const SphereText& object) { framing.takeInSphere(object.dot); }
+void frame(Framing& framing, const ObjectText& object) {
+  Povray37Scene::takeInConnector(framing, object.ends);
+}
+void frame(Framing& framing, const CylinderText& object) {
+  const DotPoint& base = object.base;
+  Povray37Scene::takeInConnector(
+      framing, {base, {object.apexX, object.apexY, object.apexZ, base.radius}});
+}
+void frame(Framing& framing, const TaperText& cone) {
+  Povray37Scene::takeInConnector(framing, placedEnds(cone));
+}
+
+// The object's text written by `Write`, and the object taken in.
+template <class Item, void (*Write)(OutputStream&, const Item&)>
+void writeFramed(OutputStream& out, const Item& object) {
+  Write(out, object);
+  if (Framing* framing = Povray37Scene::jobFrame(out)) frame(*framing, object);
+}
+
+// A cone placed once for its text and its frame.
+void writePlacedConeFramed(OutputStream& out, const TaperText& cone) {
+  const ConeEnds ends = placedEnds(cone);
+  writeOpenCone(out, {ends, cone.style});
+  if (Framing* framing = Povray37Scene::jobFrame(out)) {
+    Povray37Scene::takeInConnector(*framing, ends);
+  }
+}
+
+// An object held back, taken in where it comes; its text follows later.
+template <class Item>
+void frameOnly(OutputStream& out, const Item& object) {
+  if (Framing* framing = Povray37Scene::jobFrame(out)) frame(*framing, object);
 }
 
 // Whether the ends of `taper` on `segment` are surely not written alike,
@@ -343,15 +384,20 @@ class HeldGroup {
   }
 
   // The next object, `make()`, written by `write` in at most `bound` bytes;
-  // made where the stream keeps it, unless it is held.
+  // made where the stream keeps it, unless it is held. With `framedWrite`
+  // it is framed in a job (see writeFramed), by a job of its own while it is
+  // held.
   template <class Item, class Make>
-  void add(void (*write)(OutputStream& out, const Item& item), Make&& make, std::size_t bound) {
+  void add(void (*write)(OutputStream& out, const Item& item),
+           void (*framedWrite)(OutputStream& out, const Item& item), Make&& make,
+           std::size_t bound) {
     if (hold()) {
+      if (framedWrite != nullptr) out_.deferMadeText(frameOnly<Item>, make, 0);
       held_ = Kept<Item>{write, make()};
       heldBound_ = bound;
       return;
     }
-    out_.deferMadeText(write, make, bound);
+    out_.deferMadeText(framedWrite != nullptr ? framedWrite : write, make, bound);
   }
 
   std::int64_t objects() const { return objects_; }
@@ -420,8 +466,18 @@ class Povray37Writer final : public SceneWriter {
                            ? "   object {\n      " + group_ + " {\n"
                            : "   " + group_ + " {\n"),
         unit_(std::pow(10.0, -s_.precision)) {
-    if (s_.wholeScene) scene_.emplace(s_.objectName, s_.precision);
+    if (s_.wholeScene) {
+      scene_.emplace(s_.objectName, s_.precision);
+      // In one thread every object is taken in here, as it comes.
+      framesInJobs_ = out_.threaded();
+      if (framesInJobs_) out_.tallyJobsInto(&scene_->tally());
+    }
   }
+  ~Povray37Writer() override {
+    if (framesInJobs_) out_.tallyJobsInto(nullptr);
+  }
+  Povray37Writer(const Povray37Writer&) = delete;
+  Povray37Writer& operator=(const Povray37Writer&) = delete;
 
   // A model of connectors only may lose every connector of a strand; the
   // measuring pass counts the strands that keep an object.
@@ -503,8 +559,10 @@ class Povray37Writer final : public SceneWriter {
 
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
-    if (scene_) scene_->takeInSphere(dot);
-    strand_.add(sphereWrite_, [&] { return SphereText{dot, style_}; },
+    const bool inJobs = framesInJobs();
+    if (scene_ && !inJobs) scene_->takeInSphere(dot);
+    strand_.add(sphereWrite_, inJobs ? sphereFramedWrite_ : nullptr,
+                [&] { return SphereText{dot, style_}; },
                 out_.threaded() ? sphereBound(dot, style_) : 0);
   }
 
@@ -512,20 +570,24 @@ class Povray37Writer final : public SceneWriter {
     ConeEnds ends = cylinderEnds(segment);
     if (endsWrittenAlike(ends) || counted()) return;
     ends.apex.radius = ends.base.radius;
-    takeInConnector(ends);
+    const bool inJobs = framesInJobs();
+    if (!inJobs) takeInConnector(ends);
     strand_.add(
-        writeOpenCylinder,
+        writeOpenCylinder, inJobs ? writeFramed<CylinderText, writeOpenCylinder> : nullptr,
         [&] { return CylinderText{ends.base, ends.apex.x, ends.apex.y, ends.apex.z, style_}; },
         out_.threaded() ? connectorBound(ends, style_) : 0);
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    // A connector that surely shows is placed where it is written, unless
-    // the scene's frame may need its ends.
-    if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
+    // A connector that surely shows is placed where it is written, and
+    // under /w taken into the frame there too; only the model's first
+    // object is taken in here.
+    const bool inJobs = framesInJobs();
+    if (surelyShows(taper, segment, unit_) &&
+        (!scene_ || inJobs || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
       strand_.add(
-          writePlacedCone,
+          writePlacedCone, inJobs ? writePlacedConeFramed : nullptr,
           [&] {
             const DotPoint& from = segment.from;
             return TaperText{taperCircles(taper), from.x,         from.y, from.z,
@@ -538,8 +600,9 @@ class Povray37Writer final : public SceneWriter {
     }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
-    takeInConnector(ends);
-    strand_.add(writeOpenCone, [&] { return ObjectText{ends, style_}; },
+    if (!inJobs) takeInConnector(ends);
+    strand_.add(writeOpenCone, inJobs ? writeFramed<ObjectText, writeOpenCone> : nullptr,
+                [&] { return ObjectText{ends, style_}; },
                 out_.threaded() ? connectorBound(ends, style_) : 0);
   }
 
@@ -573,6 +636,8 @@ class Povray37Writer final : public SceneWriter {
   void takeInConnector(const ConeEnds& ends) {
     if (scene_) scene_->takeInConnector(ends);
   }
+  // Under /w on a threaded stream, once the model's first object is taken in.
+  bool framesInJobs() const { return framesInJobs_ && scene_->framesInJobs(); }
 
   // A connector shorter than the precision shows: POV-Ray refuses a cylinder
   // or cone whose two ends are the same point, and it would draw nothing.
@@ -689,6 +754,9 @@ class Povray37Writer final : public SceneWriter {
   // The spheres' writer: bare spheres under /p with /sc.
   void (*const sphereWrite_)(OutputStream&, const SphereText&) =
       s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere;
+  void (*const sphereFramedWrite_)(OutputStream&, const SphereText&) =
+      s_.spheresOnly && s_.pretextureTransforms ? writeFramed<SphereText, writeBareSphere>
+                                                : writeFramed<SphereText, writeNativeSphere>;
   bool hasStrands_ = false;
   bool outerUnion_ = false;
   bool measuring_ = false;
@@ -698,6 +766,7 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
   std::optional<Povray37Scene> scene_;  // under /w
+  bool framesInJobs_ = false;           // the jobs take in the later objects
   const double unit_;                   // a unit of the last decimal written
 };
 
