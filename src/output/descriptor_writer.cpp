@@ -35,6 +35,11 @@ std::vector<char> DescriptorWriter::exchange(std::vector<char> full, std::size_t
     slot.bytes = std::move(full);
     slot.used = used;
     ++count_;
+    // A writer asleep is woken once two buffers wait (or no spare one is
+    // left), and writes them both before it sleeps again: half the wake-ups,
+    // each of which costs the filling thread a system call. A writer awake
+    // writes every buffer queued before it sleeps.
+    if (count_ < 2 && !free_.empty()) return empty;
   }
   queued_.notify_one();
   return empty;
@@ -42,6 +47,7 @@ std::vector<char> DescriptorWriter::exchange(std::vector<char> full, std::size_t
 
 bool DescriptorWriter::settle() {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (count_ > 0) queued_.notify_one();
   written_.wait(lock, [this] { return count_ == 0; });
   return !failed_;
 }
