@@ -91,6 +91,7 @@ void OutputStream::writeOnAThread() {
     // wake-ups) of the console's 64 KiB, for 384 KiB more.
     const std::size_t capacity = std::max<std::size_t>(buffer_.size(), 1 << 17);
     writer_ = std::make_unique<DescriptorWriter>(fd_, capacity);
+    buffer_.resize(capacity);
   } catch (const std::system_error&) {
     // No thread to be had: the stream writes on its own thread.
   }
@@ -202,7 +203,7 @@ void OutputStream::drain() {
     }
   } else if (writer_) {
     if (start_) startNow();
-    if (!failed_) buffer_ = writer_->exchange(std::move(buffer_), used_);
+    if (!failed_) writer_->write(buffer_.data(), used_);
   } else {
     send(buffer_.data(), used_);
   }
