@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "forms/cone_text.h"
@@ -289,7 +290,9 @@ ConeEnds placedEnds(const TaperText& cone) {
 }
 
 void writePlacedCone(OutputStream& out, const TaperText& cone) {
-  writeOpenCone(out, {placedEnds(cone), cone.style});
+  writeOpenCone(out, {placeTaperCircles(cone.circles, {cone.fromX, cone.fromY, cone.fromZ, 0.0},
+                                        cone.angleZ, cone.angleY),
+                      cone.style});
 }
 
 // Under /w each object after the model's first is taken into the scene's
@@ -389,7 +392,8 @@ class HeldGroup {
   // held.
   template <class Item, class Make>
   void add(void (*write)(OutputStream& out, const Item& item),
-           void (*framedWrite)(OutputStream& out, const Item& item), Make&& make,
+           std::type_identity_t<void (*)(OutputStream& out, const Item& item)> framedWrite,
+           Make&& make,
            std::size_t bound) {
     if (hold()) {
       if (framedWrite != nullptr) out_.deferMadeText(frameOnly<Item>, make, 0);
@@ -397,7 +401,12 @@ class HeldGroup {
       heldBound_ = bound;
       return;
     }
-    out_.deferMadeText(framedWrite != nullptr ? framedWrite : write, make, bound);
+    // Each call names its writer, which one thread then runs straight.
+    if (framedWrite != nullptr) {
+      out_.deferMadeText(framedWrite, make, bound);
+    } else {
+      out_.deferMadeText(write, make, bound);
+    }
   }
 
   std::int64_t objects() const { return objects_; }
@@ -559,23 +568,33 @@ class Povray37Writer final : public SceneWriter {
 
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
-    const bool inJobs = framesInJobs();
-    if (scene_ && !inJobs) scene_->takeInSphere(dot);
-    strand_.add(sphereWrite_, inJobs ? sphereFramedWrite_ : nullptr,
-                [&] { return SphereText{dot, style_}; },
-                out_.threaded() ? sphereBound(dot, style_) : 0);
+    const auto make = [&] { return SphereText{dot, style_}; };
+    const std::size_t bound = out_.threaded() ? sphereBound(dot, style_) : 0;
+    if (framesInJobs()) {
+      strand_.add(sphereWrite_, sphereFramedWrite_, make, bound);
+      return;
+    }
+    if (scene_) {
+      scene_->takeInSphere(dot);
+      jobsTakeIn_ = framesInJobs_;
+    }
+    strand_.add(sphereWrite_, nullptr, make, bound);
   }
 
   void writeCylinder(const Segment& segment) override {
     ConeEnds ends = cylinderEnds(segment);
     if (endsWrittenAlike(ends) || counted()) return;
     ends.apex.radius = ends.base.radius;
-    const bool inJobs = framesInJobs();
-    if (!inJobs) takeInConnector(ends);
-    strand_.add(
-        writeOpenCylinder, inJobs ? writeFramed<CylinderText, writeOpenCylinder> : nullptr,
-        [&] { return CylinderText{ends.base, ends.apex.x, ends.apex.y, ends.apex.z, style_}; },
-        out_.threaded() ? connectorBound(ends, style_) : 0);
+    const auto make = [&] {
+      return CylinderText{ends.base, ends.apex.x, ends.apex.y, ends.apex.z, style_};
+    };
+    const std::size_t bound = out_.threaded() ? connectorBound(ends, style_) : 0;
+    if (framesInJobs()) {
+      strand_.add(writeOpenCylinder, writeFramed<CylinderText, writeOpenCylinder>, make, bound);
+      return;
+    }
+    takeInConnector(ends);
+    strand_.add(writeOpenCylinder, nullptr, make, bound);
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
@@ -586,25 +605,34 @@ class Povray37Writer final : public SceneWriter {
     if (surelyShows(taper, segment, unit_) &&
         (!scene_ || inJobs || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
-      strand_.add(
-          writePlacedCone, inJobs ? writePlacedConeFramed : nullptr,
-          [&] {
-            const DotPoint& from = segment.from;
-            return TaperText{taperCircles(taper), from.x,         from.y, from.z,
-                             segment.angleZ,      segment.angleY, style_};
-          },
+      const auto make = [&] {
+        const DotPoint& from = segment.from;
+        return TaperText{taperCircles(taper), from.x,         from.y, from.z,
+                         segment.angleZ,      segment.angleY, style_};
+      };
+      const std::size_t bound =
           out_.threaded()
               ? fixedTextBound(style_) + 8 * taperNumberTextMax(s_.precision, segment, taper)
-              : 0);
+              : 0;
+      if (inJobs) {
+        strand_.add(writePlacedCone, writePlacedConeFramed, make, bound);
+      } else {
+        strand_.add(writePlacedCone, nullptr, make, bound);
+      }
       return;
     }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
-    if (!inJobs) takeInConnector(ends);
-    strand_.add(writeOpenCone, inJobs ? writeFramed<ObjectText, writeOpenCone> : nullptr,
-                [&] { return ObjectText{ends, style_}; },
-                out_.threaded() ? connectorBound(ends, style_) : 0);
+    const auto make = [&] { return ObjectText{ends, style_}; };
+    const std::size_t bound = out_.threaded() ? connectorBound(ends, style_) : 0;
+    if (inJobs) {
+      strand_.add(writeOpenCone, writeFramed<ObjectText, writeOpenCone>, make, bound);
+      return;
+    }
+    takeInConnector(ends);
+    strand_.add(writeOpenCone, nullptr, make, bound);
   }
+
 
  private:
   // In the measuring pass, counts an object that would be written.
@@ -634,10 +662,13 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void takeInConnector(const ConeEnds& ends) {
-    if (scene_) scene_->takeInConnector(ends);
+    if (scene_) {
+      scene_->takeInConnector(ends);
+      jobsTakeIn_ = framesInJobs_;
+    }
   }
   // Under /w on a threaded stream, once the model's first object is taken in.
-  bool framesInJobs() const { return framesInJobs_ && scene_->framesInJobs(); }
+  bool framesInJobs() const { return jobsTakeIn_; }
 
   // A connector shorter than the precision shows: POV-Ray refuses a cylinder
   // or cone whose two ends are the same point, and it would draw nothing.
@@ -767,6 +798,7 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t objectsWritten_ = 0;
   std::optional<Povray37Scene> scene_;  // under /w
   bool framesInJobs_ = false;           // the jobs take in the later objects
+  bool jobsTakeIn_ = false;             // and the first is taken in
   const double unit_;                   // a unit of the last decimal written
 };
 

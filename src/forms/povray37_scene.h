@@ -40,7 +40,6 @@ class Povray37Scene {
   // that writes it (or by a job of its own, for an object held back),
   // through the stream's tally (`tally`), so that the objects are taken in
   // in the order the walk draws them, on the stream's workers.
-  bool framesInJobs() const { return !framing_.empty(); }
   void takeInSphere(const DotPoint& dot) { framing_.takeInSphere(dot); }
   void takeInConnector(const ConeEnds& ends) { takeInConnector(framing_, ends); }
   static void takeInConnector(Framing& framing, const ConeEnds& ends);
