@@ -14,7 +14,7 @@
 
 namespace huva {
 
-BlockPipeline::BlockPipeline(int fd, int workers, bool mayPlace) : fd_(fd) {
+BlockPipeline::BlockPipeline(int fd, int workers, bool mayPlace, bool bytesOnly) : fd_(fd) {
   assert(workers >= 1);
   workers = std::min(workers, MAX_WORKERS);
   // Each worker holds one block, one is being written, one is being filled:
@@ -27,8 +27,10 @@ BlockPipeline::BlockPipeline(int fd, int workers, bool mayPlace) : fd_(fd) {
     // Every page touched now: the peak memory is reached at the start and
     // is the same for any size of model.
     block.numbers.resize(BLOCK_NUMBERS);
-    block.jobs.resize(BLOCK_JOB_BYTES);
-    block.formatted.resize(FORMATTED_ROOM);
+    if (!bytesOnly) {
+      block.jobs.resize(BLOCK_JOB_BYTES);
+      block.formatted.resize(FORMATTED_ROOM);
+    }
     free_.push_back(&block);
   }
   if (mayPlace && FilePlacement::works(fd)) {
