@@ -226,7 +226,7 @@ int writeModel(LineSource& source, const DotFileFacts& facts, const UnchangedInp
   // format its numbers and write the scene, in order, and from three
   // threads on some of them read the walk's dots ahead of it.
   const int readAhead = readAheadThreadsOf(threads);
-  scene.stream().useThreads(streamThreadsOf(form, threads));
+  scene.stream().useThreads(streamThreadsOf(form, threads), form.binary);
 
   console.write("\n     Generating output file: ");
   console.write(outputName);

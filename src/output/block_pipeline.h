@@ -160,7 +160,8 @@ class BlockPipeline {
   // writes, and the blocks are placed into it where FilePlacement works.
   // Throws std::system_error when not one thread can be started; when some
   // can, the pipeline runs on those.
-  BlockPipeline(int fd, int workers, bool mayPlace = false);
+  // `bytesOnly`: the stream hands on no jobs (OutputStream::useThreads).
+  BlockPipeline(int fd, int workers, bool mayPlace = false, bool bytesOnly = false);
   ~BlockPipeline();
   BlockPipeline(const BlockPipeline&) = delete;
   BlockPipeline& operator=(const BlockPipeline&) = delete;

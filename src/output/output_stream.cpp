@@ -65,11 +65,11 @@ OutputStream::~OutputStream() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
-void OutputStream::useThreads(int threads) {
+void OutputStream::useThreads(int threads, bool bytesOnly) {
   if (threads < 2 || fd_ < 0 || toMemory_ || repaint_ || pipeline_ || writer_ || failed_) return;
   drain();
   try {
-    pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1, mayPlace_);
+    pipeline_ = std::make_unique<BlockPipeline>(fd_, threads - 1, mayPlace_, bytesOnly);
     threads_ = threads;
   } catch (const std::system_error&) {
     return;  // no thread to be had: the stream writes on its own thread
@@ -79,7 +79,7 @@ void OutputStream::useThreads(int threads) {
   numbers_.resize(BlockPipeline::BLOCK_NUMBERS);
   numberNext_ = numbers_.data();
   numberEnd_ = numbers_.data() + numbers_.size();
-  jobs_.assign(BlockPipeline::BLOCK_JOB_BYTES, 0);
+  if (!bytesOnly) jobs_.assign(BlockPipeline::BLOCK_JOB_BYTES, 0);
 }
 
 void OutputStream::writeOnAThread() {
@@ -131,7 +131,7 @@ void OutputStream::handOnBlock() {
   }
   std::swap(block->text, buffer_);
   std::swap(block->numbers, numbers_);
-  std::memcpy(block->jobs.data(), jobs_.data(), jobUsed_);
+  if (jobUsed_ != 0) std::memcpy(block->jobs.data(), jobs_.data(), jobUsed_);
   block->used = used_;
   block->numberCount = numberCount;
   block->jobBytes = jobUsed_;

@@ -75,8 +75,14 @@ class OutputStream {
   // From now on, numbers are formatted and the buffer written on `threads`
   // - 1 worker threads beside the caller's; 1 (or a stream in memory or to
   // a terminal) keeps everything on the caller's thread. Call before the
-  // first byte is written.
-  void useThreads(int threads);
+  // first byte is written. A stream of `bytesOnly` (a mesh's: it defers no
+  // text) keeps no room for deferred texts, and its blocks none for their
+  // formatted text, which a block grows when it has numbers; a block takes
+  // its text and number room when it is first used. A mesh's eight blocks
+  // took 10 MiB, most of the pages its run touched before its first strand
+  // (a mesh's parts go to the file beside the stream). A text it is given
+  // to defer is written at once, as one too long for a block's room.
+  void useThreads(int threads, bool bytesOnly = false);
   // The descriptor is a regular file that this run made, empty, and that
   // nobody else writes: a threaded stream may place its blocks into it at
   // once from several threads (see BlockPipeline). Call before useThreads.

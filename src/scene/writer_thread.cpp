@@ -37,11 +37,11 @@ class WriterThread final : public SceneWriter {
   // Takes `inner` over, or leaves it with the caller and throws
   // std::system_error when no thread can be started.
   explicit WriterThread(std::unique_ptr<SceneWriter>& inner) : inner_(std::move(inner)) {
+    // A batch takes its calls' room when it is first filled: a writer that
+    // takes the calls on the walk's thread itself (handsCallsOn) fills
+    // only the first.
     batches_.resize(BATCHES);
-    for (Batch& batch : batches_) {
-      batch.calls.resize(BATCH_CALLS);
-      free_.push_back(&batch);
-    }
+    for (Batch& batch : batches_) free_.push_back(&batch);
     filling_ = takeFree();
     try {
       worker_ = startWorker([this] { work(); });
@@ -128,6 +128,7 @@ class WriterThread final : public SceneWriter {
     // Called with the mutex held, or before the thread starts.
     Batch* batch = free_.back();
     free_.pop_back();
+    if (batch->calls.empty()) batch->calls.resize(BATCH_CALLS);
     batch->used = 0;
     return batch;
   }

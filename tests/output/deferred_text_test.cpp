@@ -127,11 +127,11 @@ struct Written {
   std::uint64_t nonFinite = 0;
 };
 
-Written writtenOn(int threads, std::uint64_t seed, double special) {
+Written writtenOn(int threads, std::uint64_t seed, double special, bool bytesOnly = false) {
   testing::ScratchFile file("deferred" + std::to_string(threads));
   Written written;
   OutputStream out(::open(file.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1 << 16, true);
-  out.useThreads(threads);
+  out.useThreads(threads, bytesOnly);
   EXPECT_EQ(threads > 1, out.threaded());
   writeScene(out, seed, special);
   written.nonFinite = out.nonFiniteNumbers();
@@ -151,6 +151,21 @@ TEST(DeferredTextTest, SameBytesAndCountsOnEveryThreadCount) {
       const Written many = writtenOn(threads, 11, special);
       EXPECT_TRUE(one.bytes == many.bytes) << threads << " threads";
       EXPECT_EQ(one.nonFinite, many.nonFinite) << threads << " threads";
+    }
+  }
+}
+
+// A stream meant for bytes alone, given numbers and texts to defer all the
+// same, writes them at once where it has no room for them: the same bytes
+// and counts, its blocks' formatted text grown for the numbers they hold.
+TEST(DeferredTextTest, AStreamOfBytesOnlyWritesWhatItIsGivenToDefer) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double special : {0.25, nan}) {
+    const Written one = writtenOn(1, 12, special);
+    for (int threads : {2, 3, 8}) {
+      const Written bytesOnly = writtenOn(threads, 12, special, true);
+      EXPECT_TRUE(one.bytes == bytesOnly.bytes) << threads << " threads";
+      EXPECT_EQ(one.nonFinite, bytesOnly.nonFinite) << threads << " threads";
     }
   }
 }
