@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "forms/cone_text.h"
@@ -283,10 +284,53 @@ struct TaperText {
   ObjectStyle style;
 };
 
+ConeEnds placedEnds(const TaperText& cone) {
+  return placeTaperCircles(cone.circles, {cone.fromX, cone.fromY, cone.fromZ, 0.0}, cone.angleZ,
+                           cone.angleY);
+}
+
 void writePlacedCone(OutputStream& out, const TaperText& cone) {
   writeOpenCone(out, {placeTaperCircles(cone.circles, {cone.fromX, cone.fromY, cone.fromZ, 0.0},
                                         cone.angleZ, cone.angleY),
                       cone.style});
+}
+
+// Under /w each object after the model's first is taken into the scene's
+// frame by the job that writes it, on a worker of a threaded stream, in
+// the order the objects come (see Povray37Scene).
+void frame(Framing& framing, const SphereText& object) { framing.takeInSphere(object.dot); }
+void frame(Framing& framing, const ObjectText& object) {
+  Povray37Scene::takeInConnector(framing, object.ends);
+}
+void frame(Framing& framing, const CylinderText& object) {
+  const DotPoint& base = object.base;
+  Povray37Scene::takeInConnector(
+      framing, {base, {object.apexX, object.apexY, object.apexZ, base.radius}});
+}
+void frame(Framing& framing, const TaperText& cone) {
+  Povray37Scene::takeInConnector(framing, placedEnds(cone));
+}
+
+// The object's text written by `Write`, and the object taken in.
+template <class Item, void (*Write)(OutputStream&, const Item&)>
+void writeFramed(OutputStream& out, const Item& object) {
+  Write(out, object);
+  if (Framing* framing = Povray37Scene::jobFrame(out)) frame(*framing, object);
+}
+
+// A cone placed once for its text and its frame.
+void writePlacedConeFramed(OutputStream& out, const TaperText& cone) {
+  const ConeEnds ends = placedEnds(cone);
+  writeOpenCone(out, {ends, cone.style});
+  if (Framing* framing = Povray37Scene::jobFrame(out)) {
+    Povray37Scene::takeInConnector(*framing, ends);
+  }
+}
+
+// An object held back, taken in where it comes; its text follows later.
+template <class Item>
+void frameOnly(OutputStream& out, const Item& object) {
+  if (Framing* framing = Povray37Scene::jobFrame(out)) frame(*framing, object);
 }
 
 // Whether the ends of `taper` on `segment` are surely not written alike,
@@ -343,15 +387,26 @@ class HeldGroup {
   }
 
   // The next object, `make()`, written by `write` in at most `bound` bytes;
-  // made where the stream keeps it, unless it is held.
+  // made where the stream keeps it, unless it is held. With `framedWrite`
+  // it is framed in a job (see writeFramed), by a job of its own while it is
+  // held.
   template <class Item, class Make>
-  void add(void (*write)(OutputStream& out, const Item& item), Make&& make, std::size_t bound) {
+  void add(void (*write)(OutputStream& out, const Item& item),
+           std::type_identity_t<void (*)(OutputStream& out, const Item& item)> framedWrite,
+           Make&& make,
+           std::size_t bound) {
     if (hold()) {
+      if (framedWrite != nullptr) out_.deferMadeText(frameOnly<Item>, make, 0);
       held_ = Kept<Item>{write, make()};
       heldBound_ = bound;
       return;
     }
-    out_.deferMadeText(write, make, bound);
+    // Each call names its writer, which one thread then runs straight.
+    if (framedWrite != nullptr) {
+      out_.deferMadeText(framedWrite, make, bound);
+    } else {
+      out_.deferMadeText(write, make, bound);
+    }
   }
 
   std::int64_t objects() const { return objects_; }
@@ -420,8 +475,18 @@ class Povray37Writer final : public SceneWriter {
                            ? "   object {\n      " + group_ + " {\n"
                            : "   " + group_ + " {\n"),
         unit_(std::pow(10.0, -s_.precision)) {
-    if (s_.wholeScene) scene_.emplace(s_.objectName, s_.precision);
+    if (s_.wholeScene) {
+      scene_.emplace(s_.objectName, s_.precision);
+      // In one thread every object is taken in here, as it comes.
+      framesInJobs_ = out_.threaded();
+      if (framesInJobs_) out_.tallyJobsInto(&scene_->tally());
+    }
   }
+  ~Povray37Writer() override {
+    if (framesInJobs_) out_.tallyJobsInto(nullptr);
+  }
+  Povray37Writer(const Povray37Writer&) = delete;
+  Povray37Writer& operator=(const Povray37Writer&) = delete;
 
   // A model of connectors only may lose every connector of a strand; the
   // measuring pass counts the strands that keep an object.
@@ -503,45 +568,71 @@ class Povray37Writer final : public SceneWriter {
 
   void writeDot(const DotPoint& dot) override {
     if (counted()) return;
-    if (scene_) scene_->takeInSphere(dot);
-    strand_.add(sphereWrite_, [&] { return SphereText{dot, style_}; },
-                out_.threaded() ? sphereBound(dot, style_) : 0);
+    const auto make = [&] { return SphereText{dot, style_}; };
+    const std::size_t bound = out_.threaded() ? sphereBound(dot, style_) : 0;
+    if (framesInJobs()) {
+      strand_.add(sphereWrite_, sphereFramedWrite_, make, bound);
+      return;
+    }
+    if (scene_) {
+      scene_->takeInSphere(dot);
+      jobsTakeIn_ = framesInJobs_;
+    }
+    strand_.add(sphereWrite_, nullptr, make, bound);
   }
 
   void writeCylinder(const Segment& segment) override {
     ConeEnds ends = cylinderEnds(segment);
     if (endsWrittenAlike(ends) || counted()) return;
     ends.apex.radius = ends.base.radius;
+    const auto make = [&] {
+      return CylinderText{ends.base, ends.apex.x, ends.apex.y, ends.apex.z, style_};
+    };
+    const std::size_t bound = out_.threaded() ? connectorBound(ends, style_) : 0;
+    if (framesInJobs()) {
+      strand_.add(writeOpenCylinder, writeFramed<CylinderText, writeOpenCylinder>, make, bound);
+      return;
+    }
     takeInConnector(ends);
-    strand_.add(
-        writeOpenCylinder,
-        [&] { return CylinderText{ends.base, ends.apex.x, ends.apex.y, ends.apex.z, style_}; },
-        out_.threaded() ? connectorBound(ends, style_) : 0);
+    strand_.add(writeOpenCylinder, nullptr, make, bound);
   }
 
   void writeTaper(const Segment& segment, const Taper& taper) override {
-    // A connector that surely shows is placed where it is written, unless
-    // the scene's frame may need its ends.
-    if (surelyShows(taper, segment, unit_) && (!scene_ || scene_->holdsTaper(segment, taper))) {
+    // A connector that surely shows is placed where it is written, and
+    // under /w taken into the frame there too; only the model's first
+    // object is taken in here.
+    const bool inJobs = framesInJobs();
+    if (surelyShows(taper, segment, unit_) &&
+        (!scene_ || inJobs || scene_->holdsTaper(segment, taper))) {
       if (counted()) return;
-      strand_.add(
-          writePlacedCone,
-          [&] {
-            const DotPoint& from = segment.from;
-            return TaperText{taperCircles(taper), from.x,         from.y, from.z,
-                             segment.angleZ,      segment.angleY, style_};
-          },
+      const auto make = [&] {
+        const DotPoint& from = segment.from;
+        return TaperText{taperCircles(taper), from.x,         from.y, from.z,
+                         segment.angleZ,      segment.angleY, style_};
+      };
+      const std::size_t bound =
           out_.threaded()
               ? fixedTextBound(style_) + 8 * taperNumberTextMax(s_.precision, segment, taper)
-              : 0);
+              : 0;
+      if (inJobs) {
+        strand_.add(writePlacedCone, writePlacedConeFramed, make, bound);
+      } else {
+        strand_.add(writePlacedCone, nullptr, make, bound);
+      }
       return;
     }
     const ConeEnds ends = taperEnds(taper, segment);
     if (endsWrittenAlike(ends) || counted()) return;
+    const auto make = [&] { return ObjectText{ends, style_}; };
+    const std::size_t bound = out_.threaded() ? connectorBound(ends, style_) : 0;
+    if (inJobs) {
+      strand_.add(writeOpenCone, writeFramed<ObjectText, writeOpenCone>, make, bound);
+      return;
+    }
     takeInConnector(ends);
-    strand_.add(writeOpenCone, [&] { return ObjectText{ends, style_}; },
-                out_.threaded() ? connectorBound(ends, style_) : 0);
+    strand_.add(writeOpenCone, nullptr, make, bound);
   }
+
 
  private:
   // In the measuring pass, counts an object that would be written.
@@ -571,8 +662,13 @@ class Povray37Writer final : public SceneWriter {
   }
 
   void takeInConnector(const ConeEnds& ends) {
-    if (scene_) scene_->takeInConnector(ends);
+    if (scene_) {
+      scene_->takeInConnector(ends);
+      jobsTakeIn_ = framesInJobs_;
+    }
   }
+  // Under /w on a threaded stream, once the model's first object is taken in.
+  bool framesInJobs() const { return jobsTakeIn_; }
 
   // A connector shorter than the precision shows: POV-Ray refuses a cylinder
   // or cone whose two ends are the same point, and it would draw nothing.
@@ -689,6 +785,9 @@ class Povray37Writer final : public SceneWriter {
   // The spheres' writer: bare spheres under /p with /sc.
   void (*const sphereWrite_)(OutputStream&, const SphereText&) =
       s_.spheresOnly && s_.pretextureTransforms ? writeBareSphere : writeNativeSphere;
+  void (*const sphereFramedWrite_)(OutputStream&, const SphereText&) =
+      s_.spheresOnly && s_.pretextureTransforms ? writeFramed<SphereText, writeBareSphere>
+                                                : writeFramed<SphereText, writeNativeSphere>;
   bool hasStrands_ = false;
   bool outerUnion_ = false;
   bool measuring_ = false;
@@ -698,6 +797,8 @@ class Povray37Writer final : public SceneWriter {
   std::int64_t filledStrands_ = 0;  // strands that keep an object, once measured
   std::int64_t objectsWritten_ = 0;
   std::optional<Povray37Scene> scene_;  // under /w
+  bool framesInJobs_ = false;           // the jobs take in the later objects
+  bool jobsTakeIn_ = false;             // and the first is taken in
   const double unit_;                   // a unit of the last decimal written
 };
 

@@ -19,10 +19,10 @@ constexpr std::string_view SCENE_OPENING =
 
 std::string_view Povray37Scene::opening() { return SCENE_OPENING; }
 
-void Povray37Scene::takeInConnector(const ConeEnds& e) {
+void Povray37Scene::takeInConnector(Framing& framing, const ConeEnds& e) {
   const Vector3 axis{e.apex.x - e.base.x, e.apex.y - e.base.y, e.apex.z - e.base.z};
-  framing_.takeInCircle(e.base, axis);
-  framing_.takeInCircle(e.apex, axis);
+  framing.takeInCircle(e.base, axis);
+  framing.takeInCircle(e.apex, axis);
 }
 
 // An end circle's centre lies its distance along the segment from the
@@ -51,6 +51,9 @@ void Povray37Scene::writeAround(OutputStream& out, const Extents& box) {
   static_assert(Framing::VIEW.x == -0.5 && Framing::VIEW.y == -0.4 && Framing::VIEW.z == 1.0 &&
                     Framing::FOCAL_LENGTH == 2.0,
                 "the camera's text repeats the framing's view and lens");
+  // The objects the jobs took in, after the first.
+  out.settleTally();
+  if (!framing_.empty()) framing_.takeIn(tally_.frame);
   if (framing_.empty()) {
     // Nothing is drawn: the camera looks at the dots' box.
     framing_.takeInSphere({box.minX, box.minY, box.minZ, 0.0});

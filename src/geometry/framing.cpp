@@ -47,6 +47,19 @@ Framing::Framing() {
   axes_[WORLD_Y] = Vector3{0.0, 1.0, 0.0};
 }
 
+Framing Framing::following() {
+  // Only a smaller least or a greater greatest reach replaces these: never
+  // a NaN, and an infinite reach only where the frame it is folded into
+  // has it already (the fold keeps the earlier of equal reaches).
+  Framing frame;
+  frame.empty_ = false;
+  for (int axis = 0; axis < 4; ++axis) {
+    frame.min_[axis] = HUGE_VAL;
+    frame.max_[axis] = -HUGE_VAL;
+  }
+  return frame;
+}
+
 void Framing::takeIn(int axis, double centre, double halfWidth) {
   if (empty_ || centre - halfWidth < min_[axis]) min_[axis] = centre - halfWidth;
   if (empty_ || centre + halfWidth > max_[axis]) max_[axis] = centre + halfWidth;

@@ -23,6 +23,11 @@ class Framing {
   static constexpr double FILL = 0.94;
 
   Framing();
+  // A frame for what is taken in after a model's first object, to be
+  // folded (takeIn) into the frame that took that object in: never empty,
+  // it keeps no NaN, as a frame that holds an object already keeps none
+  // (only the first object's NaN stays in a frame).
+  static Framing following();
 
   // A sphere of the model; its radius is taken by size.
   void takeInSphere(const DotPoint& sphere);

@@ -95,6 +95,7 @@ OutputBlock* BlockPipeline::freeBlock() {
   block->nonFinite = 0;
   block->oversized = 0;
   block->countOnly = false;
+  block->tallied = false;
   return block;
 }
 
@@ -149,6 +150,12 @@ void BlockPipeline::drop() {
   std::unique_lock<std::mutex> lock(mutex_);
   failed_ = true;
   blockFreed_.wait(lock, [this] { return inFlight_.empty(); });
+}
+
+void BlockPipeline::tallyInto(JobTally* tally) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  blockFreed_.wait(lock, [this] { return inFlight_.empty(); });
+  tally_ = tally;
 }
 
 bool BlockPipeline::complete() {
@@ -217,6 +224,7 @@ bool BlockPipeline::writeFront(std::unique_lock<std::mutex>& lock) {
   OutputBlock* front = inFlight_.empty() ? nullptr : inFlight_.front();
   if (front == nullptr || front->state != OutputBlock::State::READY) return false;
   front->state = OutputBlock::State::WRITING;
+  foldTally(front);
   const bool write = !failed_ && !front->countOnly;
   lock.unlock();
   bool written = true;
@@ -323,6 +331,7 @@ void BlockPipeline::fixOffsets() {
       continue;
     }
     if (block->state != OutputBlock::State::READY) break;
+    foldTally(block);
     if (!failed_ && !block->countOnly) {
       const bool plain = block->numberCount == 0 && block->jobBytes == 0;
       block->at = placedEnd_;
@@ -391,9 +400,11 @@ void BlockPipeline::format(OutputBlock& block, OutputStream& scratch) {
     }
   };
   const unsigned char* jobs = block.jobs.data();
+  JobTally* const tally = block.tallied ? block.tally.get() : nullptr;
   for (std::size_t at = 0; at < block.jobBytes;) {
     DeferredJob job;
     std::memcpy(&job, jobs + at, sizeof job);
+    scratch.tally_ = at >= block.tallyFrom ? tally : nullptr;
     at += sizeof job;
     numbersUpTo(job.numbersBefore);
     textUpTo(job.offset);
@@ -402,6 +413,7 @@ void BlockPipeline::format(OutputBlock& block, OutputStream& scratch) {
     if (scratch.memory_.size() + scratch.used_ - before > job.maxBytes) ++block.oversized;
     at += job.itemSize;
   }
+  scratch.tally_ = nullptr;
   numbersUpTo(block.numberCount);
   textUpTo(block.used);
   block.nonFinite = scratch.nonFinite_ - nonFiniteBefore;
@@ -419,17 +431,20 @@ void BlockPipeline::format(OutputBlock& block, OutputStream& scratch) {
 }
 
 std::uint64_t BlockPipeline::countNonFinite(const unsigned char* jobs, std::size_t jobBytes,
-                                            OutputStream& scratch) {
+                                            OutputStream& scratch, JobTally* tally,
+                                            std::size_t tallyFrom) {
   const std::uint64_t before = scratch.nonFinite_;
   for (std::size_t at = 0; at < jobBytes;) {
     DeferredJob job;
     std::memcpy(&job, jobs + at, sizeof job);
+    scratch.tally_ = at >= tallyFrom ? tally : nullptr;
     at += sizeof job;
     job.run(job.write, scratch, jobs + at);
     scratch.used_ = 0;
     scratch.memory_.clear();
     at += job.itemSize;
   }
+  scratch.tally_ = nullptr;
   return scratch.nonFinite_ - before;
 }
 

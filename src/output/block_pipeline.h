@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,6 +45,22 @@ struct DeferredJob {
 inline constexpr std::size_t JOB_ALIGN = 16;
 static_assert(sizeof(DeferredJob) % JOB_ALIGN == 0);
 
+// What the deferred jobs of a stream take in besides writing their texts
+// (the frame of the objects a scene draws, say), in the jobs' order: a job's
+// writer finds it at OutputStream::jobTally. A threaded stream's workers run
+// each block's jobs into a tally of the block's own, which the pipeline
+// folds into the stream's, block after block in the order they were handed
+// on; so `takeIn` must give what the later tally's jobs would have given
+// had they run here, after this one's.
+class JobTally {
+ public:
+  virtual ~JobTally() = default;
+  // A tally of the same kind with nothing taken in, for a block.
+  virtual std::unique_ptr<JobTally> emptyCopy() const = 0;
+  virtual void clear() = 0;
+  virtual void takeIn(const JobTally& later) = 0;
+};
+
 // A piece of a threaded stream: text with the places of its numbers and of
 // its jobs. Its
 // sizes are fixed when the pipeline makes it, so that no thread but the
@@ -70,6 +87,11 @@ struct OutputBlock {
   std::uint64_t oversized = 0;
   // Formatted to count its jobs' NaNs, never written: the stream had failed.
   bool countOnly = false;
+  // What its jobs from the byte `tallyFrom` on take in, when `tallied`;
+  // the jobs before it were taken in already (OutputStream::settleTally).
+  std::unique_ptr<JobTally> tally;
+  bool tallied = false;
+  std::size_t tallyFrom = 0;
   // Placed into the file: the offset of its first byte, fixed once every
   // block before it has its size.
   std::uint64_t at = 0;
@@ -164,6 +186,9 @@ class BlockPipeline {
   bool placing();
   // Drops every block not yet written, and everything handed on later.
   void drop();
+  // From now on the jobs of the blocks handed on are taken into `tally`
+  // (null: into none), block after block in their order; settles first.
+  void tallyInto(JobTally* tally);
   // False once a write failed or the pipeline was dropped.
   bool ok();
   // The NaNs and infinities of the jobs of the blocks formatted so far.
@@ -177,9 +202,11 @@ class BlockPipeline {
   // block.formatted, and counts its jobs' NaNs into block.nonFinite.
   static void format(OutputBlock& block, OutputStream& scratch);
   // Runs the first `jobBytes` bytes of jobs of `jobs` into `scratch` only to
-  // count their NaNs and infinities, which it returns.
+  // count their NaNs and infinities, which it returns; the jobs from the
+  // byte `tallyFrom` on take in their tally into `tally` (when not null).
   static std::uint64_t countNonFinite(const unsigned char* jobs, std::size_t jobBytes,
-                                      OutputStream& scratch);
+                                      OutputStream& scratch, JobTally* tally = nullptr,
+                                      std::size_t tallyFrom = 0);
   // A scratch stream for the stream's own thread, made with the pipeline.
   OutputStream& ownScratch();
 
@@ -196,6 +223,12 @@ class BlockPipeline {
   // with an offset, and drops the formatted ones no longer to be written.
   void fixOffsets();
   void release(OutputBlock* block);
+  // With the lock held, for each block in the order handed on: takes its
+  // jobs' tally into the stream's.
+  void foldTally(OutputBlock* block) {
+    if (block->tallied && tally_ != nullptr) tally_->takeIn(*block->tally);
+    block->tallied = false;
+  }
   bool send(const char* bytes, std::size_t count);
 
   // A worker with nothing to do sleeps on its own condition until handOn
@@ -235,6 +268,7 @@ class BlockPipeline {
   bool stopping_ = false;
   std::uint64_t nonFinite_ = 0;
   std::uint64_t oversized_ = 0;
+  JobTally* tally_ = nullptr;  // the stream's, which the blocks' fold into
   std::vector<std::thread> workers_;
 };
 

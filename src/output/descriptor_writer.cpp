@@ -1,6 +1,7 @@
 #include "output/descriptor_writer.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "output/worker_thread.h"
@@ -24,24 +25,34 @@ DescriptorWriter::~DescriptorWriter() {
   thread_.join();
 }
 
-std::vector<char> DescriptorWriter::exchange(std::vector<char> full, std::size_t used) {
-  std::vector<char> empty;
+void DescriptorWriter::write(const char* bytes, std::size_t count) {
+  std::vector<char> copy;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     written_.wait(lock, [this] { return !free_.empty(); });
-    empty = std::move(free_.back());
+    copy = std::move(free_.back());
     free_.pop_back();
+  }
+  if (copy.size() < count) copy.resize(count);
+  std::memcpy(copy.data(), bytes, count);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
     Queued& slot = queue_[(head_ + count_) % queue_.size()];
-    slot.bytes = std::move(full);
-    slot.used = used;
+    slot.bytes = std::move(copy);
+    slot.used = count;
     ++count_;
+    // A writer asleep is woken once two buffers wait (or no spare one is
+    // left), and writes them both before it sleeps again: half the wake-ups,
+    // each of which costs the filling thread a system call. A writer awake
+    // writes every buffer queued before it sleeps.
+    if (count_ < 2 && !free_.empty()) return;
   }
   queued_.notify_one();
-  return empty;
 }
 
 bool DescriptorWriter::settle() {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (count_ > 0) queued_.notify_one();
   written_.wait(lock, [this] { return count_ == 0; });
   return !failed_;
 }

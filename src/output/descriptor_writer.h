@@ -11,8 +11,10 @@ namespace huva {
 // Writes buffers to a descriptor on a thread of its own, in the order they
 // are handed on, so that the kernel's copy of a stream that holds no
 // numbers (the console's running lines) leaves the thread that fills it.
-// A fixed number of buffers exists, each swapped for an empty one: no copy,
-// no allocation once running. The first failed write is remembered and
+// A fixed number of buffers exists, into which the caller's bytes are
+// copied: its own buffer stays in its core's cache (a buffer that came back
+// from the writing thread made each of the caller's stores there wait), and
+// nothing is allocated once running. The first failed write is remembered and
 // every later buffer dropped, as a stream on its own thread does.
 class DescriptorWriter {
  public:
@@ -24,9 +26,9 @@ class DescriptorWriter {
   DescriptorWriter(const DescriptorWriter&) = delete;
   DescriptorWriter& operator=(const DescriptorWriter&) = delete;
 
-  // Hands on `full`, whose first `used` bytes are to be written, and gives
-  // back an empty buffer, waiting while every spare one is still queued.
-  std::vector<char> exchange(std::vector<char> full, std::size_t used);
+  // Hands on a copy of the `count` bytes at `bytes`, to be written after
+  // those before, waiting while every spare buffer is still queued.
+  void write(const char* bytes, std::size_t count);
   // Waits until every byte handed on is written; false once a write failed.
   bool settle();
 

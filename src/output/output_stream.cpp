@@ -46,10 +46,13 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       jobs_(std::move(other.jobs_)),
       jobUsed_(other.jobUsed_),
       jobText_(other.jobText_),
+      tally_(other.tally_),
+      jobsTallied_(other.jobsTallied_),
       pipeline_(std::move(other.pipeline_)),
       writer_(std::move(other.writer_)) {
   other.numberNext_ = other.numberEnd_ = nullptr;
-  other.jobUsed_ = other.jobText_ = 0;
+  other.jobUsed_ = other.jobText_ = other.jobsTallied_ = 0;
+  other.tally_ = nullptr;
   other.fd_ = -1;
   other.ownsFd_ = false;
   other.used_ = 0;
@@ -88,6 +91,7 @@ void OutputStream::writeOnAThread() {
     // wake-ups) of the console's 64 KiB, for 384 KiB more.
     const std::size_t capacity = std::max<std::size_t>(buffer_.size(), 1 << 17);
     writer_ = std::make_unique<DescriptorWriter>(fd_, capacity);
+    buffer_.resize(capacity);
   } catch (const std::system_error&) {
     // No thread to be had: the stream writes on its own thread.
   }
@@ -104,14 +108,27 @@ void OutputStream::handOnBlock() {
   if (start_) startNow();
   if (failed_) {
     if (jobUsed_ != 0) {
-      nonFinite_ += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, pipeline_->ownScratch());
+      // The jobs take in their tally after the blocks before them.
+      OutputStream& scratch = pipeline_->ownScratch();
+      if (tally_ != nullptr && jobUsed_ > jobsTallied_) pipeline_->settle();
+      nonFinite_ += BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, scratch, tally_,
+                                                  jobsTallied_);
     }
     used_ = 0;
     numberNext_ = numbers_.data();
-    jobUsed_ = jobText_ = 0;
+    jobUsed_ = jobText_ = jobsTallied_ = 0;
     return;
   }
   OutputBlock* block = pipeline_->freeBlock();
+  if (tally_ != nullptr && jobUsed_ > jobsTallied_) {
+    if (block->tally == nullptr) {
+      block->tally = tally_->emptyCopy();
+    } else {
+      block->tally->clear();
+    }
+    block->tallied = true;
+    block->tallyFrom = jobsTallied_;
+  }
   std::swap(block->text, buffer_);
   std::swap(block->numbers, numbers_);
   if (jobUsed_ != 0) std::memcpy(block->jobs.data(), jobs_.data(), jobUsed_);
@@ -122,8 +139,24 @@ void OutputStream::handOnBlock() {
   used_ = 0;
   numberNext_ = numbers_.data();
   numberEnd_ = numbers_.data() + numbers_.size();
-  jobUsed_ = jobText_ = 0;
+  jobUsed_ = jobText_ = jobsTallied_ = 0;
   pipeline_->handOn(block);
+}
+
+void OutputStream::tallyJobsInto(JobTally* tally) {
+  if (pipeline_) pipeline_->tallyInto(tally);
+  tally_ = tally;
+  jobsTallied_ = jobUsed_;
+}
+
+void OutputStream::settleTally() {
+  if (pipeline_ == nullptr || tally_ == nullptr) return;
+  pipeline_->settle();
+  if (jobUsed_ > jobsTallied_) {
+    BlockPipeline::countNonFinite(jobs_.data(), jobUsed_, pipeline_->ownScratch(), tally_,
+                                  jobsTallied_);
+    jobsTallied_ = jobUsed_;
+  }
 }
 
 std::uint64_t OutputStream::deferredNonFinite() {
@@ -170,7 +203,7 @@ void OutputStream::drain() {
     }
   } else if (writer_) {
     if (start_) startNow();
-    if (!failed_) buffer_ = writer_->exchange(std::move(buffer_), used_);
+    if (!failed_) writer_->write(buffer_.data(), used_);
   } else {
     send(buffer_.data(), used_);
   }
@@ -223,7 +256,7 @@ void OutputStream::discard() {
   start_ = nullptr;
   used_ = 0;
   numberNext_ = numbers_.data();
-  jobUsed_ = jobText_ = 0;
+  jobUsed_ = jobText_ = jobsTallied_ = 0;
   failed_ = true;
   repaint_.reset();
   if (pipeline_) pipeline_->drop();

@@ -165,6 +165,8 @@ class OutputStream {
     if (!roomForJob(jobSize, maxBytes)) {
       drain();
       if (!roomForJob(jobSize, maxBytes)) {
+        // Taken in after the blocks before it.
+        if (tally_ != nullptr) pipeline_->settle();
         write(*this, make());
         return;
       }
@@ -182,6 +184,20 @@ class OutputStream {
     jobUsed_ += jobSize;
     jobText_ += maxBytes;
   }
+
+  // From now on the deferred jobs take in what they take besides their
+  // texts into `tally` (see JobTally; null: into none), which must outlive
+  // them: in a threaded stream each block's into a tally of its own, folded
+  // in in the blocks' order once their texts are written. Settles the
+  // blocks handed on so far first.
+  void tallyJobsInto(JobTally* tally);
+  // For a job's writer: the tally its job takes into, or null.
+  JobTally* jobTally() const { return tally_; }
+  // Once this returns, the tally holds what every job deferred so far took
+  // in: the jobs still buffered are run for it here (their texts are still
+  // written later, in their place) and the blocks handed on are awaited.
+  // Nothing is handed on, so the first byte is written no sooner.
+  void settleTally();
 
   // The deferred texts so far that wrote more than their maxBytes: none, if
   // every writer keeps to its word (their bytes are right all the same).
@@ -289,6 +305,10 @@ class OutputStream {
   std::vector<unsigned char> jobs_;
   std::size_t jobUsed_ = 0;
   std::size_t jobText_ = 0;
+  // The tally the jobs take into (a worker's scratch stream: its block's),
+  // and the bytes of buffered jobs settleTally took into it already.
+  JobTally* tally_ = nullptr;
+  std::size_t jobsTallied_ = 0;
   std::unique_ptr<BlockPipeline> pipeline_;
   int threads_ = 1;
   std::unique_ptr<DescriptorWriter> writer_;  // writeOnAThread's

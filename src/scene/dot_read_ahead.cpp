@@ -287,9 +287,19 @@ void DotReadAhead::takeBlock() {
   }
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_ != &none_) taken_->state = State::FREE;
-    Block& coming = blocks_[next_ % blocks_.size()];
     if (taken_ != &none_) {
+      taken_->state = State::FREE;
+      ++freedUnannounced_;
+    }
+    Block& coming = blocks_[next_ % blocks_.size()];
+    // A reader waits for the oldest block to be free, and reads and
+    // converts it and the next when they are: woken for every second block
+    // given back, it has them both, with half the wake-ups (each costs the
+    // walk a system call). When the walk is about to wait, the readers are
+    // woken now.
+    if (freedUnannounced_ > 0 &&
+        (freedUnannounced_ >= 2 || coming.state != State::FULL)) {
+      freedUnannounced_ = 0;
       lock.unlock();
       freed_.notify_one();
       lock.lock();

@@ -151,6 +151,7 @@ class DotReadAhead {
   Block* taken_ = &none_;     // the block the walk reads from
   std::size_t at_ = 0;        // its next dot
   std::size_t next_ = 0;      // the number of the next block the walk takes
+  std::size_t freedUnannounced_ = 0;  // blocks given back, the readers not woken
   DotPoint lastGiven_;        // the last dot of the blocks taken before
   bool anyGiven_ = false;
   // Read as bytes: the lines taken, a blank line since the last dot taken,

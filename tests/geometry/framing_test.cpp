@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -170,6 +172,75 @@ TEST(Framing, RunsFoldedInOrderFrameAsOneModel) {
       }
     }
     folded.takeIn(Framing{});  // an empty run changes nothing
+    SCOPED_TRACE(model);
+    EXPECT_EQ(bits(whole.camera(0.5)), bits(folded.camera(0.5)));
+  }
+}
+
+// A model's first object taken in by its own frame and every later one by
+// frames that follow it, run by run, folded in the runs' order: the frame
+// of the whole model to the bit, also where projections are NaN (an
+// infinite coordinate on an axis it is square to): a NaN stays in the
+// frame only when the first object brings it, and a run that starts with
+// one still takes in the rest of its objects.
+TEST(Framing, FollowingRunsFoldedAfterTheFirstObjectFrameAsOneModel) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto takeIn = [](Framing& f, bool circle, const DotPoint& at, const Vector3& axis) {
+    if (circle) {
+      f.takeInCircle(at, axis);
+    } else {
+      f.takeInSphere(at);
+    }
+  };
+  const auto bits = [](const Framing::Camera& c) {
+    const double v[] = {c.lookAt.x,     c.lookAt.y, c.lookAt.z,    c.nearDepth,   c.widthReach,
+                        c.heightReach, c.reach,    c.keyLight.x, c.fillLight.y, c.lowestY};
+    std::vector<std::uint64_t> out(std::size(v));
+    std::memcpy(out.data(), v, sizeof v);
+    return out;
+  };
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coordinate(-5, 5), radius(0, 2);
+  for (int model = 0; model < 400; ++model) {
+    struct Item {
+      bool circle;
+      DotPoint at;
+      Vector3 axis;
+    };
+    std::vector<Item> items;
+    const int count = 1 + static_cast<int>(random() % 30);
+    for (int i = 0; i < count; ++i) {
+      Item item{random() % 2 == 0,
+                {coordinate(random), coordinate(random), coordinate(random), radius(random)},
+                {coordinate(random), coordinate(random), coordinate(random)}};
+      switch (random() % 8) {
+        case 0:  // NaN along the world's y and beyond
+          item.at.x = random() % 2 ? inf : -inf;
+          break;
+        case 1:
+          item.at.radius = inf;
+          break;
+        case 2:  // ties of -0 and +0
+          item.at = random() % 2 ? DotPoint{0, 0, 0, 0} : DotPoint{-0.0, -0.0, -0.0, 0};
+          break;
+        default:
+          break;
+      }
+      items.push_back(item);
+    }
+    Framing whole;
+    for (const Item& item : items) takeIn(whole, item.circle, item.at, item.axis);
+    Framing folded;
+    takeIn(folded, items[0].circle, items[0].at, items[0].axis);
+    Framing run = Framing::following();
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      takeIn(run, items[i].circle, items[i].at, items[i].axis);
+      if (random() % 3 == 0 || i + 1 == items.size()) {
+        folded.takeIn(run);
+        run = Framing::following();
+      }
+    }
+    folded.takeIn(Framing::following());  // a run of nothing changes nothing
     SCOPED_TRACE(model);
     EXPECT_EQ(bits(whole.camera(0.5)), bits(folded.camera(0.5)));
   }

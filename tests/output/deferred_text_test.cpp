@@ -4,12 +4,16 @@
 // thread.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,25 @@ std::size_t maxBytesOf(const Thing& thing) {
          4 * numberTextMax(t.precision, {t.values[0], t.values[1], t.values[2], t.values[3]});
 }
 
+// What the things' jobs took in: their numbers, in the order the jobs ran
+// or were folded in.
+struct Order final : JobTally {
+  std::vector<int> seen;
+  std::unique_ptr<JobTally> emptyCopy() const override { return std::make_unique<Order>(); }
+  void clear() override { seen.clear(); }
+  void takeIn(const JobTally& later) override {
+    const std::vector<int>& more = static_cast<const Order&>(later).seen;
+    seen.insert(seen.end(), more.begin(), more.end());
+  }
+};
+
+void writeThingTallied(OutputStream& out, const Thing& thing) {
+  writeThing(out, thing);
+  if (JobTally* tally = out.jobTally()) {
+    static_cast<Order*>(tally)->seen.push_back(std::atoi(thing.name + 1));
+  }
+}
+
 // A writer that says less than it writes: a fault its stream survives.
 void writeTooMuch(OutputStream& out, const std::uint32_t& count) {
   out.write(std::string(count, 'x'));
@@ -58,18 +81,21 @@ void writeTooMuch(OutputStream& out, const std::uint32_t& count) {
 // at every place of a block (its text full, its numbers full, its job room
 // full, its formatted room full), one longer than any block's room, one
 // after a reserve larger than a block.
-void writeScene(OutputStream& out, std::uint64_t seed, double special) {
+void writeScene(OutputStream& out, std::uint64_t seed, double special,
+                void (*write)(OutputStream&, const Thing&) = &writeThing,
+                const std::function<void(int)>& before = {}) {
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> small(-1e4, 1e4);
   const double specials[] = {0.0, -0.0, 1e18, -9.99e18, 1e19, 3e25, -1e300, special};
   for (int i = 0; i < 40000; ++i) {
+    if (before) before(i);
     Thing thing{};
     std::snprintf(thing.name, sizeof thing.name, "t%d", i);
     thing.precision = i % 11;
     for (double& value : thing.values) value = i % 13 == 0 ? specials[i % 8] : small(random);
     thing.filler = i % 97 == 0 ? 2000 : static_cast<std::uint32_t>(i % 5);
     if (i == 20000) thing.filler = static_cast<std::uint32_t>(BlockPipeline::FORMATTED_ROOM);
-    out.deferText(&writeThing, thing, maxBytesOf(thing));
+    out.deferText(write, thing, maxBytesOf(thing));
     switch (i % 7) {
       case 0:
         writeBlankTriple(out, 6, thing.values[0], 1.0, -2.0);
@@ -80,7 +106,7 @@ void writeScene(OutputStream& out, std::uint64_t seed, double special) {
       case 2:
         // Objects one after the other with nothing between them, and a
         // number deferred right after one.
-        out.deferText(&writeThing, thing, maxBytesOf(thing));
+        out.deferText(write, thing, maxBytesOf(thing));
         writeBlankNumber(out, 3, thing.values[1]);
         break;
       case 3:
@@ -193,6 +219,57 @@ TEST(DeferredTextTest, AFailedWriteIsReportedOnFlushAndNaNsStillCount) {
   EXPECT_EQ(expected, out.nonFiniteNumbers());
   EXPECT_FALSE(out.close());
   EXPECT_EQ("", file.contents());
+}
+
+// What the jobs take in besides their texts reaches the stream's tally in
+// the jobs' order, each job once, on every thread count: with a tally
+// settled in the middle of a buffer (its jobs run for it there, and not
+// taken in again when the buffer is written), with a write that fails and
+// with a start that fails. The texts stay those of one thread.
+TEST(DeferredTextTest, JobsTakeInTheirTallyInTheirOrderOnce) {
+  const std::string plain = writtenOn(1, 7, 0.25).bytes;
+  Order expected;
+  {
+    OutputStream once = OutputStream::inMemory();
+    once.tallyJobsInto(&expected);
+    writeScene(once, 7, 0.25, &writeThingTallied);
+    once.flush();
+    EXPECT_TRUE(plain == once.contents());
+  }
+  ASSERT_GT(expected.seen.size(), 40000u);
+  enum class Fault { NONE, WRITE, START };
+  for (Fault fault : {Fault::NONE, Fault::WRITE, Fault::START}) {
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, fault " +
+                   std::to_string(static_cast<int>(fault)));
+      testing::ScratchFile file("tallied");
+      const int fd = fault == Fault::WRITE
+                         ? ::open("/dev/full", O_WRONLY)
+                         : ::open(file.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      OutputStream out(fd, 1 << 16, true);
+      out.useThreads(threads);
+      if (fault == Fault::START) out.startBeforeFirstByte([] { return false; });
+      Order order;
+      out.tallyJobsInto(&order);
+      std::size_t jobs = 0;  // deferred before the thing about to come
+      writeScene(out, 7, 0.25, &writeThingTallied, [&](int i) {
+        if (i % 9973 != 5) return;
+        while (jobs < expected.seen.size() && expected.seen[jobs] < i) ++jobs;
+        out.settleTally();
+        EXPECT_EQ(std::vector<int>(expected.seen.begin(), expected.seen.begin() + jobs),
+                  order.seen);
+      });
+      out.settleTally();
+      EXPECT_EQ(expected.seen, order.seen);
+      EXPECT_EQ(fault == Fault::NONE, out.close());
+      out.tallyJobsInto(nullptr);
+      EXPECT_EQ(expected.seen, order.seen) << "nothing taken in twice";
+      if (fault == Fault::NONE) {
+        EXPECT_TRUE(plain == file.contents());
+      }
+    }
+  }
 }
 
 // A writer that breaks its word loses no byte; the stream tells of it.

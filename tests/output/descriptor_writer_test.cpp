@@ -52,6 +52,25 @@ TEST(DescriptorWriterTest, WritesEverythingInOrderAndNothingWhenTaken) {
   ::close(fd);
 }
 
+// The writer is woken for every second buffer: a lone buffer handed on is
+// written all the same when the stream is flushed, and when it ends.
+TEST(DescriptorWriterTest, ALoneBufferIsWrittenOnFlushAndAtTheEnd) {
+  testing::ScratchFile file("console");
+  const int fd = ::open(file.path().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    OutputStream out(fd, 512);
+    out.writeOnAThread();
+    out.write("one");
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(3, ::lseek(fd, 0, SEEK_END));
+    out.write(" two");
+  }
+  ASSERT_EQ(0, ::lseek(fd, 0, SEEK_SET));
+  EXPECT_EQ("one two", readAll(fd));
+  ::close(fd);
+}
+
 // The first failed write is told by flush; what follows it is dropped.
 TEST(DescriptorWriterTest, AFailedWriteIsToldOnFlush) {
   OutputStream out(::open("/dev/full", O_WRONLY), 512, true);
