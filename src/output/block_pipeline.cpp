@@ -23,17 +23,17 @@ BlockPipeline::BlockPipeline(int fd, int workers, bool mayPlace, bool bytesOnly)
   assert(count <= MAX_BLOCKS);
   blocks_.resize(count);
   for (OutputBlock& block : blocks_) {
-    free_.push_back(&block);
-    // A stream of bytes alone (a mesh's) gives a block its text and number
-    // room when it first takes it (freeBlock): most of a mesh goes to the
-    // file beside the stream, which takes one block or two of the eight.
-    if (bytesOnly) continue;
     // Every page touched now: the peak memory is reached at the start and
-    // is the same for any size of model.
+    // is the same for any size of model. (A block a mesh's stream took
+    // when first used made the peak depend on whether a worker still wrote
+    // the block before: up to 1 MiB more on 200,000 dots than on 10,000.)
     block.text.resize(BLOCK_TEXT);
     block.numbers.resize(BLOCK_NUMBERS);
-    block.jobs.resize(BLOCK_JOB_BYTES);
-    block.formatted.resize(FORMATTED_ROOM);
+    if (!bytesOnly) {
+      block.jobs.resize(BLOCK_JOB_BYTES);
+      block.formatted.resize(FORMATTED_ROOM);
+    }
+    free_.push_back(&block);
   }
   if (mayPlace && FilePlacement::works(fd)) {
     // The mappers' windows take the memory of the blocks there are fewer
@@ -87,11 +87,6 @@ OutputBlock* BlockPipeline::freeBlock() {
   blockFreed_.wait(lock, [this] { return !free_.empty(); });
   OutputBlock* block = free_.back();
   free_.pop_back();
-  lock.unlock();
-  if (block->text.empty()) {
-    block->text.resize(BLOCK_TEXT);
-    block->numbers.resize(BLOCK_NUMBERS);
-  }
   block->used = 0;
   block->numberCount = 0;
   block->jobBytes = 0;

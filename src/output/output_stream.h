@@ -77,11 +77,10 @@ class OutputStream {
   // a terminal) keeps everything on the caller's thread. Call before the
   // first byte is written. A stream of `bytesOnly` (a mesh's: it defers no
   // text) keeps no room for deferred texts, and its blocks none for their
-  // formatted text, which a block grows when it has numbers; a block takes
-  // its text and number room when it is first used. A mesh's eight blocks
-  // took 10 MiB, most of the pages its run touched before its first strand
-  // (a mesh's parts go to the file beside the stream). A text it is given
-  // to defer is written at once, as one too long for a block's room.
+  // formatted text, which a block grows when it has numbers: a mesh's eight
+  // blocks took 10 MiB, 7 of them for nothing, most of the pages its run
+  // touched before its first strand. A text it is given to defer is
+  // written at once, as one too long for a block's room.
   void useThreads(int threads, bool bytesOnly = false);
   // The descriptor is a regular file that this run made, empty, and that
   // nobody else writes: a threaded stream may place its blocks into it at
